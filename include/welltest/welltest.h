@@ -1,0 +1,75 @@
+// The welltest library: numerical pressure-transient simulation on a Netgen
+// 2D mesh, and the data of the log-log diagnostic plot.
+//
+// The three entries have C linkage and take the records of records.h by
+// pointer. The solver entries always return 0; problems are reported as
+// lines on standard output. Only one simulation may run at a time per
+// machine: a second one waits until the first has finished.
+#pragma once
+
+#include <welltest/records.h>
+
+namespace nglib {
+#include <nglib.h>
+}
+
+#if defined(WELLTEST_BUILDING_LIBRARY)
+#define WELLTEST_API __attribute__((visibility("default")))
+#else
+#define WELLTEST_API
+#endif
+
+extern "C" {
+
+// Simulates single-phase, slightly compressible liquid flow.
+//
+// stepsPerDecade, firstTime: the logarithmic time schedule (nodes per decade,
+// and the time that fixes the first non-zero node). `reserved` is not read.
+// wells: production nodes appended, wing and fracture dimensionless
+// conductivities written, `history` replaced. segments: line elements
+// appended. boundary: boundary nodes appended. timeSlices: replaced by one
+// slice per time node. *progressStep receives the number of each time step
+// before it is computed (written atomically, so another thread may poll it
+// through std::atomic_ref); *timeNodeCount receives the number of time nodes
+// before the stepping starts.
+//
+// A mesh of more than 59999 nodes or 119999 elements, a non-positive
+// firstTime or stepsPerDecade are refused with one line on standard output:
+// timeSlices and every well history come back empty and *timeNodeCount is 0.
+WELLTEST_API int singlePhaseSolverNgmesh(
+    int stepsPerDecade, int reserved, double firstTime,
+    welltest::ReservoirParams* reservoir, nglib::Ng_Mesh* mesh,
+    std::vector<welltest::WellRecord>* wells,
+    std::vector<welltest::ZoneRecord>* zones,
+    std::vector<welltest::SegmentFeature>* barriers,
+    std::vector<welltest::SegmentFeature>* segments,
+    welltest::OuterBoundary* boundary,
+    std::vector<welltest::TimeSlice>* timeSlices,
+    int* progressStep, int* timeNodeCount);
+
+// The same simulation for a real gas of the given composition at the given
+// reservoir temperature (°C). Pressures are gauge MPa. The gas viscosity,
+// formation volume factor and compressibility at the initial pressure are
+// written into *reservoir. Rates are gas rates at standard conditions.
+WELLTEST_API int singlePhaseGasSolverNgmesh(
+    const welltest::GasComposition* composition, double temperatureC,
+    int stepsPerDecade, int reserved, double firstTime,
+    welltest::ReservoirParams* reservoir, nglib::Ng_Mesh* mesh,
+    std::vector<welltest::WellRecord>* wells,
+    std::vector<welltest::ZoneRecord>* zones,
+    std::vector<welltest::SegmentFeature>* barriers,
+    std::vector<welltest::SegmentFeature>* segments,
+    welltest::OuterBoundary* boundary,
+    std::vector<welltest::TimeSlice>* timeSlices,
+    int* progressStep, int* timeNodeCount);
+
+// The log-log data of flow period *periodNumber (from 1) of a well history:
+// one record per history point inside the period, with x = elapsed time (h),
+// y = pressure change (MPa), z = its derivative with respect to the
+// superposition time, extra = [pressure, superposition time].
+WELLTEST_API bool logLogPre(
+    const std::vector<welltest::DataPoint>* wellHistory, const int* periodNumber,
+    const double* periodDurations, const double* periodRates, int periodCount,
+    std::vector<welltest::DataPoint>* logLogPoints);
+
+}  // extern "C"
