@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "meshing/NetgenMesh.h"
+
+using namespace welltest::meshing;
+
+TEST(NetgenMesh, MeshesAGeometryFileWithNodesOnTheWellCircle) {
+    testing::internal::CaptureStdout();
+    NetgenMesh mesh = meshGeometryFile(WELLTEST_TEST_DATA_DIR "/geometry/square-with-well.in2d", {20.0, 0.3});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "Netgen's chatter reached standard output";
+    ASSERT_GT(mesh.nodeCount(), 100);
+    int onCircle = 0;
+    for (int i = 1; i <= mesh.nodeCount(); ++i) {
+        double x[2];
+        nglib::Ng_GetPoint_2D(mesh.get(), i, x);
+        if (std::fabs(x[0] * x[0] + x[1] * x[1] - 0.01) < 1e-12) ++onCircle;
+    }
+    EXPECT_GE(onCircle, 30);  // 0.2π m of circle at 0.02 m
+}
+
+TEST(NetgenMesh, HandBuiltMeshKeepsNumberingAndOrder) {
+    NetgenMesh mesh = buildMesh({{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {{1, 2, 3}, {2, 4, 3}});
+    ASSERT_EQ(mesh.nodeCount(), 4);
+    ASSERT_EQ(mesh.elementCount(), 2);
+    int nodes[8], domain = 0;
+    nglib::Ng_GetElement_2D(mesh.get(), 2, nodes, &domain);
+    EXPECT_EQ(nodes[0], 2);
+    EXPECT_EQ(nodes[1], 4);
+    EXPECT_EQ(nodes[2], 3);
+    EXPECT_EQ(domain, 1);
+}
+
+TEST(NetgenMesh, UnreadableGeometryThrows) {
+    EXPECT_THROW(meshGeometryText("not a geometry\n", {}), std::runtime_error);
+    EXPECT_THROW(meshGeometryFile("/nonexistent/geometry.in2d", {}), std::runtime_error);
+}
