@@ -1,0 +1,35 @@
+#include <filesystem>
+#include <fstream>
+
+#include "commands/Commands.h"
+#include "commands/MeshReport.h"
+#include "mesh/MeshedModel.h"
+#include "model/ModelFile.h"
+#include "output/OutputFolder.h"
+
+namespace welltest::app {
+
+std::string defaultOutputDir(const std::string& inputFile, const std::string& suffix) {
+    return (std::filesystem::path("out") / (std::filesystem::path(inputFile).stem().string() + suffix)).string();
+}
+
+int meshCommand(const MeshOptions& options, const Console& console) {
+    const Model model = readModelFile(options.modelFile);
+    OutputFolder folder(options.outputDir.empty() ? defaultOutputDir(options.modelFile, "-mesh") : options.outputDir);
+    MeshedModel meshed = meshModel(model);
+    writeMeshPictures(folder, model, meshed);
+    nlohmann::ordered_json summary;
+    summary["model"] = modelToJson(model);
+    summary["mesh"] = statisticsToJson(meshed.statistics, meshed.geometry);
+    summary["mesh"]["seconds"] = meshed.seconds;
+    std::ofstream(folder.file("mesh.json")) << summary.dump(2) << '\n';
+    std::ofstream(folder.file("geometry.in2d")) << meshed.geometry.netgenText;
+    // The pictures and statistics are complete even for a mesh the library
+    // cannot take: keep them, then report.
+    folder.commit();
+    console.result(meshReportText(model, meshed) + "wrote " + folder.target().string());
+    checkMeshForLibrary(meshed.statistics);
+    return 0;
+}
+
+}  // namespace welltest::app

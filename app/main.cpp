@@ -1,0 +1,65 @@
+// welltest: numerical well tests from model files.
+#include <exception>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "commands/Commands.h"
+#include "model/ModelFile.h"
+
+using namespace welltest::app;
+
+int main(int argc, char** argv) {
+    CLI::App app{"welltest: numerical pressure-transient (well-test) simulation on Netgen meshes"};
+    app.require_subcommand(1);
+    bool quiet = false, verbose = false;
+    app.add_flag("-q,--quiet", quiet, "Show nothing but errors");
+    app.add_flag("-v,--verbose", verbose, "Show details, including every line the library writes");
+
+    RunOptions run;
+    CLI::App* runCmd = app.add_subcommand("run", "Simulate a model file and write results, plots and a summary");
+    runCmd->add_option("model", run.modelFile, "Model file (JSON)")->required()->check(CLI::ExistingFile);
+    runCmd->add_option("-o,--output", run.outputDir, "Output folder (default out/<model name>)");
+    runCmd->add_flag("--field", run.field, "Also write the pressure of every node at every time node (VTK, for ParaView)");
+
+    MeshOptions mesh;
+    CLI::App* meshCmd = app.add_subcommand("mesh", "Mesh a model file only: mesh pictures and statistics");
+    meshCmd->add_option("model", mesh.modelFile, "Model file (JSON)")->required()->check(CLI::ExistingFile);
+    meshCmd->add_option("-o,--output", mesh.outputDir, "Output folder (default out/<model name>-mesh)");
+
+    LogLogOptions loglog;
+    CLI::App* loglogCmd = app.add_subcommand("loglog", "Log-log data and plot of a pressure history (CSV of time in h, pressure in MPa)");
+    loglogCmd->add_option("history", loglog.historyFile, "History CSV; a wells.csv of `welltest run` works too")
+        ->required()->check(CLI::ExistingFile);
+    loglogCmd->add_option("--durations", loglog.durations, "Flow period durations (h)")->required()->delimiter(',');
+    loglogCmd->add_option("--rates", loglog.rates, "Flow period rates (m3/d)")->required()->delimiter(',');
+    loglogCmd->add_option("--period", loglog.period, "Flow period to analyse, from 1 (default: every period)");
+    loglogCmd->add_option("--well", loglog.well, "Pressure column to use (default: the first)");
+    loglogCmd->add_option("-o,--output", loglog.outputDir, "Output folder (default out/<history name>-loglog)");
+
+    GasOptions gas;
+    CLI::App* gasCmd = app.add_subcommand("gas", "Gas properties of a composition at a temperature and pressure");
+    gasCmd->add_option("composition", gas.compositionFile,
+                       "JSON: {\"methane\": 90, ...} in mole percent, or a gas model file")
+        ->required()->check(CLI::ExistingFile);
+    gasCmd->add_option("--temperature", gas.temperatureC, "Temperature (°C)")->required();
+    gasCmd->add_option("--pressure", gas.pressure, "Pressure (MPa, gauge)")->required();
+    gasCmd->add_flag("--table", gas.table, "Also print the pseudo-pressure table from 0 to the pressure");
+    gasCmd->add_option("--table-file", gas.tableFile, "Write the table to this CSV file instead of standard output");
+
+    CLI11_PARSE(app, argc, argv);
+    const Console console(quiet ? Verbosity::quiet : verbose ? Verbosity::verbose : Verbosity::normal);
+    try {
+        if (*runCmd) return runCommand(run, console);
+        if (*meshCmd) return meshCommand(mesh, console);
+        if (*loglogCmd) return logLogCommand(loglog, console);
+        if (*gasCmd) return gasCommand(gas, console);
+    } catch (const ModelError& e) {
+        console.error(e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        console.error(e.what());
+        return 1;
+    }
+    return 1;
+}

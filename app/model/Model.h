@@ -1,0 +1,136 @@
+// A reservoir model as the program understands it: what a model file
+// describes, with every default filled in. Units are the library's: MPa, mD,
+// m, mPa·s, m³/d, h; angles in degrees.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <welltest/records.h>
+
+namespace welltest::app {
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+enum class BoundaryCondition { noFlow, constantPressure };
+
+struct FlowPeriod {
+    double duration = 0.0;  // h
+    double rate = 0.0;      // m³/d (gas: m³/d at standard conditions); positive produces
+};
+
+enum class WellKind { vertical, fractured, multiFractured };
+
+// A vertical fracture through a well: two equal wings.
+struct FractureWings {
+    double halfLength = 0.0;    // m, from the well centre to each tip
+    double azimuth = 90.0;      // degrees clockwise from +y (north); 90 = along +x
+    double conductivity = 0.0;  // mD·m
+    double storativity = 0.0;   // dimensionless storage capacity
+};
+
+// A fracture of a multi-fractured well, centred on its wellbore path.
+struct PathFracture {
+    double at = 0.0;            // m along the path from its first point
+    double halfLength = 0.0;    // m
+    std::optional<double> azimuth;  // degrees; none = normal to the path there
+    double conductivity = 0.0;  // mD·m
+    double storativity = 0.0;
+};
+
+struct Well {
+    std::string name;
+    WellKind kind = WellKind::vertical;
+    Point location;                  // vertical and fractured wells
+    double radius = 0.1;             // m, vertical and fractured wells
+    double skin = 0.0;               // standard skin factor (vertical wells only)
+    double storage = 0.0;            // m³/MPa
+    std::vector<FlowPeriod> flowPeriods;
+    FractureWings fracture;          // fractured wells
+    std::vector<Point> path;         // multi-fractured wells: the wellbore path
+    std::vector<PathFracture> fractures;  // multi-fractured wells
+};
+
+struct Reservoir {
+    double initialPressure = 0.0;       // MPa
+    double permeability = 0.0;          // mD
+    double thickness = 0.0;             // m
+    double viscosity = 0.0;             // mPa·s (liquid)
+    double volumeFactor = 0.0;          // (liquid)
+    double porosity = 0.0;
+    double totalCompressibility = 0.0;  // 1/MPa (liquid)
+    double anisotropyRatio = 1.0;       // kx / ky
+};
+
+struct Fluid {
+    bool gas = false;
+    double temperatureC = 0.0;  // gas only
+    GasComposition composition; // gas only: mole percent per component
+};
+
+struct Schedule {
+    int stepsPerDecade = 10;
+    double firstTime = 0.001;  // h
+};
+
+struct Boundary {
+    enum class Shape { circle, polygon };
+    Shape shape = Shape::circle;
+    Point centre;                          // circle
+    double radius = 0.0;                   // circle
+    std::vector<Point> points;             // polygon: vertices in order
+    std::vector<BoundaryCondition> conditions;  // circle: one; polygon: one per edge (edge i: point i → i + 1)
+};
+
+struct Zone {
+    std::string name;
+    std::vector<Point> polygon;
+    double permeabilityMultiplier = 1.0;
+    double storageMultiplier = 1.0;
+};
+
+struct Barrier {
+    std::string name;
+    Point start;
+    Point end;
+    double width = 2.0;  // m
+};
+
+struct ConductiveSegment {
+    std::string name;
+    Point start;
+    Point end;
+    double conductivity = 0.0;  // mD·m
+    double storativity = 0.0;
+};
+
+// Mesh sizes in m; 0 means "choose from the model" (see resolveMeshControls).
+struct MeshControls {
+    double farSize = 0.0;       // largest element anywhere
+    double wellSize = 0.0;      // elements on a wellbore circle
+    double fractureSize = 0.0;  // elements along fractures and conductive segments
+    double grading = 0.3;       // 0 uniform … 1 fastest growth away from small elements
+};
+
+struct Model {
+    std::string description;
+    Reservoir reservoir;
+    Fluid fluid;
+    Schedule schedule;
+    std::vector<Well> wells;
+    Boundary boundary;
+    std::vector<Zone> zones;
+    std::vector<Barrier> barriers;
+    std::vector<ConductiveSegment> segments;
+    MeshControls mesh;
+};
+
+const char* wellKindName(WellKind kind);
+const char* conditionName(BoundaryCondition condition);
+
+}  // namespace welltest::app

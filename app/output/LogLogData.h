@@ -1,0 +1,34 @@
+// The log-log data of a well history through the library's logLogPre, and
+// its CSV form.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <welltest/records.h>
+
+#include "model/Model.h"
+#include "plot/LogLogPlot.h"
+
+namespace welltest::app {
+
+// The records of logLogPre for flow period `period` (from 1), or none when
+// the period holds fewer than two history points. Throws std::runtime_error
+// when the library has no logLogPre.
+std::optional<std::vector<DataPoint>> logLogOfPeriod(const std::vector<DataPoint>& history,
+                                                     const std::vector<FlowPeriod>& periods, int period);
+
+// "period 2: shut-in", "period 1: rate 50".
+std::string periodLabel(const std::vector<FlowPeriod>& periods, int period);
+
+// The curve to plot. The library computes no derivative for the last record;
+// it is left out.
+LogLogCurve logLogCurve(const std::vector<DataPoint>& points, const std::string& label);
+
+// Columns: elapsed time (h), pressure change (MPa), derivative (MPa, empty
+// for the last record), pressure (MPa), superposition time.
+void writeLogLogCsv(const std::filesystem::path& file, const std::vector<DataPoint>& points);
+
+}  // namespace welltest::app

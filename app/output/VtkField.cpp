@@ -1,0 +1,123 @@
+#include "output/VtkField.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+namespace welltest::app {
+
+namespace {
+
+// One block of appended data: its byte count, then the bytes.
+template <class T>
+void appendBlock(std::string& data, const std::vector<T>& values) {
+    const std::uint64_t bytes = values.size() * sizeof(T);
+    data.append(reinterpret_cast<const char*>(&bytes), sizeof bytes);
+    data.append(reinterpret_cast<const char*>(values.data()), bytes);
+}
+
+struct Grid {
+    std::vector<double> points;
+    std::vector<std::int32_t> connectivity, offsets, subdomains;
+    std::vector<std::uint8_t> types;
+};
+
+Grid gridOf(const MeshData& mesh) {
+    Grid g;
+    for (const Point& p : mesh.nodes) {
+        g.points.push_back(p.x);
+        g.points.push_back(p.y);
+        g.points.push_back(0.0);
+    }
+    for (std::size_t e = 0; e < mesh.triangles.size(); ++e) {
+        for (int k = 0; k < 3; ++k) g.connectivity.push_back(mesh.triangles[e][k] - 1);
+        g.offsets.push_back(static_cast<std::int32_t>(3 * (e + 1)));
+        g.types.push_back(5);  // VTK_TRIANGLE
+        g.subdomains.push_back(mesh.subdomains[e]);
+    }
+    return g;
+}
+
+}  // namespace
+
+int writeVtkField(const std::filesystem::path& folder, const MeshData& mesh, const std::vector<TimeSlice>& slices) {
+    std::filesystem::create_directories(folder);
+    const Grid g = gridOf(mesh);
+    const std::size_t np = mesh.nodes.size(), ne = mesh.triangles.size();
+    std::string pvd = "<?xml version=\"1.0\"?>\n<VTKFile type=\"Collection\" version=\"0.1\" byte_order=\"LittleEndian\">\n  <Collection>\n";
+    int written = 0;
+    for (std::size_t j = 0; j < slices.size(); ++j) {
+        const TimeSlice& s = slices[j];
+        if (s.pressures.size() != np) throw std::runtime_error("a time slice does not match the mesh");
+        std::string data;
+        std::vector<std::uint64_t> offsets;
+        auto block = [&](const auto& values) {
+            offsets.push_back(data.size());
+            appendBlock(data, values);
+        };
+        block(s.pressures);
+        block(g.subdomains);
+        block(g.points);
+        block(g.connectivity);
+        block(g.offsets);
+        block(g.types);
+        char name[64];
+        std::snprintf(name, sizeof name, "pressure-%04zu.vtu", j);
+        std::ofstream out(folder / name, std::ios::binary);
+        out << "<?xml version=\"1.0\"?>\n"
+               "<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\">\n"
+               "  <UnstructuredGrid>\n"
+               "    <FieldData>\n"
+               "      <DataArray type=\"Float64\" Name=\"TimeValue\" NumberOfTuples=\"1\" format=\"ascii\">"
+            << s.time
+            << "</DataArray>\n"
+               "    </FieldData>\n"
+               "    <Piece NumberOfPoints=\""
+            << np << "\" NumberOfCells=\"" << ne
+            << "\">\n"
+               "      <PointData Scalars=\"pressure\">\n"
+               "        <DataArray type=\"Float64\" Name=\"pressure\" format=\"appended\" offset=\""
+            << offsets[0]
+            << "\"/>\n"
+               "      </PointData>\n"
+               "      <CellData Scalars=\"subdomain\">\n"
+               "        <DataArray type=\"Int32\" Name=\"subdomain\" format=\"appended\" offset=\""
+            << offsets[1]
+            << "\"/>\n"
+               "      </CellData>\n"
+               "      <Points>\n"
+               "        <DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"appended\" offset=\""
+            << offsets[2]
+            << "\"/>\n"
+               "      </Points>\n"
+               "      <Cells>\n"
+               "        <DataArray type=\"Int32\" Name=\"connectivity\" format=\"appended\" offset=\""
+            << offsets[3]
+            << "\"/>\n"
+               "        <DataArray type=\"Int32\" Name=\"offsets\" format=\"appended\" offset=\""
+            << offsets[4]
+            << "\"/>\n"
+               "        <DataArray type=\"UInt8\" Name=\"types\" format=\"appended\" offset=\""
+            << offsets[5]
+            << "\"/>\n"
+               "      </Cells>\n"
+               "    </Piece>\n"
+               "  </UnstructuredGrid>\n"
+               "  <AppendedData encoding=\"raw\">\n   _";
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        out << "\n  </AppendedData>\n</VTKFile>\n";
+        if (!out) throw std::runtime_error(std::string("cannot write ") + (folder / name).string());
+        char entry[160];
+        std::snprintf(entry, sizeof entry, "    <DataSet timestep=\"%.10g\" group=\"\" part=\"0\" file=\"%s\"/>\n", s.time, name);
+        pvd += entry;
+        ++written;
+    }
+    pvd += "  </Collection>\n</VTKFile>\n";
+    std::ofstream index(folder / "pressure.pvd");
+    index << pvd;
+    if (!index) throw std::runtime_error("cannot write " + (folder / "pressure.pvd").string());
+    return written + 1;
+}
+
+}  // namespace welltest::app

@@ -1,0 +1,24 @@
+#include "output/WellsCsv.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace welltest::app {
+
+void writeWellsCsv(const std::filesystem::path& file, const std::vector<std::string>& names,
+                   const std::vector<WellRecord>& wells) {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    if (!f) throw std::runtime_error("cannot write " + file.string());
+    std::fputs("time_h", f);
+    for (const std::string& n : names) std::fprintf(f, ",%s", n.c_str());
+    std::fputc('\n', f);
+    const std::size_t rows = wells.empty() ? 0 : wells.front().history.size();
+    for (std::size_t j = 0; j < rows; ++j) {
+        std::fprintf(f, "%.10g", wells.front().history[j].x);
+        for (const WellRecord& w : wells) std::fprintf(f, ",%.10g", w.history[j].y);
+        std::fputc('\n', f);
+    }
+    if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace welltest::app

@@ -1,0 +1,15 @@
+// wells.csv: time in h and the pressure of every well, one column per well.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <welltest/records.h>
+
+namespace welltest::app {
+
+void writeWellsCsv(const std::filesystem::path& file, const std::vector<std::string>& names,
+                   const std::vector<WellRecord>& wells);
+
+}  // namespace welltest::app

@@ -1,0 +1,32 @@
+// Pictures drawn once and written as PNG and SVG through PLplot's cairo
+// devices.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+class plstream;
+
+namespace welltest::app {
+
+// Indices of the colour map every figure uses.
+namespace colour {
+inline constexpr int background = 0, black = 1, red = 2, blue = 3, green = 4, orange = 5, purple = 6, grey = 7,
+                     lightGrey = 8, brown = 9, cyan = 10, pink = 11, zoneFill = 12, ringFill = 13, barrierFill = 14,
+                     olive = 15;
+inline constexpr int count = 16;
+// Colours for curves that must differ from each other (flow periods, wells).
+int series(int i);
+}  // namespace colour
+
+struct FigureSize {
+    int width = 1000;   // pixels
+    int height = 750;
+};
+
+// Draws the figure twice, into stem.png and stem.svg. Throws
+// std::runtime_error when a file cannot be written.
+void writeFigure(const std::filesystem::path& stem, const FigureSize& size,
+                 const std::function<void(plstream&)>& draw);
+
+}  // namespace welltest::app

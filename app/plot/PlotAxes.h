@@ -1,0 +1,35 @@
+// Helpers shared by the plots: axis ranges and labelled log decades.
+#pragma once
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace welltest::app {
+
+struct Range {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    void add(double v) {
+        if (!std::isfinite(v)) return;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    bool empty() const { return !(low <= high); }
+    // Widened a little (or around a single value) so curves do not sit on the frame.
+    Range padded(double fraction) const {
+        if (empty()) return {0.0, 1.0};
+        const double span = high - low;
+        const double pad = span > 0 ? span * fraction : std::max(std::fabs(low) * 0.05, 0.5);
+        return {low - pad, high + pad};
+    }
+    // Whole decades around positive values, for log axes (log10 units).
+    Range decades() const {
+        if (empty()) return {0.0, 1.0};
+        double lo = std::floor(std::log10(low)), hi = std::ceil(std::log10(high));
+        if (hi <= lo) hi = lo + 1;
+        return {lo, hi};
+    }
+};
+
+}  // namespace welltest::app

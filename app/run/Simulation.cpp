@@ -1,0 +1,96 @@
+#include "run/Simulation.h"
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+#include <welltest/welltest.h>
+
+#include "model/ModelFile.h"
+#include "run/ProgressBar.h"
+#include "run/StdoutCapture.h"
+
+namespace welltest::app {
+
+ReservoirParams reservoirParams(const Model& model) {
+    const Reservoir& r = model.reservoir;
+    ReservoirParams p;
+    p.initialPressure = r.initialPressure;
+    p.permeability = r.permeability;
+    p.thickness = r.thickness;
+    p.viscosity = r.viscosity;
+    p.volumeFactor = r.volumeFactor;
+    p.porosity = r.porosity;
+    p.totalCompressibility = r.totalCompressibility;
+    p.anisotropyRatio = r.anisotropyRatio;
+    return p;
+}
+
+SimulationResult simulate(const Model& model, const MeshedModel& meshed, bool progress) {
+    SimulationResult out;
+    out.records = meshed.geometry.records;
+    out.reservoir = reservoirParams(model);
+    int progressStep = 0;
+    int timeNodeCount = 0;
+    const auto start = std::chrono::steady_clock::now();
+    std::string captured;
+    {
+        StdoutCapture capture;
+        {
+            ProgressBar bar(&progressStep, &timeNodeCount, progress);
+            SolverRecords& r = out.records;
+            if (model.fluid.gas) {
+                singlePhaseGasSolverNgmesh(&model.fluid.composition, model.fluid.temperatureC,
+                                           model.schedule.stepsPerDecade, 0, model.schedule.firstTime, &out.reservoir,
+                                           meshed.mesh.get(), &r.wells, &r.zones, &r.barriers, &r.segments,
+                                           &r.boundary, &out.slices, &progressStep, &timeNodeCount);
+            } else {
+                singlePhaseSolverNgmesh(model.schedule.stepsPerDecade, 0, model.schedule.firstTime, &out.reservoir,
+                                        meshed.mesh.get(), &r.wells, &r.zones, &r.barriers, &r.segments, &r.boundary,
+                                        &out.slices, &progressStep, &timeNodeCount);
+            }
+        }
+        captured = capture.finish();
+    }
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    out.timeNodeCount = timeNodeCount;
+    out.libraryLines = libraryLines(captured);
+    return out;
+}
+
+std::vector<std::string> checkSimulation(const SimulationResult& result, const MeshedModel& meshed) {
+    std::vector<std::string> notes;
+    for (const std::string& line : result.libraryLines) {
+        if (line == "singlePhaseSolverNgMesh") continue;
+        if (line.find("1000") != std::string::npos && line.find("节点") != std::string::npos)
+            throw ModelError("schedule", "the time schedule needs more than 1000 time nodes (library: \"" + line +
+                                             "\"); lower schedule.stepsPerDecade or raise schedule.firstTime");
+        if (line.find("相邻节点") != std::string::npos)
+            throw ModelError("mesh", "a mesh node has more neighbours than the library can hold (library: \"" + line +
+                                         "\"); lower mesh.grading");
+        notes.push_back(line);
+    }
+    const int n = result.timeNodeCount;
+    if (n < 2) throw std::runtime_error("the library computed no time step (" + std::to_string(n) + " time nodes)");
+    if (static_cast<int>(result.slices.size()) != n)
+        throw std::runtime_error("the library returned " + std::to_string(result.slices.size()) + " time slices for " +
+                                 std::to_string(n) + " time nodes");
+    for (std::size_t i = 0; i < result.records.wells.size(); ++i) {
+        const WellRecord& w = result.records.wells[i];
+        const WellTagging& expected = meshed.statistics.wells[i];
+        const std::string path = "wells[" + std::to_string(i) + "]";
+        if (static_cast<int>(w.nodes.size()) != expected.productionNodes)
+            throw ModelError(path, "the library tagged " + std::to_string(w.nodes.size()) + " production nodes, " +
+                                       std::to_string(expected.productionNodes) + " were expected");
+        if (static_cast<int>(w.history.size()) != n)
+            throw std::runtime_error("the library returned " + std::to_string(w.history.size()) + " pressures for well " +
+                                     expected.name + " over " + std::to_string(n) + " time nodes");
+        for (const DataPoint& p : w.history)
+            if (!std::isfinite(p.y))
+                throw std::runtime_error("the library returned a pressure that is not a number for well " + expected.name +
+                                         " at " + std::to_string(p.x) + " h");
+    }
+    return notes;
+}
+
+}  // namespace welltest::app
