@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gas/PseudoPressure.h"
-#include "gas/PseudoPressureLookup.h"
+#include "gas/PseudoPressureHistory.h"
 #include "support/GasCompositions.h"
 
 using namespace welltest;
@@ -64,10 +64,12 @@ void backConversion(benchmark::State& state) {
         state.PauseTiming();
         history = source;
         state.ResumeTiming();
-        const PseudoPressureLookup lookup = makePseudoPressureLookup(table);
-        for (int j = 0; j < kTimeNodes; ++j)
-            for (int n = 1; n <= kNodes; ++n)
-                history[j][n] = fast ? lookupPressure(lookup, history[j][n]) : pressureFromPseudoTable(history[j][n], table);
+        if (fast) {
+            benchmark::DoNotOptimize(convertHistoryToPressure(history, kTimeNodes, kNodes, table));
+        } else {
+            for (int j = 0; j < kTimeNodes; ++j)
+                for (int n = 1; n <= kNodes; ++n) history[j][n] = pressureFromPseudoTable(history[j][n], table);
+        }
         benchmark::DoNotOptimize(history.data());
     }
 }

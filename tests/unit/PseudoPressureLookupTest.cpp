@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gas/PseudoPressure.h"
+#include "gas/PseudoPressureHistory.h"
 #include "gas/PseudoPressureLookup.h"
 #include "support/GasCompositions.h"
 
@@ -62,6 +63,29 @@ TEST(PseudoPressureLookup, AnswersAsTheScanOnAGasTable) {
     expectSameAsScan(table, "sour gas to 30 MPa");
 }
 
+TEST(PseudoPressureLookup, AnswersAsTheScanOnIrregularIncreasingTables) {
+    // Strictly increasing, but far from the gas tables' even spread: most
+    // entries crowd into a few buckets, the start is negative, the top is
+    // infinite (no bucket index).
+    struct Case { const char* what; double (*entry)(int k); };
+    const Case cases[] = {
+        {"exponential", [](int k) { return std::exp(k / 40.0); }},
+        {"cubic from a negative start", [](int k) { return double(k) * k * k - 5e8; }},
+        {"one huge last step", [](int k) { return k < 1000 ? k * 1e-3 : 1e12; }},
+        {"subnormal steps", [](int k) { return k * std::numeric_limits<double>::denorm_min(); }},
+        {"an infinite top", [](int k) { return k < 1000 ? double(k) : kInf; }},
+    };
+    for (const Case& c : cases) {
+        PseudoPressureTable table;
+        for (int k = 0; k < kPseudoPressureTableSize; ++k) {
+            table.pressure[k] = 0.03 * k;
+            table.pseudoPressure[k] = c.entry(k);
+        }
+        ASSERT_TRUE(makePseudoPressureLookup(table).strictlyIncreasing) << c.what;
+        expectSameAsScan(table, c.what);
+    }
+}
+
 TEST(PseudoPressureLookup, AnswersAsTheScanOnTablesThatDoNotStrictlyIncrease) {
     const PseudoPressureTable gas = sourGasTable();
     struct Case {
@@ -95,4 +119,28 @@ TEST(PseudoPressureLookup, AnswersAsTheScanOnTablesThatDoNotStrictlyIncrease) {
         EXPECT_FALSE(makePseudoPressureLookup(c.table).strictlyIncreasing) << c.what;
         expectSameAsScan(c.table, c.what);
     }
+}
+
+TEST(PseudoPressureHistory, ConvertsTheComputedRowsAndNodesAndCountsWhatFallsOffTheTable) {
+    const PseudoPressureTable table = sourGasTable();
+    const double top = table.pseudoPressure[1000];
+    // Three time nodes computed of four rows, four nodes (column 0 unused).
+    PressureHistory history = {
+        {-7, top, 0.5 * top, 0.0, -1.0},
+        {-7, kNan, std::nextafter(top, kInf), table.pseudoPressure[3], 1e-9},
+        {-7, 2 * top, 0.25 * top, top * 0.999, table.pseudoPressure[999]},
+        {-7, 0.5 * top, 0.5 * top, 0.5 * top, 0.5 * top},
+    };
+    const PressureHistory before = history;
+    EXPECT_EQ(highestHistoryValue(history, 3, 4), 2 * top);
+    EXPECT_EQ(highestHistoryValue(history, 1, 4), top);
+    EXPECT_EQ(convertHistoryToPressure(history, 3, 4, table), 3);  // NaN, just above the top, twice the top
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_EQ(history[j][0], -7) << "column 0 is not a node";
+        for (int n = 1; n <= 4; ++n) {
+            const double expected = j < 3 ? pressureFromPseudoTable(before[j][n], table) : before[j][n];
+            EXPECT_EQ(history[j][n], expected) << "row " << j << ", node " << n;
+        }
+    }
+    EXPECT_EQ(history[0][1], 30.0);
 }
