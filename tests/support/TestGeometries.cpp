@@ -148,6 +148,10 @@ CircleWithWell circleWithWell(const CircleWithWellSpec& spec) {
     return g;
 }
 
+double inscribedPerimeterRatio(int circleSegments) {
+    return circleSegments * std::sin(std::numbers::pi / circleSegments) / std::numbers::pi;
+}
+
 CircleWithFracturedWell circleWithFracturedWell(const FracturedWellSpec& spec) {
     const RadialRefinement& r = spec.refinement;
     checkRefinement(r);

@@ -81,6 +81,14 @@ struct CircleWithWell {
 
 CircleWithWell circleWithWell(const CircleWithWellSpec& spec);
 
+// The mesh edges on a well circle of n equal segments form the inscribed
+// polygon, whose perimeter is n sin(π/n) / π of the circle's (0.99839 for
+// n = 32). A solver that spreads a rate given per unit circle length over
+// those edges delivers that fraction of the rate (and of the storage), so
+// compare its drawdown with the reference times this ratio, or expect it
+// that much low.
+double inscribedPerimeterRatio(int circleSegments);
+
 // ---------------------------------------------------------------------------
 // Vertically fractured well: the hole, and two wings as internal lines that
 // start on the well circle (a geometry point, so a mesh node, sits exactly

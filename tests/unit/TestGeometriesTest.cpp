@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "meshing/NetgenMesh.h"
 #include "model/GeometricPredicates.h"
@@ -90,9 +91,22 @@ TEST(TestGeometries, VerticalWellCircleAtDefaultSettings) {
     EXPECT_EQ(record.radius, 0.1);
     EXPECT_EQ(boundary.shape, 0);
     EXPECT_EQ(boundary.radius, 1000.0);
+    // The well's mesh edges (each in one triangle only): 32 equal chords,
+    // the inscribed polygon.
+    double perimeter = 0.0;
+    for (int e = 1; e <= mesh.elementCount(); ++e) {
+        int n[8], domain;
+        nglib::Ng_GetElement_2D(mesh.get(), e, n, &domain);
+        for (int k = 0; k < 3; ++k) {
+            const DataPoint &a = nodes[n[k] - 1], &b = nodes[n[(k + 1) % 3] - 1];
+            if (pointOnCircle(a, record.centre, record.radius) && pointOnCircle(b, record.centre, record.radius))
+                perimeter += std::hypot(b.x - a.x, b.y - a.y);
+        }
+    }
     int tagged = 0;
     for (const DataPoint& p : nodes) tagged += pointOnCircle(p, record.centre, record.radius);
     EXPECT_EQ(tagged, 32);
+    EXPECT_NEAR(perimeter / (2 * std::numbers::pi * 0.1), inscribedPerimeterRatio(32), 1e-6);
 }
 
 TEST(TestGeometries, OffCentreCoarseWellAndOptions) {
