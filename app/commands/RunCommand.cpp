@@ -1,7 +1,120 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
 #include "commands/Commands.h"
+#include "commands/MeshReport.h"
+#include "mesh/MeshedModel.h"
+#include "model/ModelFile.h"
+#include "output/LogLogData.h"
+#include "output/OutputFolder.h"
+#include "output/Summary.h"
+#include "output/VtkField.h"
+#include "output/WellsCsv.h"
+#include "plot/HistoryPlot.h"
+#include "plot/LogLogPlot.h"
+#include "run/Simulation.h"
 
 namespace welltest::app {
-int runCommand(const RunOptions&, const Console& console) { console.error("run: not yet"); return 1; }
+
+namespace {
+
+double since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace
+
+int runCommand(const RunOptions& options, const Console& console) {
+    const auto start = std::chrono::steady_clock::now();
+    const Model model = readModelFile(options.modelFile);
+    OutputFolder folder(options.outputDir.empty() ? defaultOutputDir(options.modelFile, "") : options.outputDir);
+
+    MeshedModel meshed = meshModel(model);
+    checkMeshForLibrary(meshed.statistics);
+    console.note("mesh: " + std::to_string(meshed.statistics.nodes) + " nodes, " +
+                 std::to_string(meshed.statistics.elements) + " elements");
+    console.detail(meshReportText(model, meshed));
+
+    const bool progress = !console.quiet() && isatty(STDERR_FILENO);
+    const SimulationResult result = simulate(model, meshed, progress);
+    for (const std::string& line : result.libraryLines) console.detail("library: " + line);
+    for (const std::string& note : checkSimulation(result, meshed)) console.warning("library: " + note);
+    console.note("simulation: " + std::to_string(result.timeNodeCount) + " time nodes in " +
+                 std::to_string(static_cast<int>(result.seconds + 0.5)) + " s");
+
+    const auto outputsStart = std::chrono::steady_clock::now();
+    std::vector<std::string> files;
+    std::vector<std::string> names;
+    for (const Well& w : model.wells) names.push_back(w.name);
+    writeWellsCsv(folder.file("wells.csv"), names, result.records.wells);
+    files.push_back("wells.csv");
+
+    LogLogSets logLog(model.wells.size());
+    for (std::size_t i = 0; i < model.wells.size(); ++i) {
+        const Well& w = model.wells[i];
+        std::vector<LogLogCurve> curves;
+        for (int p = 1; p <= static_cast<int>(w.flowPeriods.size()); ++p) {
+            const auto points = logLogOfPeriod(result.records.wells[i].history, w.flowPeriods, p);
+            if (!points) continue;  // fewer than two points in the period
+            const std::string file = "loglog-" + w.name + "-p" + std::to_string(p) + ".csv";
+            writeLogLogCsv(folder.file(file), *points);
+            files.push_back(file);
+            curves.push_back(logLogCurve(*points, periodLabel(w.flowPeriods, p)));
+            logLog[i][p] = *points;
+        }
+        if (!curves.empty()) {
+            plotLogLog(folder.file("loglog-" + w.name), "Log-log diagnostic: " + w.name, curves);
+            files.push_back("loglog-" + w.name + ".png");
+            files.push_back("loglog-" + w.name + ".svg");
+        }
+    }
+
+    std::vector<WellSeries> series;
+    for (std::size_t i = 0; i < model.wells.size(); ++i) {
+        WellSeries s;
+        s.name = model.wells[i].name;
+        s.periods = model.wells[i].flowPeriods;
+        for (const DataPoint& p : result.records.wells[i].history) {
+            s.time.push_back(p.x);
+            s.pressure.push_back(p.y);
+        }
+        series.push_back(std::move(s));
+    }
+    plotHistory(folder.file("history"), "Pressure and rate history", series,
+                model.fluid.gas ? "m³/d, standard" : "m³/d");
+    files.insert(files.end(), {"history.png", "history.svg"});
+    for (const std::string& f : writeMeshPictures(folder, model, meshed)) files.push_back(f);
+
+    if (options.field) {
+        const int n = writeVtkField(folder.file("field"), meshed.data, result.slices);
+        files.push_back("field/pressure.pvd (" + std::to_string(n - 1) + " .vtu files)");
+    }
+
+    RunTimes times;
+    times.meshing = meshed.seconds;
+    times.simulation = result.seconds;
+    times.outputs = since(outputsStart);
+    times.total = since(start);
+    files.push_back("summary.json");
+    std::ofstream(folder.file("summary.json")) << runSummary(model, meshed, result, logLog, times, files).dump(2) << '\n';
+    folder.commit();
+
+    std::string report;
+    char line[256];
+    for (std::size_t i = 0; i < model.wells.size(); ++i) {
+        const auto& h = result.records.wells[i].history;
+        std::snprintf(line, sizeof line, "%s: %.4f MPa at %g h (from %.4f MPa)\n", model.wells[i].name.c_str(),
+                      h.back().y, h.back().x, h.front().y);
+        report += line;
+    }
+    std::snprintf(line, sizeof line, "wrote %s in %.1f s", folder.target().c_str(), since(start));
+    console.result(report + line);
+    return 0;
+}
+
 int logLogCommand(const LogLogOptions&, const Console& console) { console.error("loglog: not yet"); return 1; }
-int gasCommand(const GasOptions&, const Console& console) { console.error("gas: not yet"); return 1; }
+
 }  // namespace welltest::app

@@ -201,7 +201,9 @@ void Builder::planSubdomains() {
     for (std::size_t i = 0; i < m_.wells.size(); ++i) {
         WellGeometry& wg = g_.wells[i];
         if (m_.wells[i].kind == WellKind::multiFractured) continue;
-        wg.surroundingDomain = domainAt(m_.wells[i].location);
+        // Sampled just outside the well (features keep clear of it).
+        const double outer = std::max(wg.holeRadius, wg.ringRadius);
+        wg.surroundingDomain = domainAt(m_.wells[i].location + Point{1.5 * outer, 0.0});
         if (wg.ringDomain == 0) continue;
         Subdomain& ring = g_.subdomains[wg.ringDomain - 1];
         const Subdomain& around = g_.subdomains[std::max(wg.surroundingDomain, 1) - 1];

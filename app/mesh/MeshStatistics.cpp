@@ -7,6 +7,7 @@
 #include "geometry/Plane.h"
 #include "model/Capacities.h"
 #include "model/GeometricPredicates.h"
+#include "model/NodeTagging.h"
 #include "model/ModelFile.h"
 
 namespace welltest::app {
@@ -37,20 +38,6 @@ std::pair<std::set<int>, int> onCurves(const MeshData& mesh, const Geometry& g, 
         ++edges;
     }
     return {nodes, edges};
-}
-
-// Mesh edges with both ends on the segment: the library's line elements.
-int lineElementsOn(const std::vector<std::pair<int, int>>& edges, const std::vector<DataPoint>& nodes,
-                   const SegmentFeature& s) {
-    const double x0 = std::min(s.start.x, s.end.x) - 0.001, x1 = std::max(s.start.x, s.end.x) + 0.001;
-    const double y0 = std::min(s.start.y, s.end.y) - 0.001, y1 = std::max(s.start.y, s.end.y) + 0.001;
-    int count = 0;
-    for (const auto& [a, b] : edges) {
-        const DataPoint& pa = nodes[a - 1];
-        if (pa.x < x0 || pa.x > x1 || pa.y < y0 || pa.y > y1) continue;
-        if (onFeature(nodes, a, s) && onFeature(nodes, b, s)) ++count;
-    }
-    return count;
 }
 
 }  // namespace
@@ -95,28 +82,24 @@ MeshStatistics computeStatistics(const MeshData& mesh, const Geometry& g, const 
             st.maxNeighboursNode = static_cast<int>(n);
         }
     }
-    const std::vector<std::pair<int, int>> edges(edgeSet.begin(), edgeSet.end());
 
-    const SolverRecords& r = g.records;
+    // Tag a copy of the records with the library's own tagging, on tables
+    // laid out as the library lays out its own (slot 0 unused).
+    SolverRecords r = g.records;
+    std::vector<DataPoint> nodeTable(st.nodes + 1);
+    for (int n = 1; n <= st.nodes; ++n) nodeTable[n] = nodes[n - 1];
+    std::vector<std::array<int, 3>> elementTable(st.elements + 1);
+    for (int e = 1; e <= st.elements; ++e) elementTable[e] = mesh.triangles[e - 1];
+    tagWellNodes(r.wells, nodeTable, st.nodes);
+    tagBoundaryNodes(r.boundary, nodeTable, st.nodes);
+    collectLineElements(r.wells, r.segments, nodeTable, elementTable, st.elements);
+
     for (std::size_t i = 0; i < r.wells.size(); ++i) {
         const WellRecord& w = r.wells[i];
         WellTagging wt;
         wt.name = model.wells[i].name;
         const std::string path = "wells[" + std::to_string(i) + "]";
-        std::set<int> production;
-        for (int n = 1; n <= st.nodes; ++n) {
-            const DataPoint& p = nodes[n - 1];
-            if (w.type == 0 && pointOnCircle(p, w.centre, w.radius)) production.insert(n);
-            if (w.type == 1 && pointOnCircle(p, w.centre, w.radius) &&
-                (onFeature(nodes, n, w.wings[0]) || onFeature(nodes, n, w.wings[1])))
-                production.insert(n);
-            if (w.type == 2)
-                for (const SegmentFeature& f : w.fractures)
-                    if (onFeature(nodes, n, f))
-                        for (const EdgeRecord& e : w.wellbore)
-                            if (pointOnEdge(e, p, kTaggingTolerance)) production.insert(n);
-        }
-        wt.productionNodes = static_cast<int>(production.size());
+        wt.productionNodes = static_cast<int>(w.nodes.size());
         if (w.type == 0) {
             wt.expectedProductionNodes =
                 static_cast<int>(onCurves(mesh, g, {FeatureKind::wellbore, static_cast<int>(i), 0}).first.size());
@@ -125,7 +108,7 @@ MeshStatistics computeStatistics(const MeshData& mesh, const Geometry& g, const 
             for (int k = 0; k < 2; ++k) {
                 const FeatureId id{FeatureKind::wing, static_cast<int>(i), k};
                 wt.lineElements.push_back({path + ".fracture (wing " + std::to_string(k + 1) + ")",
-                                           lineElementsOn(edges, nodes, w.wings[k]), onCurves(mesh, g, id).second});
+                                           static_cast<int>(w.wings[k].lineElements.size()), onCurves(mesh, g, id).second});
             }
         } else {
             std::set<std::pair<double, double>> crossings;
@@ -144,7 +127,7 @@ MeshStatistics computeStatistics(const MeshData& mesh, const Geometry& g, const 
                 }
                 wt.lineElements.push_back({path + ".fractures[" + std::to_string(fracture) + "] (half " +
                                                std::to_string(f % 2 + 1) + ")",
-                                           lineElementsOn(edges, nodes, w.fractures[f]), expected});
+                                           static_cast<int>(w.fractures[f].lineElements.size()), expected});
             }
         }
         st.wells.push_back(wt);
@@ -153,21 +136,13 @@ MeshStatistics computeStatistics(const MeshData& mesh, const Geometry& g, const 
     const OuterBoundary& b = r.boundary;
     std::set<int> tagged;
     if (b.shape == 0) {
-        st.boundaryNodesPerEdge.assign(1, 0);
-        for (int n = 1; n <= st.nodes; ++n)
-            if (pointOnCircle(nodes[n - 1], b.centre, b.radius)) {
-                ++st.boundaryNodesPerEdge[0];
-                tagged.insert(n);
-            }
+        st.boundaryNodesPerEdge.assign(1, static_cast<int>(b.nodes.size()));
+        tagged.insert(b.nodes.begin(), b.nodes.end());
     } else {
-        st.boundaryNodesPerEdge.assign(b.edges.size(), 0);
-        for (int n = 1; n <= st.nodes; ++n)
-            for (std::size_t e = 0; e < b.edges.size(); ++e)
-                if (pointOnEdge(b.edges[e], nodes[n - 1], kTaggingTolerance)) {
-                    ++st.boundaryNodesPerEdge[e];
-                    tagged.insert(n);
-                    break;
-                }
+        for (const EdgeRecord& e : b.edges) {
+            st.boundaryNodesPerEdge.push_back(static_cast<int>(e.nodes.size()));
+            tagged.insert(e.nodes.begin(), e.nodes.end());
+        }
     }
     st.boundaryNodes = static_cast<int>(tagged.size());
     std::set<int> onBoundary;
@@ -183,7 +158,8 @@ MeshStatistics computeStatistics(const MeshData& mesh, const Geometry& g, const 
 
     for (std::size_t s = 0; s < r.segments.size(); ++s) {
         const FeatureId id{FeatureKind::conductive, static_cast<int>(s), 0};
-        st.segments.push_back({featurePath(id), lineElementsOn(edges, nodes, r.segments[s]), onCurves(mesh, g, id).second});
+        st.segments.push_back(
+            {featurePath(id), static_cast<int>(r.segments[s].lineElements.size()), onCurves(mesh, g, id).second});
     }
     return st;
 }

@@ -4,32 +4,19 @@
 #include <cctype>
 #include <utility>
 
-#include <welltest/records.h>
+#include "gas/GasComponentTable.h"
 
 namespace welltest::app {
 
 namespace {
 
-struct ComponentNames {
-    std::string name;
-    std::string formula;
-};
-
-const std::array<ComponentNames, kGasComponentCount>& componentNames() {
-    static const std::array<ComponentNames, kGasComponentCount> names{{
-        {"methane", "C1"},          {"ethane", "C2"},           {"propane", "C3"},
-        {"isobutane", "iC4"},       {"n-butane", "nC4"},        {"isopentane", "iC5"},
-        {"n-pentane", "nC5"},       {"n-hexane", "C6"},         {"n-heptane", "C7"},
-        {"n-octane", "C8"},         {"n-nonane", "C9"},         {"n-decane", "C10"},
-        {"n-undecane", "C11"},      {"n-dodecane", "C12"},      {"n-tridecane", "C13"},
-        {"n-tetradecane", "C14"},   {"n-pentadecane", "C15"},   {"n-hexadecane", "C16"},
-        {"n-heptadecane", "C17"},   {"n-octadecane", "C18"},    {"n-nonadecane", "C19"},
-        {"n-eicosane", "C20"},      {"n-heneicosane", "C21"},   {"n-docosane", "C22"},
-        {"hydrogen sulfide", "H2S"}, {"carbon dioxide", "CO2"}, {"nitrogen", "N2"},
-        {"water", "H2O"},           {"hydrogen", "H2"},         {"helium", "He"},
-        {"oxygen", "O2"},           {"carbon monoxide", "CO"},
-    }};
-    return names;
+// Chemical formulas and the usual short names, row by row; the full names
+// are those of the library's component table.
+const std::array<const char*, kGasComponentCount>& formulas() {
+    static const std::array<const char*, kGasComponentCount> f{
+        "C1",  "C2",  "C3",  "iC4", "nC4", "iC5", "nC5", "C6",  "C7",  "C8",  "C9",  "C10", "C11", "C12", "C13", "C14",
+        "C15", "C16", "C17", "C18", "C19", "C20", "C21", "C22", "H2S", "CO2", "N2",  "H2O", "H2",  "He",  "O2",  "CO"};
+    return f;
 }
 
 // Lower case without separators, so "Carbon Dioxide", "carbon_dioxide" and
@@ -48,9 +35,8 @@ std::string normalised(std::string_view name) {
 std::optional<int> gasComponentRow(std::string_view name) {
     const std::string key = normalised(name);
     if (key.empty()) return std::nullopt;
-    const auto& names = componentNames();
     for (int row = 0; row < kGasComponentCount; ++row) {
-        if (key == normalised(names[row].name) || key == normalised(names[row].formula)) return row;
+        if (key == normalised(kGasComponents[row].name) || key == normalised(formulas()[row])) return row;
     }
     // Common spellings besides the table's.
     static const std::array<std::pair<const char*, int>, 6> aliases{{
@@ -60,13 +46,13 @@ std::optional<int> gasComponentRow(std::string_view name) {
     return std::nullopt;
 }
 
-const std::string& gasComponentName(int row) { return componentNames().at(row).name; }
+std::string gasComponentName(int row) { return kGasComponents.at(row).name; }
 
 std::string gasComponentNameList() {
     std::string list;
-    for (const auto& c : componentNames()) {
+    for (int row = 0; row < kGasComponentCount; ++row) {
         if (!list.empty()) list += ", ";
-        list += c.name;
+        list += kGasComponents[row].name;
     }
     return list;
 }

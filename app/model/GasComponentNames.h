@@ -14,7 +14,7 @@ namespace welltest::app {
 std::optional<int> gasComponentRow(std::string_view name);
 
 // The canonical name of row 0 … 31.
-const std::string& gasComponentName(int row);
+std::string gasComponentName(int row);
 
 // All canonical names, comma separated, for messages.
 std::string gasComponentNameList();

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "model/GasComponentNames.h"
+#include "model/TimeNodes.h"
 
 namespace welltest::app {
 
@@ -453,6 +454,7 @@ Model parseModel(const std::string& jsonText) {
     m.segments = readList<ConductiveSegment>(r, "conductiveSegments", readSegment);
     m.mesh = readMesh(optional(r, root, "mesh"), "mesh");
     r.finish();
+    plannedTimeNodes(m);
     return m;
 }
 

@@ -1,0 +1,82 @@
+#include "output/Summary.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/ModelFile.h"
+
+namespace welltest::app {
+
+nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed, const SimulationResult& result,
+                                  const LogLogSets& logLog, const RunTimes& times, const std::vector<std::string>& files) {
+    using oj = nlohmann::ordered_json;
+    oj s;
+    s["program"] = "welltest";
+    s["model"] = modelToJson(model);
+    s["mesh"] = statisticsToJson(meshed.statistics, meshed.geometry);
+    if (model.fluid.gas) {
+        // What the gas entry computed at the initial pressure and used throughout.
+        s["gasPropertiesAtInitialPressure"] = {{"viscosity", result.reservoir.viscosity},
+                                               {"volumeFactor", result.reservoir.volumeFactor},
+                                               {"compressibility", result.reservoir.totalCompressibility}};
+    }
+    oj schedule;
+    std::vector<double> times_;
+    for (const TimeSlice& t : result.slices) times_.push_back(t.time);
+    schedule["stepsPerDecade"] = model.schedule.stepsPerDecade;
+    schedule["timeNodes"] = result.timeNodeCount;
+    schedule["firstTime"] = times_.size() > 1 ? times_[1] : 0.0;
+    schedule["lastTime"] = times_.empty() ? 0.0 : times_.back();
+    schedule["times"] = times_;
+    s["schedule"] = schedule;
+    s["wallTimeSeconds"] = {{"meshing", times.meshing}, {"simulation", times.simulation}, {"outputs", times.outputs},
+                            {"total", times.total}};
+    oj wells = oj::array();
+    for (std::size_t i = 0; i < model.wells.size(); ++i) {
+        const Well& w = model.wells[i];
+        const WellRecord& rec = result.records.wells[i];
+        oj wj;
+        wj["name"] = w.name;
+        wj["productionNodes"] = rec.nodes.size();
+        double lowest = INFINITY, highest = -INFINITY;
+        for (const DataPoint& p : rec.history) {
+            lowest = std::min(lowest, p.y);
+            highest = std::max(highest, p.y);
+        }
+        wj["initialPressure"] = rec.history.empty() ? 0.0 : rec.history.front().y;
+        wj["finalPressure"] = rec.history.empty() ? 0.0 : rec.history.back().y;
+        wj["minimumPressure"] = lowest;
+        wj["maximumPressure"] = highest;
+        oj periods = oj::array();
+        double start = 0.0;
+        for (std::size_t p = 0; p < w.flowPeriods.size(); ++p) {
+            const double end = start + w.flowPeriods[p].duration;
+            oj pj;
+            pj["number"] = p + 1;
+            pj["start"] = start;
+            pj["end"] = end;
+            pj["rate"] = w.flowPeriods[p].rate;
+            // The history node at the period's end (the schedule puts one there).
+            for (const DataPoint& h : rec.history)
+                if (std::fabs(h.x - end) <= 1e-9 * std::max(1.0, end)) pj["pressureAtEnd"] = h.y;
+            const auto it = logLog[i].find(static_cast<int>(p + 1));
+            if (it != logLog[i].end() && !it->second.empty()) {
+                const auto& pts = it->second;
+                pj["logLogPoints"] = pts.size();
+                pj["pressureChangeAtEnd"] = pts.back().y;
+                if (pts.size() >= 2) pj["derivativeNearEnd"] = pts[pts.size() - 2].z;
+                pj["logLogFile"] = "loglog-" + w.name + "-p" + std::to_string(p + 1) + ".csv";
+            }
+            periods.push_back(pj);
+            start = end;
+        }
+        wj["flowPeriods"] = periods;
+        wells.push_back(wj);
+    }
+    s["wells"] = wells;
+    s["libraryMessages"] = result.libraryLines;
+    s["files"] = files;
+    return s;
+}
+
+}  // namespace welltest::app
