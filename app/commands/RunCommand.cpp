@@ -115,6 +115,4 @@ int runCommand(const RunOptions& options, const Console& console) {
     return 0;
 }
 
-int logLogCommand(const LogLogOptions&, const Console& console) { console.error("loglog: not yet"); return 1; }
-
 }  // namespace welltest::app

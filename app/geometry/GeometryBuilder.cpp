@@ -51,6 +51,15 @@ struct Edge {
     std::vector<double> cuts;  // parameters on a → b
 };
 
+Edge lineEdge(Point a, Point b, FeatureId owner, double maxh) {
+    Edge e;
+    e.a = a;
+    e.b = b;
+    e.owner = owner;
+    e.maxh = maxh;
+    return e;
+}
+
 // A circle of the model: a wellbore, a damaged ring or the outer boundary.
 struct Circle {
     Point centre;
@@ -279,8 +288,8 @@ void Builder::collectEdges() {
 
     for (std::size_t s = 0; s < m_.segments.size(); ++s) {
         const ConductiveSegment& seg = m_.segments[s];
-        edges_.push_back({seg.start, seg.end, {FeatureKind::conductive, static_cast<int>(s), 0},
-                          fractureElementSize(g_.mesh, distance(seg.start, seg.end))});
+        edges_.push_back(lineEdge(seg.start, seg.end, {FeatureKind::conductive, static_cast<int>(s), 0},
+                                  fractureElementSize(g_.mesh, distance(seg.start, seg.end))));
     }
     for (std::size_t i = 0; i < m_.wells.size(); ++i) {
         const Well& w = m_.wells[i];
@@ -290,8 +299,8 @@ void Builder::collectEdges() {
             const double h = fractureElementSize(g_.mesh, w.fracture.halfLength);
             for (int k = 0; k < 2; ++k) {
                 const Point dir = (k == 0 ? 1.0 : -1.0) * d;
-                edges_.push_back({w.location + wg.holeRadius * dir, w.location + w.fracture.halfLength * dir,
-                                  {FeatureKind::wing, static_cast<int>(i), k}, h});
+                edges_.push_back(lineEdge(w.location + wg.holeRadius * dir, w.location + w.fracture.halfLength * dir,
+                                          {FeatureKind::wing, static_cast<int>(i), k}, h));
             }
         } else if (w.kind == WellKind::multiFractured) {
             const std::string path = "wells[" + std::to_string(i) + "]";
@@ -329,7 +338,8 @@ void Builder::collectEdges() {
                         if (hit && hit->first * fr.halfLength > 1e-6)
                             throw ModelError(fpath, "crosses the wellbore path a second time");
                     }
-                    edges_.push_back({crossing, tip, {FeatureKind::pathFracture, static_cast<int>(i), static_cast<int>(f)}, h});
+                    edges_.push_back(lineEdge(crossing, tip,
+                                              {FeatureKind::pathFracture, static_cast<int>(i), static_cast<int>(f)}, h));
                 }
             }
         }

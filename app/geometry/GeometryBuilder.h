@@ -69,6 +69,12 @@ struct WellGeometry {
     int ringDomain = 0;
     int surroundingDomain = 0;
     std::vector<Point> crossings;  // multi-fractured: where each fracture meets the path
+    // Vertical wells: 2πr over the perimeter of the wellbore's mesh edges.
+    // The library spreads the rate and the storage per unit circle length
+    // over those edges, the inscribed polygon, which is shorter than the
+    // circle; the records carry rates and storage times this factor so that
+    // the well delivers the model's rate. 1 until meshed.
+    double rateCorrection = 1.0;
 };
 
 // The records the library reads, for one call of a solver entry.

@@ -226,6 +226,7 @@ nlohmann::ordered_json statisticsToJson(const MeshStatistics& st, const Geometry
         wj["name"] = w.name;
         wj["productionNodes"] = w.productionNodes;
         if (wg.holeRadius > 0.0) wj["meshedWellboreRadius"] = wg.holeRadius;
+        if (wg.rateCorrection != 1.0) wj["rateAndStorageCorrection"] = wg.rateCorrection;
         if (wg.ringRadius > 0.0) {
             wj["damagedRingRadius"] = wg.ringRadius;
             wj["damagedRingPermeabilityRatio"] = wg.ringPermeabilityRatio;

@@ -181,3 +181,26 @@ TEST(Records, BoundaryEdgesKeepTheFileOrderAndConditions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Meshing, VerticalWellRatesMakeUpForTheShorterPolygonOfTheWellbore) {
+    json well = verticalWell(0);
+    well["storage"] = 0.5;
+    well["flowPeriods"] = {{{"duration", 10}, {"rate", 40}}, {{"duration", 10}, {"rate", 0}}};
+    const MeshedModel m = meshModel(parseModel(model(json::array({well}), kCircle).dump()));
+    double perimeter = 0.0;
+    for (const MeshData::Segment& s : m.data.segments) {
+        const Point a = m.data.nodes[s.a - 1], b = m.data.nodes[s.b - 1];
+        if (std::hypot(a.x, a.y) < 1.0) perimeter += distance(a, b);
+    }
+    const double f = 2.0 * M_PI * 0.1 / perimeter;
+    EXPECT_GT(f, 1.0);
+    EXPECT_NEAR(m.geometry.wells[0].rateCorrection, f, 1e-12);
+    const welltest::WellRecord& w = m.geometry.records.wells[0];
+    EXPECT_NEAR(w.periodRates[0], 40.0 * f, 1e-12);
+    EXPECT_EQ(w.periodRates[1], 0.0);
+    EXPECT_NEAR(w.storageCoefficient, 0.5 * f, 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include <cstdio>
+#include <filesystem>
+
+#include "commands/Commands.h"
+#include "model/ModelFile.h"
+#include "output/HistoryCsv.h"
+#include "output/LogLogData.h"
+#include "output/OutputFolder.h"
+#include "plot/LogLogPlot.h"
+
+namespace welltest::app {
+
+int logLogCommand(const LogLogOptions& o, const Console& console) {
+    const std::vector<DataPoint> history = readHistoryCsv(o.historyFile, o.well);
+    if (o.durations.size() != o.rates.size())
+        throw ModelError("--rates", "needs one rate per duration (" + std::to_string(o.durations.size()) + " durations, " +
+                                        std::to_string(o.rates.size()) + " rates)");
+    if (o.durations.empty() || o.durations.size() > static_cast<std::size_t>(kMaxFlowPeriodsPerWell))
+        throw ModelError("--durations", "needs 1 to " + std::to_string(kMaxFlowPeriodsPerWell) + " flow periods");
+    std::vector<FlowPeriod> periods;
+    for (std::size_t i = 0; i < o.durations.size(); ++i) {
+        if (!(o.durations[i] > 0.0)) throw ModelError("--durations", "every duration must be positive");
+        if (i > 0 && o.rates[i] == o.rates[i - 1])
+            throw ModelError("--rates", "period " + std::to_string(i + 1) + " has the rate of the period before; merge them");
+        periods.push_back({o.durations[i], o.rates[i]});
+    }
+    const int count = static_cast<int>(periods.size());
+    if (o.period && (*o.period < 1 || *o.period > count))
+        throw ModelError("--period", "must be between 1 and " + std::to_string(count));
+
+    OutputFolder folder(o.outputDir.empty() ? defaultOutputDir(o.historyFile, "-loglog") : o.outputDir);
+    std::vector<LogLogCurve> curves;
+    std::string report;
+    double start = 0.0;
+    for (int p = 1; p <= count; ++p) {
+        const double periodStart = start;
+        start += periods[p - 1].duration;
+        if (o.period && p != *o.period) continue;
+        // The pressure change is taken from the last point at or before the
+        // period's start: there must be one.
+        if (history.front().x > periodStart) {
+            if (o.period) throw ModelError(o.historyFile, "has no point at or before the start of period " + std::to_string(p) +
+                                                              " (" + std::to_string(periodStart) + " h)");
+            continue;
+        }
+        const auto points = logLogOfPeriod(history, periods, p);
+        if (!points) {
+            if (o.period) throw ModelError(o.historyFile, "has fewer than two points in period " + std::to_string(p));
+            continue;
+        }
+        const std::string file = "loglog-p" + std::to_string(p) + ".csv";
+        writeLogLogCsv(folder.file(file), *points);
+        curves.push_back(logLogCurve(*points, periodLabel(periods, p)));
+        char line[200];
+        std::snprintf(line, sizeof line, "period %d: %zu points, Δp %.4g MPa after %.4g h\n", p, points->size(),
+                      points->back().y, points->back().x);
+        report += line;
+    }
+    if (curves.empty()) throw ModelError(o.historyFile, "has no flow period with two points or more");
+    plotLogLog(folder.file("loglog"),
+               "Log-log diagnostic: " + std::filesystem::path(o.historyFile).filename().string() +
+                   (o.well.empty() ? "" : " (" + o.well + ")"),
+               curves);
+    folder.commit();
+    console.result(report + "wrote " + folder.target().string());
+    return 0;
+}
+
+}  // namespace welltest::app
