@@ -40,11 +40,7 @@ void assembleSegments(const EngineModel& model, const NeighbourLists& lists, Ste
     for (int w = 0; w < model.wellCount; ++w)
         system.activePeriods[w] = findActivePeriod(model.wells[w], t).value_or(-1);
 
-    // A pair that is not in the lists has no coefficient to add to.
-    auto add = [&](double* rows, int r, int c, double v) {
-        const int slot = findSlot(lists, r, c);
-        if (slot >= 0) rows[slot] += v;
-    };
+    auto add = [&](double* rows, int r, int c, double v) { rows[findSlot(lists, r, c)] += v; };
     // A production node of a well on the feature: once per line element that
     // ends there.
     auto wellTerms = [&](const SegmentFeature& feature, int node) {
@@ -70,6 +66,10 @@ void assembleSegments(const EngineModel& model, const NeighbourLists& lists, Ste
             if (line.nodes.size() < 2) continue;
             const int a = line.nodes[0], b = line.nodes[1];
             if (a < 1 || a > np || b < 1 || b > np) continue;
+            // Line elements are triangle edges, so their ends are neighbours;
+            // a pair that is not cannot be coupled, and half of its terms
+            // (the diagonal ones) would only leak: leave it out altogether.
+            if (findEntry(lists, a, b) < 0) continue;
             const DataPoint& pa = model.nodeTable[a];
             const DataPoint& pb = model.nodeTable[b];
             const double dx = pa.x - pb.x, dy = pa.y - pb.y;
