@@ -80,10 +80,16 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         const double assembly = secondsSince(stepStart);
 
         const SolveOutcome outcome = solveStep(*this, system, nodeCount);
-        if (outcome.status != 0) {
+        if (outcome.emptyRowNode != 0) {
+            std::printf("Time step %d: the linear system is singular (node %d belongs to no triangle) "
+                        "and was not solved; the step keeps the pressures of the previous step.\n",
+                        j, outcome.emptyRowNode);
+        } else if (outcome.status != 0) {
             std::printf("Time step %d: the linear solve failed (dgssv status %d); "
                         "the step keeps the pressures of the previous step.\n",
                         j, outcome.status);
+        }
+        if (!outcome.solved()) {
             std::fflush(stdout);
             ++statistics.failedSolves;
         }

@@ -52,6 +52,11 @@ SolveOutcome solveSystem(double* pData, int nodeCount, const double* aData, cons
                          const int* rowPointers, const double* bData, int entryCount) {
     SolveOutcome outcome;
     if (nodeCount <= 0) return outcome;  // no unknown, nothing to solve
+    for (int i = 0; i < nodeCount; ++i)
+        if (rowPointers[i + 1] == rowPointers[i]) {
+            outcome.emptyRowNode = i + 1;
+            return outcome;
+        }
 
     SolverObjects s;
     double* values = doubleMalloc(entryCount);

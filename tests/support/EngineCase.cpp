@@ -84,6 +84,12 @@ EngineCase fanCase(int n) {
     return c;
 }
 
+std::string withoutWaitLines(std::string text) {
+    const std::string line = "Another simulation is using the shared-memory blocks; waiting for it to finish.\n";
+    for (std::size_t at; (at = text.find(line)) != std::string::npos;) text.erase(at, line.size());
+    return text;
+}
+
 int countOccurrences(const std::string& text, const std::string& needle) {
     int count = 0;
     for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))

@@ -61,6 +61,10 @@ EngineCase gridCase(int nx, int ny, double width, double height);
 // the rim nodes 2 … n + 1 on the unit circle.
 EngineCase fanCase(int n);
 
+// Captured standard output without the line a run writes while it waits for
+// another (tests run side by side in several processes).
+std::string withoutWaitLines(std::string text);
+
 // Number of times needle occurs in text.
 int countOccurrences(const std::string& text, const std::string& needle);
 

@@ -163,7 +163,7 @@ TEST(FemDriver, OverCapacityNodeStillGetsTheRightAnswer) {
 
     ::testing::internal::CaptureStdout();
     const PressureHistory history = c.run(nullptr, nullptr, &initial);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = withoutWaitLines(::testing::internal::GetCapturedStdout());
     EXPECT_EQ(countOccurrences(out, "\xd6\xdc\xb1\xdf\xcf\xe0\xc1\xda\xbd\xda\xb5\xe3\xb6\xe0\xd3\xda\xc9\xe8\xd6\xc3\xca\xfd\n"), 6);
 
     const std::vector<double> m = nodeAreas(c);
@@ -181,25 +181,48 @@ TEST(FemDriver, OverCapacityNodeStillGetsTheRightAnswer) {
     EXPECT_NEAR(history.back()[1], history.back()[2], 1e-3);
 }
 
-// A node of no triangle leaves an empty row: dgssv reports a singular matrix,
-// the run says so per step and keeps the previous pressures.
+// A zero permeability multiplier makes every coefficient of its triangles
+// NaN: dgssv finds no usable pivot, and the run says so per step and keeps
+// the previous pressures.
 TEST(FemDriver, FailedSolveKeepsThePreviousPressures) {
+    EngineCase c = gridCase(3, 3, 30.0, 30.0);
+    c.permeabilityMultipliers = {0.0};
+    c.addWell({6, 7}, 10.0, 1.0);
+    c.timeTable = {0.0, 0.1, 0.2};
+
+    ::testing::internal::CaptureStdout();
+    FemDriver driver;
+    const PressureHistory history = c.run(nullptr, &driver);
+    const std::string out = withoutWaitLines(::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(out,
+              "Time step 1: the linear solve failed (dgssv status 1); the step keeps the pressures of the previous step.\n"
+              "Time step 2: the linear solve failed (dgssv status 1); the step keeps the pressures of the previous step.\n");
+    EXPECT_EQ(driver.statistics.failedSolves, 2);
+    for (int j = 1; j <= 2; ++j)
+        for (int k = 1; k <= c.nodeCount(); ++k) ASSERT_EQ(history[j][k], c.initialPressure);
+}
+
+// A node of no triangle leaves an empty row. SuperLU 5 runs out of bounds on
+// such a matrix, so it is reported as singular without being handed over.
+TEST(FemDriver, NodeOfNoTriangleMakesEveryStepFailCleanly) {
     EngineCase c;
     c.addNode(0, 0);
     c.addNode(10, 0);
-    c.addNode(0, 10);
     c.addNode(50, 50);  // in no triangle
-    c.addTriangle(1, 2, 3);
+    c.addNode(0, 10);
+    c.addTriangle(1, 2, 4);
     c.addWell({1, 2}, 10.0, 1.0);
     c.timeTable = {0.0, 0.1, 0.2};
 
     ::testing::internal::CaptureStdout();
     FemDriver driver;
     const PressureHistory history = c.run(nullptr, &driver);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Time step 1: the linear solve failed (dgssv status "), std::string::npos) << out;
-    EXPECT_NE(out.find("Time step 2: the linear solve failed (dgssv status "), std::string::npos) << out;
-    EXPECT_EQ(countOccurrences(out, "\n"), 2) << out;
+    const std::string out = withoutWaitLines(::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(out,
+              "Time step 1: the linear system is singular (node 3 belongs to no triangle) and was not solved; "
+              "the step keeps the pressures of the previous step.\n"
+              "Time step 2: the linear system is singular (node 3 belongs to no triangle) and was not solved; "
+              "the step keeps the pressures of the previous step.\n");
     EXPECT_EQ(driver.statistics.failedSolves, 2);
     for (int j = 1; j <= 2; ++j)
         for (int k = 1; k <= 4; ++k) EXPECT_EQ(history[j][k], c.initialPressure);
