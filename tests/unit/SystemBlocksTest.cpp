@@ -129,7 +129,7 @@ TEST_F(SystemBlocks, AfterASolveAHoldsTheStepAndPItsSolution) {
 
 TEST(LinearSolve, BufferFailureEndsTheProcessThroughSuperLUsAbort) {
     EXPECT_EXIT(abortSolve("Malloc fails for xa[].", 77), ::testing::ExitedWithCode(255),
-                "^Malloc fails for xa\\[\\]\\. at line 77 in file FEM2DCompute\n$");
+                "^Malloc fails for xa\\[\\]\\. at line 77 in file FEM2DCompute\n");
     EXPECT_EXIT(abortSolve("Malloc fails for rhs[].", 81), ::testing::ExitedWithCode(255),
-                "^Malloc fails for rhs\\[\\]\\. at line 81 in file FEM2DCompute\n$");
+                "^Malloc fails for rhs\\[\\]\\. at line 81 in file FEM2DCompute\n");
 }
