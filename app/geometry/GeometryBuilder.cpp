@@ -23,7 +23,8 @@ std::string featurePath(const FeatureId& id) {
         case FeatureKind::pathFracture:
             return "wells[" + std::to_string(id.index) + "].fractures[" + std::to_string(id.sub) + "]";
         case FeatureKind::wellbore:
-        case FeatureKind::skinRing: return "wells[" + std::to_string(id.index) + "]";
+        case FeatureKind::skinRing:
+        case FeatureKind::refinement: return "wells[" + std::to_string(id.index) + "]";
     }
     return "?";
 }
@@ -125,6 +126,7 @@ private:
     void collectEdges();
     void checkPolygonsSimple() const;
     void checkWells() const;
+    void planRefinement();
     void cutEdges();
     void cutOuterCircle();
     std::vector<Piece> pieces(PointRegistry& registry);
@@ -161,7 +163,7 @@ void Builder::resolveMesh() {
 }
 
 double fractureElementSize(const MeshControls& mesh, double length) {
-    return mesh.fractureSize > 0.0 ? mesh.fractureSize : std::min(length / 10.0, mesh.farSize);
+    return mesh.fractureSize > 0.0 ? mesh.fractureSize : std::min(length / 40.0, mesh.farSize);
 }
 
 void Builder::planWells() {
@@ -400,6 +402,64 @@ void Builder::checkWells() const {
     }
 }
 
+// Refinement circles stop before they would reach any other feature, the
+// boundary or half the way to another well, so they never cross anything.
+void Builder::planRefinement() {
+    // Centres and first radii: around the wellbore, the fracture, or all the
+    // fractures of a multi-fractured well.
+    std::vector<double> first(m_.wells.size());
+    for (std::size_t i = 0; i < m_.wells.size(); ++i) {
+        const Well& w = m_.wells[i];
+        WellGeometry& wg = g_.wells[i];
+        if (w.kind == WellKind::vertical) {
+            wg.refinementCentre = w.location;
+            first[i] = kRefinementRatio * std::max(wg.holeRadius, wg.ringRadius);
+        } else if (w.kind == WellKind::fractured) {
+            wg.refinementCentre = w.location;
+            first[i] = 1.5 * w.fracture.halfLength;
+        } else {
+            std::vector<Point> tips;
+            for (const Edge& e : edges_)
+                if (e.owner.kind == FeatureKind::pathFracture && e.owner.index == static_cast<int>(i)) tips.push_back(e.b);
+            Point c{};
+            for (const Point& t : tips) c = c + (1.0 / tips.size()) * t;
+            double reach = 0.0;
+            for (const Point& t : tips) reach = std::max(reach, distance(c, t));
+            wg.refinementCentre = c;
+            first[i] = 1.5 * reach;
+        }
+    }
+    for (std::size_t i = 0; i < m_.wells.size(); ++i) {
+        WellGeometry& wg = g_.wells[i];
+        const Point c = wg.refinementCentre;
+        const int domain = domainAt(c + Point{first[i], 0.0});
+        for (double r = first[i]; 2.0 * M_PI * r / kRefinementSegments < g_.mesh.farSize; r *= kRefinementRatio) {
+            const double margin = 0.25 * r;
+            bool clear = boundaryClearance(c) > r + margin;
+            for (const Edge& e : edges_) {
+                if (!clear) break;
+                const double near = distanceToSegment(c, e.a, e.b);
+                const double far = std::max(distance(c, e.a), distance(c, e.b));
+                clear = near > r + margin || far < r - margin;  // wholly outside or wholly inside
+            }
+            for (std::size_t j = 0; j < m_.wells.size() && clear; ++j) {
+                if (j == i) continue;
+                const WellGeometry& o = g_.wells[j];
+                const double other = m_.wells[j].kind == WellKind::multiFractured ? 0.0 : std::max(o.holeRadius, o.ringRadius);
+                clear = distance(c, o.refinementCentre) > std::max(2.0 * (r + margin), r + margin + other);
+            }
+            for (int k = 0; k < 8 && clear; ++k) {
+                const double a = k * M_PI / 4.0;
+                clear = domainAt(c + r * Point{std::cos(a), std::sin(a)}) == domain;
+            }
+            if (!clear) break;
+            wg.refinementRadii.push_back(r);
+            circles_.push_back({c, r, {FeatureKind::refinement, static_cast<int>(i), 0},
+                                2.0 * M_PI * r / kRefinementSegments, {}});
+        }
+    }
+}
+
 void Builder::cutEdges() {
     for (Edge& e : edges_) e.cuts = {0.0, 1.0};
     const double tol = snap_;
@@ -553,7 +613,7 @@ void Builder::addArcs(PointRegistry& registry) {
             // Counter-clockwise: the inside of the circle is on the left.
             const int left = domainAt(c.centre + (c.radius - eps) * dirMid);
             const int right = domainAt(c.centre + (c.radius + eps) * dirMid);
-            if (left == right) continue;
+            if (left == right && (c.owner.kind != FeatureKind::refinement || left == 0)) continue;
             GeometryCurve arc;
             arc.arc = true;
             arc.a = p0;
@@ -768,7 +828,7 @@ Geometry Builder::build() {
         const Well& w = m_.wells[i];
         const WellGeometry& wg = g_.wells[i];
         if (wg.holeRadius == 0.0) continue;
-        const double h = g_.mesh.wellSize > 0.0 ? g_.mesh.wellSize : M_PI * wg.holeRadius / 8.0;
+        const double h = g_.mesh.wellSize > 0.0 ? g_.mesh.wellSize : 2.0 * M_PI * wg.holeRadius / kRefinementSegments;
         Circle hole{w.location, wg.holeRadius, {FeatureKind::wellbore, static_cast<int>(i), 0}, h, {}};
         if (w.kind == WellKind::fractured) {
             const Point d = azimuthDirection(w.fracture.azimuth);
@@ -785,6 +845,7 @@ Geometry Builder::build() {
             g_.subdomains[wg.ringDomain - 1].maxh = ringH;
         }
     }
+    planRefinement();
     cutEdges();
     cutOuterCircle();
     PointRegistry registry(snap_);

@@ -23,8 +23,15 @@ namespace welltest::app {
 // wellbore radius.
 inline constexpr double kSkinRingRadiusRatio = 2.0;
 
+// Around vertical and fractured wells, circles of radii growing by this
+// ratio carry mesh nodes kRefinementSegments to a turn, so that elements
+// grow in proportion to the distance from the well (h ≈ 0.2 r) as far as
+// the pressure transient needs them, whatever Netgen's grading does.
+inline constexpr double kRefinementRatio = 2.0;
+inline constexpr int kRefinementSegments = 64;
+
 // What a piece of the geometry belongs to.
-enum class FeatureKind { boundary, zone, barrier, conductive, wing, pathFracture, wellbore, skinRing };
+enum class FeatureKind { boundary, zone, barrier, conductive, wing, pathFracture, wellbore, skinRing, refinement };
 
 struct FeatureId {
     FeatureKind kind = FeatureKind::boundary;
@@ -69,6 +76,8 @@ struct WellGeometry {
     int ringDomain = 0;
     int surroundingDomain = 0;
     std::vector<Point> crossings;  // multi-fractured: where each fracture meets the path
+    Point refinementCentre;               // the refinement circles around the well: centre
+    std::vector<double> refinementRadii;  // and radii
     // Vertical wells: 2πr over the perimeter of the wellbore's mesh edges.
     // The library spreads the rate and the storage per unit circle length
     // over those edges, the inscribed polygon, which is shorter than the

@@ -74,7 +74,7 @@ struct Fluid {
 };
 
 struct Schedule {
-    int stepsPerDecade = 10;
+    int stepsPerDecade = 20;
     double firstTime = 0.001;  // h
 };
 

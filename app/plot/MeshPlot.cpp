@@ -113,6 +113,7 @@ void plotMesh(const std::filesystem::path& stem, const std::string& title, const
         // Features.
         for (const GeometryCurve& c : g.curves) {
             if (!inWindow(c.a, win, span) && !inWindow(c.b, win, span)) continue;
+            if (hasOwner(c, FeatureKind::refinement)) continue;  // only there for the mesh
             int col = colour::black;
             double width = 1.5;
             for (const FeatureId& o : c.owners) {
