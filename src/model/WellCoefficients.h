@@ -26,4 +26,7 @@ bool computeWellCoefficients(int wellIndex, WellRecord& well, double permeabilit
                              std::vector<std::vector<double>>& wellRateTerms,
                              const RateTermForm& form = {});
 
+// k / (281.46 · μ · φ · ct), in m²/h.
+double reservoirDiffusivity(const ReservoirParams& reservoir);
+
 }  // namespace welltest

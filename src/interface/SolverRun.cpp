@@ -1,0 +1,111 @@
+#include "interface/SolverRun.h"
+
+#include <algorithm>
+#include <string>
+
+#include "fem/FEM2DCompute.h"
+#include "model/ConsoleMessages.h"
+#include "model/MeshImport.h"
+#include "model/NodeTagging.h"
+#include "model/ResultCollection.h"
+#include "model/SubdomainProperties.h"
+#include "model/TimeSchedule.h"
+
+namespace welltest {
+
+namespace {
+
+// A call that cannot be simulated leaves no stale results behind: empty
+// outputs and no time node.
+void refuse(const SolverArguments& a, const std::string& why) {
+    writeLine(why);
+    a.timeSlices->clear();
+    for (WellRecord& well : *a.wells) well.history.clear();
+    *a.timeNodeCount = 0;
+}
+
+}  // namespace
+
+int runSolver(const SolverArguments& a, const FluidModel& fluid) {
+    writeLine("singlePhaseSolverNgMesh");
+
+    // The schedule needs a positive first time and a positive density of
+    // nodes; anything else would yield no usable time node.
+    if (!(a.firstTime > 0.0)) {
+        refuse(a, "welltest: the first time of the schedule must be positive, got " +
+                      std::to_string(a.firstTime) + " h");
+        return 0;
+    }
+    if (a.stepsPerDecade <= 0) {
+        refuse(a, "welltest: the number of time steps per decade must be positive, got " +
+                      std::to_string(a.stepsPerDecade));
+        return 0;
+    }
+    if (auto why = meshRefusal(a.mesh)) {
+        refuse(a, *why);
+        return 0;
+    }
+
+    MeshTables mesh = importMesh(a.mesh);
+    std::vector<WellRecord>& wells = *a.wells;
+    if (mesh.nodeCount >= 1) {
+        tagWellNodes(wells, mesh.nodeTable, mesh.nodeCount);
+        tagBoundaryNodes(*a.boundary, mesh.nodeTable, mesh.nodeCount);
+    }
+    collectLineElements(wells, *a.segments, mesh.nodeTable, mesh.elementTable, mesh.elementCount);
+
+    const SubdomainProperties subdomains = buildSubdomainProperties(*a.zones, a.barriers->size());
+
+    ReservoirParams& reservoir = *a.reservoir;
+    const double initialValue = fluid.prepare ? fluid.prepare(reservoir) : reservoir.initialPressure;
+
+    std::vector<double> wellStorageTerms(wells.size(), 0.0);
+    std::vector<std::vector<double>> wellRateTerms(wells.size());
+    for (std::size_t w = 0; w < wells.size(); ++w)
+        wellRateTerms[w].assign(std::max(wells[w].periodCount, 0), 0.0);
+
+    const double diffusivity = reservoirDiffusivity(reservoir);
+
+    double longestDuration = 0.0;
+    for (std::size_t w = 0; w < wells.size(); ++w) {
+        WellRecord& well = wells[w];
+        double total = 0.0;
+        for (int p = 0; p < well.periodCount; ++p) total += well.periodDurations[p];
+        if (total > longestDuration) longestDuration = total;
+        if (well.periodCount >= 1 &&
+            !computeWellCoefficients(static_cast<int>(w), well, reservoir.permeability,
+                                     reservoir.thickness, reservoir.viscosity,
+                                     reservoir.volumeFactor, wellStorageTerms, wellRateTerms,
+                                     fluid.rateTerms))
+            writeLine("welltest: well " + std::to_string(w + 1) +
+                      " has flow periods and a wellbore path but no fracture to produce "
+                      "through; it takes no well terms");
+    }
+
+    std::vector<double> timeTable;
+    const int lastIndex = buildTimeSchedule(timeTable, static_cast<int>(wells.size()), wells,
+                                            static_cast<double>(a.stepsPerDecade), a.firstTime,
+                                            longestDuration);
+    const int timeNodeCount = lastIndex + 1;
+    timeTable.resize(timeNodeCount);
+    *a.timeNodeCount = timeNodeCount;
+
+    // Sized to the schedule and the mesh: n rows of NP + 1 columns.
+    PressureHistory history(timeNodeCount);
+    history[0].assign(mesh.nodeCount + 1, initialValue);
+    for (int j = 1; j < timeNodeCount; ++j) history[j].resize(mesh.nodeCount + 1);
+
+    FemDriver driver;
+    driver.runTimeSteps(mesh.elementTable, mesh.nodeTable, mesh.elementCount, mesh.nodeCount, wells,
+                        static_cast<int>(wells.size()), timeTable, timeNodeCount, history,
+                        wellRateTerms, wellStorageTerms, subdomains.permeabilityMultipliers,
+                        subdomains.storageMultipliers, mesh.elementSubdomains, *a.segments,
+                        *a.boundary, a.progressStep, diffusivity, reservoir.anisotropyRatio);
+
+    if (fluid.toPressure) fluid.toPressure(history, timeNodeCount, mesh.nodeCount);
+
+    collectResults(*a.timeSlices, wells, timeTable, history, timeNodeCount, mesh.nodeCount);
+    return 0;
+}
+
+}  // namespace welltest
