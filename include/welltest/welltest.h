@@ -79,13 +79,15 @@ WELLTEST_API int singlePhaseGasSolverNgmesh(
 // Records already in *logLogPoints are left as they are; the new ones are
 // appended after them and their derivatives use only the new records.
 //
-// Returns false, appending nothing and writing one GBK line on standard
-// output, for
+// Returns false, appending nothing and writing one line on standard output,
+// for
 // - a period number outside 1 … periodCount:
-//     "流动段编号错误"
+//     "流动段编号错误" (GBK bytes)
 // - a period after the first whose rate equals the previous period's, for
-//   which the superposition time does not exist:
-//     "流动段产量与前一流动段相同，无法计算叠加时间"
+//   which the superposition time does not exist (its weights would be
+//   infinite):
+//     "welltest: flow period N has the rate of the period before it, so it
+//     has no superposition time"
 // Returns false, silently, with fewer than two points in the period; a
 // single point's record (extra = [pressure], z = 0) is still appended.
 WELLTEST_API bool logLogPre(

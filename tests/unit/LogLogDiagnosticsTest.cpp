@@ -13,9 +13,10 @@ using welltest::DataPoint;
 namespace {
 
 const std::string kBadPeriodNumber = "\xc1\xf7\xb6\xaf\xb6\xce\xb1\xe0\xba\xc5\xb4\xed\xce\xf3\n";
-const std::string kEqualRates =
-    "\xc1\xf7\xb6\xaf\xb6\xce\xb2\xfa\xc1\xbf\xd3\xeb\xc7\xb0\xd2\xbb\xc1\xf7\xb6\xaf\xb6\xce"
-    "\xcf\xe0\xcd\xac\xa3\xac\xce\xde\xb7\xa8\xbc\xc6\xcb\xe3\xb5\xfe\xbc\xd3\xca\xb1\xbc\xe4\n";
+std::string equalRatesLine(int period) {
+    return "welltest: flow period " + std::to_string(period) +
+           " has the rate of the period before it, so it has no superposition time\n";
+}
 
 DataPoint sample(double t, double p) {
     DataPoint d;
@@ -198,7 +199,7 @@ TEST(LogLogPre, EqualNeighbouringRatesAreRefused) {
         const Outcome r = run(h, c.period, {10, 10, 10}, c.rates);
         const std::string what = "period " + std::to_string(c.period);
         EXPECT_EQ(r.ok, !c.refused) << what;
-        EXPECT_EQ(r.out, c.refused ? kEqualRates : "") << what;
+        EXPECT_EQ(r.out, c.refused ? equalRatesLine(c.period) : "") << what;
         EXPECT_EQ(r.points.empty(), c.refused) << what;
         for (const DataPoint& d : r.points) EXPECT_TRUE(std::isfinite(d.z)) << what;
     }
