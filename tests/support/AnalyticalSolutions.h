@@ -1,0 +1,194 @@
+// Published analytical well-test solutions, for checking simulated well
+// pressures against.
+//
+// Everything below is either dimensionless (p_D, t_D, C_D, r_eD) or in the
+// library's practical units: pressure MPa, permeability mD, length m,
+// viscosity mPa·s, rate m³/d, time h, compressibility 1/MPa, wellbore storage
+// m³/MPa. The bridge between the two (see "Units" below):
+//
+//   η   = k / (281.46 μ φ c_t)                  diffusivity, m²/h
+//   t_D = η t / L²                              L = r_w (radial) or x_f (fracture)
+//   Δp  = 1.866 q μ B / (k h) · p_D             MPa
+//   C_D = 44.784 C / (281.46 φ c_t h r_w²)      = C / (2π' φ c_t h r_w²), 2π' = 281.46 / 44.784
+//
+// C_D is the one that makes the dimensionless inner condition
+// C_D dp_wD/dt_D − ∂p_D/∂r_D = 1 exactly equivalent to the simulator's well
+// boundary, whose storage term per unit well-circle length is
+// 44.784 μ C / (r h k) against a rate term 1.866 q μ B / (r h k) (both
+// written with the diffusivity above). With it the pure-storage response
+// p_wD = t_D / C_D becomes Δp = q B t / (24 C): the wellbore volume alone
+// delivers the rate. The 2π' differs from 2π by 2.6e-4 because the
+// diffusivity constant 281.46 is not exactly 2π · 24 · 1.866.
+//
+// Skin S is the usual sand-face skin: p_wD = p_D(r_D = 1) + S · q_sf,D, so
+// at late times the well pressure is the no-skin one plus S.
+//
+// Laplace-space functions take the Laplace variable s conjugate to t_D and
+// return p̄_D(s); they are evaluated in long double so that Gaver–Stehfest
+// inversion with up to ~18 terms keeps its accuracy.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <welltest/records.h>
+
+namespace welltest::analytic {
+
+// ---------------------------------------------------------------------------
+// Gaver–Stehfest numerical Laplace inversion
+
+// A transform F(s), s > 0.
+using LaplaceTransform = std::function<long double(long double)>;
+
+// Number of Stehfest terms used when none is given. In long double, 18
+// terms give relative errors of about 1e-9 on the finite-radius well (t_D
+// from 0.01 to 1e4, against the real-integral form), 1e-9 on the
+// pseudo-steady and steady states of the circles, 2e-7 on the line source
+// for t_D ≥ 1 and 3e-5 at t_D = 0.1, where its transform is least smooth.
+// Fewer terms lose accuracy, more lose it to rounding.
+inline constexpr int kDefaultStehfestTerms = 18;
+
+// The Stehfest weights V_1 … V_N (index 0 holds V_1). N must be even and
+// at least 2; throws std::invalid_argument otherwise.
+std::vector<long double> stehfestWeights(int n);
+
+// f(t) ≈ (ln 2 / t) Σ V_i F(i ln 2 / t), t > 0.
+double invertLaplace(const LaplaceTransform& transform, double t, int n = kDefaultStehfestTerms);
+
+// ---------------------------------------------------------------------------
+// Line source (Theis): infinite reservoir, zero well radius, no storage
+
+// p_D = −½ Ei(−r_D² / (4 t_D)) = ½ E1(r_D² / (4 t_D)).
+double lineSourcePressure(double tD, double rD = 1.0);
+// t_D dp_D/dt_D = ½ exp(−r_D² / (4 t_D)).
+double lineSourceDerivative(double tD, double rD = 1.0);
+// p̄_D(s) = K0(r_D √s) / s.
+long double lineSourceLaplace(long double s, double rD = 1.0);
+
+// Semilog radial-flow line ½ (ln t_D + ln 4 − γ), ln 4 − γ = 0.8090787
+// (often quoted as 0.80907), valid for t_D ≳ 100 / r_D².
+double radialFlowApproximation(double tD);
+
+// ---------------------------------------------------------------------------
+// Vertical well of finite radius (cylindrical source) with wellbore storage
+// and skin, in an infinite reservoir or at the centre of a circle
+
+enum class RadialBoundary {
+    Infinite,                // no outer boundary
+    NoFlowCircle,            // closed circle of dimensionless radius r_eD
+    ConstantPressureCircle,  // circle of radius r_eD held at the initial pressure
+};
+
+struct RadialWellCase {
+    double storage = 0.0;      // C_D
+    double skin = 0.0;         // S
+    RadialBoundary boundary = RadialBoundary::Infinite;
+    double outerRadius = 0.0;  // r_eD = r_e / r_w; unused for Infinite
+};
+
+// Well pressure p̄_wD(s). With A(s) the sand-face response of the reservoir
+// at r_D = 1 per unit s·p̄ (K0/(√s K1) for the infinite case, the I/K
+// combinations for the circles), p̄_wD = (A + S) / (s (1 + C_D s (A + S))).
+// Bessel functions are exponentially scaled, so any s and r_eD are safe.
+long double radialWellLaplace(long double s, const RadialWellCase& well);
+
+// p_wD(t_D) by Stehfest inversion.
+double radialWellPressure(double tD, const RadialWellCase& well, int n = kDefaultStehfestTerms);
+
+// t_D dp_wD/dt_D, by inverting s·p̄_wD (p_wD(0) = 0), not by differencing.
+double radialWellDerivative(double tD, const RadialWellCase& well, int n = kDefaultStehfestTerms);
+
+// Closed circle, late time (no skin, no storage): the exact pseudo-steady
+// state 2 (t_D + ¼) / (r_eD² − 1) − (3 r_eD⁴ − 4 r_eD⁴ ln r_eD − 2 r_eD² − 1)
+// / (4 (r_eD² − 1)²), which tends to 2 t_D / r_eD² + ln r_eD − ¾ for large r_eD.
+// Add S for a skin.
+double pseudoSteadyStatePressure(double tD, double reD);
+
+// Constant-pressure circle, late time: ln r_eD (add S for a skin).
+double steadyStatePressure(double reD);
+
+// ---------------------------------------------------------------------------
+// Vertical fracture of half-length x_f in an infinite reservoir
+// (t_D = t_Dxf = η t / x_f²)
+
+// Uniform-flux fracture, pressure at x_D = x / x_f along the fracture:
+// ½ √(π t_D) [erf((1 − x_D)/(2√t_D)) + erf((1 + x_D)/(2√t_D))]
+//   − (1 − x_D)/4 Ei(−(1 − x_D)²/(4 t_D)) − (1 + x_D)/4 Ei(−(1 + x_D)²/(4 t_D)).
+// Early √(π t_D); late, at x_D = 0, ½ (ln t_D + 2.80907).
+double uniformFluxFracturePressure(double tD, double xD = 0.0);
+// t_D dp_D/dt_D = ¼ √(π t_D) [erf((1 − x_D)/(2√t_D)) + erf((1 + x_D)/(2√t_D))]
+// (the Ei terms' derivatives cancel the erf arguments' ones exactly).
+double uniformFluxFractureDerivative(double tD, double xD = 0.0);
+
+// The uniform-flux solution at x_D = 0.732 is the infinite-conductivity
+// fracture's well pressure: early √(π t_D) (half slope, for t_D ≲ 0.01),
+// late ½ (ln t_D + 2.2106) (usually quoted as 2.2) — not 2.80907, which
+// belongs to the uniform-flux fracture at x_D = 0.
+inline constexpr double kInfiniteConductivityPoint = 0.732;
+double infiniteConductivityFracturePressure(double tD);
+// Late-time constant c of p_D → ½ (ln t_D + c) of the uniform-flux fracture
+// at x_D: 2 + ln 4 − γ − (1 − x_D) ln(1 − x_D) − (1 + x_D) ln(1 + x_D).
+double fractureLateTimeConstant(double xD);
+double infiniteConductivityFractureDerivative(double tD);
+
+// ---------------------------------------------------------------------------
+// Derivative of any response
+
+// d f / d ln t at t by a centred difference in ln t with half-step h:
+// (f(t e^h) − f(t e^−h)) / (2h). Exact for f linear in ln t; relative error
+// about h²/6 times the curvature otherwise.
+double logDerivative(const std::function<double(double)>& f, double t, double h = 0.01);
+
+// ---------------------------------------------------------------------------
+// Units: from the library's practical units to dimensionless groups
+
+inline constexpr double kRateConstant = 1.866;          // Δp = 1.866 q μ B/(k h) p_D
+inline constexpr double kDiffusivityConstant = 281.46;  // η = k/(281.46 μ φ c_t)
+inline constexpr double kStorageConstant = 44.784;      // 24 × 1.866
+
+// η = k / (281.46 μ φ c_t), m²/h.
+double diffusivity(const ReservoirParams& reservoir);
+// t_D = η t / L², t in h, L in m (r_w for a vertical well, x_f for a fracture).
+double dimensionlessTime(const ReservoirParams& reservoir, double t, double length);
+// Inverse of dimensionlessTime: t = t_D L² / η, h.
+double timeFromDimensionless(const ReservoirParams& reservoir, double tD, double length);
+// MPa per unit p_D for a rate q (m³/d): 1.866 q μ B / (k h).
+double pressureScale(const ReservoirParams& reservoir, double rate);
+// C_D = 44.784 C / (281.46 φ c_t h L²), C in m³/MPa, L = r_w.
+double dimensionlessStorage(const ReservoirParams& reservoir, double storage, double length);
+
+// ---------------------------------------------------------------------------
+// Dimensional responses (Δp = p_i − p_w ≥ 0 for production q > 0, MPa)
+
+struct VerticalWell {
+    double radius = 0.1;       // r_w, m
+    double storage = 0.0;      // C, m³/MPa
+    double skin = 0.0;
+    RadialBoundary boundary = RadialBoundary::Infinite;
+    double outerRadius = 0.0;  // r_e, m, for the circles
+};
+
+// Drawdown of a vertical well producing at a constant rate since t = 0.
+double verticalWellDrawdown(const ReservoirParams& reservoir, const VerticalWell& well, double rate,
+                            double t);
+// dΔp / d ln t of the same.
+double verticalWellDrawdownDerivative(const ReservoirParams& reservoir, const VerticalWell& well,
+                                      double rate, double t);
+
+// Drawdown of a well with an infinite-conductivity vertical fracture of
+// half-length x_f (no storage, no skin), and its dΔp / d ln t.
+double fracturedWellDrawdown(const ReservoirParams& reservoir, double halfLength, double rate, double t);
+double fracturedWellDrawdownDerivative(const ReservoirParams& reservoir, double halfLength, double rate,
+                                       double t);
+
+// Superposition in time for a rate schedule: periods follow one another from
+// t = 0 with the given durations (h) and rates (m³/d). unitResponse(Δt) is
+// the drawdown per unit rate (MPa per m³/d) Δt hours after a rate step.
+// Returns Σ_i (q_i − q_{i−1}) unitResponse(t − T_{i−1}) over the periods that
+// have started before t (T_{−1} = 0, q_{−1} = 0). After the last period the
+// rate is taken as 0.
+double superpose(const std::vector<double>& durations, const std::vector<double>& rates, double t,
+                 const std::function<double(double)>& unitResponse);
+
+}  // namespace welltest::analytic
