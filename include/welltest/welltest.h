@@ -51,6 +51,9 @@ WELLTEST_API int singlePhaseSolverNgmesh(
 // reservoir temperature (°C). Pressures are gauge MPa. The gas viscosity,
 // formation volume factor and compressibility at the initial pressure are
 // written into *reservoir. Rates are gas rates at standard conditions.
+// Pressures are converted back from pseudo-pressure only up to 80 MPa: node
+// values beyond that (an initial pressure near or above 80 MPa) or not a
+// number come back as 0, with one line on standard output.
 WELLTEST_API int singlePhaseGasSolverNgmesh(
     const welltest::GasComposition* composition, double temperatureC,
     int stepsPerDecade, int reserved, double firstTime,

@@ -7,12 +7,39 @@
 
 #include <welltest/records.h>
 
+#include "fem/SharedBlock.h"
 #include "model/MeshTables.h"
 
 namespace welltest {
 
+// Where the time of one run went, and how large its system was.
+struct RunStatistics {
+    int nodeCount = 0;
+    int entryCount = 0;       // nnz
+    int stepCount = 0;
+    int failedSolves = 0;     // steps whose solve reported a nonzero status
+    double assemblySeconds = 0.0;       // element and segment assembly
+    double factorisationSeconds = 0.0;  // inside dgssv: ordering, factorisation, triangular solves
+    double otherSeconds = 0.0;          // everything else of the steps: packing, copies, buffers
+    double setupSeconds = 0.0;          // adjacency and blocks, before the first step
+};
+
 class FemDriver {
 public:
+    // Views of the five blocks of the linear system, valid during a run.
+    double* bData = nullptr;    // right-hand side, "MYSHARE_B"
+    double* pData = nullptr;    // node pressures, "MYSHARE_P"
+    double* aData = nullptr;    // coefficient values, "MYSHARE_A"
+    int* asubData = nullptr;    // column indices, "MYSHARE_ASUB"
+    int* xaData = nullptr;      // NP, nnz, row pointers, "MYSHARE_XA"
+    SharedBlock xaMapping;
+    SharedBlock asubMapping;
+    SharedBlock aMapping;
+    SharedBlock bMapping;
+    SharedBlock pMapping;
+
+    RunStatistics statistics;   // of the latest run
+
     // Computes rows 1 … n − 1 of pressureHistory (columns 1 … NP) from row 0.
     // Writes j to *progressStep before step j. The caller's records are only
     // read. Runs of the engine never overlap, in this process or in another:

@@ -1,0 +1,160 @@
+#include "fem/ElementAssembly.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace welltest {
+
+int findWellOfNode(const std::vector<WellRecord>& wells, int wellCount, int node) {
+    const int count = std::min<int>(wellCount, static_cast<int>(wells.size()));
+    for (int w = 0; w < count; ++w)
+        if (std::find(wells[w].nodes.begin(), wells[w].nodes.end(), node) != wells[w].nodes.end())
+            return w + 1;
+    return 0;
+}
+
+std::vector<int> mapWellsOfNodes(const std::vector<WellRecord>& wells, int wellCount, int nodeCount) {
+    // Every triangle asks for the wells of its three nodes at every step:
+    // answer that from a table built once, well by well, so that the first
+    // well listing a node keeps it, as findWellOfNode decides.
+    std::vector<int> wellOf(nodeCount + 1, 0);
+    const int count = std::min<int>(wellCount, static_cast<int>(wells.size()));
+    for (int w = 0; w < count; ++w)
+        for (int node : wells[w].nodes)
+            if (node >= 1 && node <= nodeCount && wellOf[node] == 0) wellOf[node] = w + 1;
+    return wellOf;
+}
+
+std::optional<int> findActivePeriod(const WellRecord& well, double t) {
+    const int count = std::min(well.periodCount, kMaxFlowPeriods);
+    double end = 0.0;
+    for (int k = 0; k < count; ++k) {
+        end += well.periodDurations[k];
+        if (t <= end + 0.000001) return k;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+double distance(const DataPoint& a, const DataPoint& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// Calls f(node) for every constant-pressure node, in the boundary's order.
+template <class F>
+void forEachConstantPressureNode(const OuterBoundary& boundary, F&& f) {
+    if (boundary.shape == 0) {
+        if (boundary.condition == 0)
+            for (int node : boundary.nodes) f(node);
+    } else if (boundary.shape == 1 || boundary.shape == 2) {
+        for (const EdgeRecord& edge : boundary.edges)
+            if (edge.condition == 0)
+                for (int node : edge.nodes) f(node);
+    }
+}
+
+}  // namespace
+
+void assembleElements(const EngineModel& model, const NeighbourLists& lists, StepSystem& system,
+                      const double* pData, double* bData, double dt, double t) {
+    const int np = model.nodeCount;
+    const double sx = std::sqrt(model.anisotropyRatio);
+    const double sy = 1.0 / sx;
+    const double eta = model.diffusivity;
+    double* matrix = system.matrixRows.data();
+    double* capacity = system.capacityRows.data();
+
+    std::fill(system.matrixRows.begin(), system.matrixRows.end(), 0.0);
+    std::fill(system.capacityRows.begin(), system.capacityRows.end(), 0.0);
+    std::fill(bData, bData + np, 0.0);
+    for (int w = 0; w < model.wellCount; ++w)
+        system.activePeriods[w] = findActivePeriod(model.wells[w], t).value_or(-1);
+
+    const std::vector<DataPoint>& nodes = model.nodeTable;
+    for (int e = 1; e <= model.elementCount; ++e) {
+        const std::array<int, 3>& n = model.elementTable[e];
+        const int d = model.elementSubdomains[e - 1];
+        const double kd = model.permeabilityMultipliers[d - 1];
+        const double sd = model.storageMultipliers[d - 1];
+        const double etaE = kd * eta / sd;
+
+        const double x1 = nodes[n[0]].x, y1 = nodes[n[0]].y;
+        const double x2 = nodes[n[1]].x, y2 = nodes[n[1]].y;
+        const double x3 = nodes[n[2]].x, y3 = nodes[n[2]].y;
+        // Signed: a clockwise triangle changes the sign of all its terms.
+        const double area = 0.5 * (x2 * y3 + x1 * y2 + x3 * y1 - x2 * y1 - x3 * y2 - x1 * y3);
+        const double b[3] = {(y2 - y3) / (2 * area), (y3 - y1) / (2 * area), (y1 - y2) / (2 * area)};
+        const double c[3] = {(x3 - x2) / (2 * area), (x1 - x3) / (2 * area), (x2 - x1) / (2 * area)};
+        // Consistent (not lumped) capacity of the linear triangle.
+        const double diagonalCapacity = 1.0 / (6.0 * etaE * dt);
+        const double offDiagonalCapacity = 1.0 / (12.0 * etaE * dt);
+        const double diagonalStore = kd * area / (6.0 * etaE * dt);
+        const double offDiagonalStore = kd * area / (12.0 * etaE * dt);
+
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                const int slot = findSlot(lists, n[i], n[j]);
+                if (slot < 0) continue;  // not reachable: the lists come from these triangles
+                const double conduction = sx * b[i] * b[j] + sy * c[i] * c[j];
+                if (i == j) {
+                    matrix[slot] += kd * area * (conduction + diagonalCapacity);
+                    capacity[slot] += diagonalStore;
+                } else {
+                    matrix[slot] += kd * area * (conduction + offDiagonalCapacity);
+                    capacity[slot] += offDiagonalStore;
+                }
+            }
+        }
+
+        // The well acts along its edges: at most one edge per triangle, half
+        // of the edge's flux and storage at each end.
+        const int w1 = system.wellOfNode[n[0]], w2 = system.wellOfNode[n[1]], w3 = system.wellOfNode[n[2]];
+        int a = 0, bNode = 0, w = 0;
+        if (w1 != 0 && w2 != 0) {
+            a = n[0], bNode = n[1], w = w1;
+        } else if (w1 != 0 && w3 != 0) {
+            a = n[0], bNode = n[2], w = w1;
+        } else if (w1 == 0 && w2 != 0 && w3 != 0) {
+            a = n[1], bNode = n[2], w = w2;
+        }
+        if (w == 0) continue;
+        const int k = system.activePeriods[w - 1];
+        if (k < 0) continue;
+        assert(k < static_cast<int>(model.wellRateTerms[w - 1].size()));
+        const double length = distance(nodes[a], nodes[bNode]);
+        const double storage = (0.5 / dt) * length * model.wellStorageTerms[w - 1];
+        for (int end : {a, bNode}) {
+            const int slot = findSlot(lists, end, end);
+            matrix[slot] += storage;
+            capacity[slot] += storage;
+        }
+        const double flux = -(0.5 * length) * model.wellRateTerms[w - 1][k];
+        bData[a - 1] += flux;
+        bData[bNode - 1] += flux;
+    }
+
+    // A constant-pressure row keeps the node at its previous value; the
+    // right-hand side (and any well rate already in it) stays.
+    forEachConstantPressureNode(model.boundary, [&](int r) {
+        if (r < 1 || r > np) return;
+        const int first = lists.rowStart[r];
+        std::fill_n(matrix + first, lists.counts[r], 0.0);
+        std::fill_n(capacity + first, lists.counts[r], 0.0);
+        const int slot = findSlot(lists, r, r);
+        if (slot < 0) return;  // a node of no triangle has no coefficient to fix
+        matrix[slot] = 1.0;
+        capacity[slot] = 1.0;
+    });
+
+    for (int r = 1; r <= np; ++r) {
+        const int first = lists.rowStart[r], last = first + lists.counts[r];
+        double sum = 0.0;
+        for (int s = first; s < last; ++s) sum += pData[lists.nodes[s] - 1] * capacity[s];
+        bData[r - 1] += sum;
+    }
+}
+
+}  // namespace welltest

@@ -1,0 +1,42 @@
+// What one run of the engine reads and the working rows it assembles into.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <welltest/records.h>
+
+namespace welltest {
+
+// The model a run steps: the caller's tables, read only for the whole run.
+struct EngineModel {
+    const std::vector<std::array<int, 3>>& elementTable;  // element e in slot e
+    const std::vector<DataPoint>& nodeTable;              // node n in slot n
+    int elementCount;                                     // NE
+    int nodeCount;                                        // NP
+    const std::vector<WellRecord>& wells;
+    int wellCount;
+    const std::vector<std::vector<double>>& wellRateTerms;  // per well, per flow period
+    const std::vector<double>& wellStorageTerms;            // per well
+    const std::vector<double>& permeabilityMultipliers;     // by sub-domain − 1
+    const std::vector<double>& storageMultipliers;          // by sub-domain − 1
+    const std::vector<int>& elementSubdomains;              // element e at e − 1
+    const OuterBoundary& boundary;
+    double diffusivity;       // η, m²/h
+    double anisotropyRatio;   // kx / ky
+};
+
+// Rows of one step's system, entry for entry aligned with the neighbour
+// lists (row after row), plus what the assembly derives once per run.
+struct StepSystem {
+    std::vector<double> matrixRows;           // coefficients of the system
+    std::vector<double> capacityRows;         // capacity and storage terms of the triangles and wells
+    std::vector<double> segmentCapacityRows;  // capacity and storage terms of the line features
+    std::vector<int> wellOfNode;              // per node, findWellOfNode (0: no well); slot 0 unused
+    std::vector<int> activePeriods;           // per well, the period of this step (−1: none)
+
+    // Sizes the rows for nnz coefficients and maps every node to its well.
+    void prepare(const EngineModel& model, int entryCount);
+};
+
+}  // namespace welltest
