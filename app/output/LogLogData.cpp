@@ -8,22 +8,24 @@
 
 #include <welltest/welltest.h>
 
-// The library gains logLogPre after its solver entries: resolve it weakly so
-// the program still builds against a library without it.
-#pragma weak logLogPre
+#include "run/StdoutCapture.h"
+
 
 namespace welltest::app {
 
 std::optional<std::vector<DataPoint>> logLogOfPeriod(const std::vector<DataPoint>& history,
                                                      const std::vector<FlowPeriod>& periods, int period) {
-    if (!&logLogPre) throw std::runtime_error("this build of the welltest library has no logLogPre");
     std::vector<double> durations, rates;
     for (const FlowPeriod& p : periods) {
         durations.push_back(p.duration);
         rates.push_back(p.rate);
     }
     std::vector<DataPoint> points;
-    const bool ok = logLogPre(&history, &period, durations.data(), rates.data(), static_cast<int>(periods.size()), &points);
+    bool ok = false;
+    {
+        StdoutCapture quiet;
+        ok = logLogPre(&history, &period, durations.data(), rates.data(), static_cast<int>(periods.size()), &points);
+    }
     if (!ok) return std::nullopt;
     return points;
 }

@@ -15,8 +15,8 @@
 namespace welltest::app {
 
 // The records of logLogPre for flow period `period` (from 1), or none when
-// the period holds fewer than two history points. Throws std::runtime_error
-// when the library has no logLogPre.
+// the period holds fewer than two history points. What the library writes
+// on standard output (only when it refuses) is kept off the terminal.
 std::optional<std::vector<DataPoint>> logLogOfPeriod(const std::vector<DataPoint>& history,
                                                      const std::vector<FlowPeriod>& periods, int period);
 
