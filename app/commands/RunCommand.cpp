@@ -25,6 +25,25 @@ double since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+// The flow periods a well's log-log data are taken against: its own, or,
+// for an observation well (every rate 0) in a model with one active well,
+// that well's, since its pressure answers that well's rate changes.
+const Well* logLogSchedule(const Model& model, std::size_t i) {
+    const auto active = [](const Well& w) {
+        for (const FlowPeriod& p : w.flowPeriods)
+            if (p.rate != 0.0) return true;
+        return false;
+    };
+    if (active(model.wells[i])) return &model.wells[i];
+    const Well* source = nullptr;
+    for (const Well& w : model.wells) {
+        if (!active(w)) continue;
+        if (source) return nullptr;  // several active wells: no single schedule
+        source = &w;
+    }
+    return source;
+}
+
 }  // namespace
 
 int runCommand(const RunOptions& options, const Console& console) {
@@ -41,7 +60,11 @@ int runCommand(const RunOptions& options, const Console& console) {
     const bool progress = !console.quiet() && isatty(STDERR_FILENO);
     const SimulationResult result = simulate(model, meshed, progress);
     for (const std::string& line : result.libraryLines) console.detail("library: " + line);
-    for (const std::string& note : checkSimulation(result, meshed)) console.warning("library: " + note);
+    for (const std::string& note : checkSimulation(result, meshed)) {
+        // The library waits for another simulation to free its shared blocks.
+        if (note.find("waiting") != std::string::npos) console.note("library: " + note);
+        else console.warning("library: " + note);
+    }
     console.note("simulation: " + std::to_string(result.timeNodeCount) + " time nodes in " +
                  std::to_string(static_cast<int>(result.seconds + 0.5)) + " s");
 
@@ -55,15 +78,22 @@ int runCommand(const RunOptions& options, const Console& console) {
     LogLogSets logLog(model.wells.size());
     for (std::size_t i = 0; i < model.wells.size(); ++i) {
         const Well& w = model.wells[i];
+        const Well* schedule = logLogSchedule(model, i);
+        if (!schedule) {
+            console.note(w.name + ": no log-log data (it never flows, and several wells do)");
+            continue;
+        }
+        const std::string prefix = schedule == &w ? "" : "response to " + schedule->name + ", ";
+        logLog[i].against = schedule->name;
         std::vector<LogLogCurve> curves;
-        for (int p = 1; p <= static_cast<int>(w.flowPeriods.size()); ++p) {
-            const auto points = logLogOfPeriod(result.records.wells[i].history, w.flowPeriods, p);
+        for (int p = 1; p <= static_cast<int>(schedule->flowPeriods.size()); ++p) {
+            const auto points = logLogOfPeriod(result.records.wells[i].history, schedule->flowPeriods, p);
             if (!points) continue;  // fewer than two points in the period
             const std::string file = "loglog-" + w.name + "-p" + std::to_string(p) + ".csv";
             writeLogLogCsv(folder.file(file), *points);
             files.push_back(file);
-            curves.push_back(logLogCurve(*points, periodLabel(w.flowPeriods, p)));
-            logLog[i][p] = *points;
+            curves.push_back(logLogCurve(*points, prefix + periodLabel(schedule->flowPeriods, p)));
+            logLog[i].periods[p] = *points;
         }
         if (!curves.empty()) {
             plotLogLog(folder.file("loglog-" + w.name), "Log-log diagnostic: " + w.name, curves);

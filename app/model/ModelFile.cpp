@@ -454,7 +454,7 @@ Model parseModel(const std::string& jsonText) {
     m.segments = readList<ConductiveSegment>(r, "conductiveSegments", readSegment);
     m.mesh = readMesh(optional(r, root, "mesh"), "mesh");
     r.finish();
-    plannedTimeNodes(m);
+    alignPeriodEnds(m);
     return m;
 }
 

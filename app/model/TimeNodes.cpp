@@ -1,11 +1,26 @@
 #include "model/TimeNodes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "model/Capacities.h"
 #include "model/ModelFile.h"
 #include "model/TimeSchedule.h"
 #include "run/StdoutCapture.h"
 
 namespace welltest::app {
+
+namespace {
+
+// Running ends of a well's periods, in the order the library sums them.
+std::vector<double> periodEnds(const Well& w) {
+    std::vector<double> ends;
+    double end = 0.0;
+    for (const FlowPeriod& p : w.flowPeriods) ends.push_back(end += p.duration);
+    return ends;
+}
+
+}  // namespace
 
 std::vector<double> plannedTimeNodes(const Model& model) {
     std::vector<WellRecord> wells(model.wells.size());
@@ -31,6 +46,39 @@ std::vector<double> plannedTimeNodes(const Model& model) {
                                          " time nodes; lower stepsPerDecade, raise firstTime or shorten the flow periods");
     table.resize(last + 1);
     return table;
+}
+
+}  // namespace welltest::app
+
+namespace welltest::app {
+
+int alignPeriodEnds(Model& model) {
+    int moved = 0;
+    for (int round = 0; round < 4; ++round) {
+        const std::vector<double> nodes = plannedTimeNodes(model);
+        const double smallest = nodes.size() > 2 ? nodes[2] - nodes[1] : 0.0;
+        double longest = nodes.back();
+        std::vector<double> stuck;
+        for (std::size_t k = 1; k + 1 < nodes.size(); ++k) {
+            bool isEnd = false;
+            for (const Well& w : model.wells)
+                for (double e : periodEnds(w)) isEnd |= e == nodes[k];
+            if (!isEnd || nodes[k] == longest) continue;
+            if (std::fabs((nodes[k + 1] - nodes[k]) - smallest) > 1e-6 * smallest) stuck.push_back(nodes[k]);
+        }
+        if (stuck.empty()) return moved;
+        for (Well& w : model.wells) {
+            const std::vector<double> ends = periodEnds(w);
+            for (std::size_t p = 0; p < ends.size(); ++p) {
+                if (std::find(stuck.begin(), stuck.end(), ends[p]) == stuck.end()) continue;
+                const double shift = 1e-9 * ends[p];
+                w.flowPeriods[p].duration -= shift;
+                if (p + 1 < w.flowPeriods.size()) w.flowPeriods[p + 1].duration += shift;
+                ++moved;
+            }
+        }
+    }
+    return moved;
 }
 
 }  // namespace welltest::app

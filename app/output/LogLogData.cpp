@@ -8,8 +8,8 @@
 
 #include <welltest/welltest.h>
 
+#include "output/NumberText.h"
 #include "run/StdoutCapture.h"
-
 
 namespace welltest::app {
 
@@ -55,11 +55,12 @@ void writeLogLogCsv(const std::filesystem::path& file, const std::vector<DataPoi
     std::fputs("elapsed_h,pressure_change_MPa,derivative_MPa,pressure_MPa,superposition_time\n", f);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const DataPoint& p = points[i];
-        std::fprintf(f, "%.10g,%.10g,", p.x, p.y);
-        if (i + 1 < points.size()) std::fprintf(f, "%.10g", p.z);
-        std::fprintf(f, ",%.10g,", p.extra.size() > 0 ? p.extra[0] : std::nan(""));
-        if (p.extra.size() > 1) std::fprintf(f, "%.10g", p.extra[1]);
-        std::fputc('\n', f);
+        std::string line = shortest(p.x) + "," + shortest(p.y) + ",";
+        if (i + 1 < points.size()) line += shortest(p.z);
+        line += "," + (p.extra.empty() ? std::string() : shortest(p.extra[0])) + ",";
+        if (p.extra.size() > 1) line += shortest(p.extra[1]);
+        line += '\n';
+        std::fputs(line.c_str(), f);
     }
     if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + file.string());
 }

@@ -59,18 +59,23 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
             // The history node at the period's end (the schedule puts one there).
             for (const DataPoint& h : rec.history)
                 if (std::fabs(h.x - end) <= 1e-9 * std::max(1.0, end)) pj["pressureAtEnd"] = h.y;
-            const auto it = logLog[i].find(static_cast<int>(p + 1));
-            if (it != logLog[i].end() && !it->second.empty()) {
-                const auto& pts = it->second;
-                pj["logLogPoints"] = pts.size();
-                pj["pressureChangeAtEnd"] = pts.back().y;
-                if (pts.size() >= 2) pj["derivativeNearEnd"] = pts[pts.size() - 2].z;
-                pj["logLogFile"] = "loglog-" + w.name + "-p" + std::to_string(p + 1) + ".csv";
-            }
             periods.push_back(pj);
             start = end;
         }
         wj["flowPeriods"] = periods;
+        oj ll = oj::array();
+        for (const auto& [number, pts] : logLog[i].periods) {
+            if (pts.empty()) continue;
+            oj lj;
+            lj["period"] = number;
+            lj["points"] = pts.size();
+            lj["pressureChangeAtEnd"] = pts.back().y;
+            if (pts.size() >= 2) lj["derivativeNearEnd"] = pts[pts.size() - 2].z;
+            lj["file"] = "loglog-" + w.name + "-p" + std::to_string(number) + ".csv";
+            ll.push_back(lj);
+        }
+        if (!logLog[i].against.empty()) wj["logLogAgainstPeriodsOf"] = logLog[i].against;
+        wj["logLog"] = ll;
         wells.push_back(wj);
     }
     s["wells"] = wells;

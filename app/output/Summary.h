@@ -22,8 +22,14 @@ struct RunTimes {
     double total = 0.0;
 };
 
-// Log-log records per well (by index) and flow period (from 1).
-using LogLogSets = std::vector<std::map<int, std::vector<DataPoint>>>;
+// Log-log records of one well per flow period (from 1) of the well whose
+// rate schedule they are taken against (`against`: the well itself, or the
+// active well for an observation well).
+struct WellLogLog {
+    std::string against;
+    std::map<int, std::vector<DataPoint>> periods;
+};
+using LogLogSets = std::vector<WellLogLog>;
 
 nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed, const SimulationResult& result,
                                   const LogLogSets& logLog, const RunTimes& times, const std::vector<std::string>& files);

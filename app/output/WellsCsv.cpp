@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "output/NumberText.h"
+
 namespace welltest::app {
 
 void writeWellsCsv(const std::filesystem::path& file, const std::vector<std::string>& names,
@@ -14,8 +16,8 @@ void writeWellsCsv(const std::filesystem::path& file, const std::vector<std::str
     std::fputc('\n', f);
     const std::size_t rows = wells.empty() ? 0 : wells.front().history.size();
     for (std::size_t j = 0; j < rows; ++j) {
-        std::fprintf(f, "%.10g", wells.front().history[j].x);
-        for (const WellRecord& w : wells) std::fprintf(f, ",%.10g", w.history[j].y);
+        std::fputs(shortest(wells.front().history[j].x).c_str(), f);
+        for (const WellRecord& w : wells) std::fprintf(f, ",%s", shortest(w.history[j].y).c_str());
         std::fputc('\n', f);
     }
     if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + file.string());

@@ -19,10 +19,15 @@ void plotLogLog(const std::filesystem::path& stem, const std::string& title, con
             if (i < c.derivative.size() && c.derivative[i] > 0) y.add(c.derivative[i]);
         }
     }
-    const Range xd = x.decades(), yd = y.decades();
+    const Range xd = x.decades();
+    Range yd = y.decades();
+    // Six decades below the largest value are enough to read; what lies
+    // lower is rounding noise (an observation well before the pressure
+    // arrives, for one).
+    yd.low = std::max(yd.low, yd.high - 6.0);
     writeFigure(stem, {1000, 750}, [&](plstream& pls) {
         pls.adv(0);
-        pls.vpor(0.1, 0.95, 0.1, 0.9);
+        pls.vpor(0.12, 0.95, 0.1, 0.9);
         pls.wind(xd.low, xd.high, yd.low, yd.high);
         pls.col0(colour::lightGrey);
         pls.width(0.5);
@@ -87,7 +92,7 @@ void plotLogLog(const std::filesystem::path& stem, const std::string& title, con
             std::vector<const char*> textPtrs;
             for (const auto& t : texts) textPtrs.push_back(t.c_str());
             PLFLT w = 0, h = 0;
-            pls.legend(&w, &h, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, PL_POSITION_INSIDE | PL_POSITION_TOP | PL_POSITION_LEFT,
+            pls.legend(&w, &h, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, PL_POSITION_INSIDE | PL_POSITION_BOTTOM | PL_POSITION_RIGHT,
                        0.02, 0.02, 0.08, colour::background, colour::black, 1, 0, 0, static_cast<PLINT>(texts.size()),
                        opts.data(), 1.0, 0.9, 1.8, 0.0, textColours.data(), textPtrs.data(), nullptr, nullptr, nullptr,
                        nullptr, lineColours.data(), lineStyles.data(), lineWidths.data(), symbolColours.data(),

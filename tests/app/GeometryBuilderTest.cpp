@@ -192,7 +192,8 @@ TEST(Meshing, VerticalWellRatesMakeUpForTheShorterPolygonOfTheWellbore) {
     double perimeter = 0.0;
     for (const MeshData::Segment& s : m.data.segments) {
         const Point a = m.data.nodes[s.a - 1], b = m.data.nodes[s.b - 1];
-        if (std::hypot(a.x, a.y) < 1.0) perimeter += distance(a, b);
+        if (std::fabs(std::hypot(a.x, a.y) - 0.1) < 1e-9 && std::fabs(std::hypot(b.x, b.y) - 0.1) < 1e-9)
+            perimeter += distance(a, b);
     }
     const double f = 2.0 * M_PI * 0.1 / perimeter;
     EXPECT_GT(f, 1.0);

@@ -1,0 +1,131 @@
+// The program end to end: run, mesh, loglog and gas as a user calls them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class Program : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("welltest-program-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const json model = json::parse(R"({
+          "reservoir": { "initialPressure": 30, "permeability": 50, "thickness": 10, "viscosity": 1,
+                         "volumeFactor": 1.2, "porosity": 0.2, "totalCompressibility": 0.001 },
+          "schedule": { "stepsPerDecade": 10 },
+          "wells": [
+            { "name": "P1", "location": [0, 0], "skin": 2, "storage": 0.05,
+              "flowPeriods": [ { "duration": 5, "rate": 80 }, { "duration": 5, "rate": 0 } ] },
+            { "name": "OBS", "location": [80, 0], "flowPeriods": [ { "duration": 10, "rate": 0 } ] } ],
+          "boundary": { "shape": "circle", "radius": 600, "condition": "constantPressure" }
+        })");
+        std::ofstream(dir_ / "model.json") << model.dump(2);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    // Runs the program; returns its exit status, standard output in `out`.
+    static int welltest(const std::string& arguments, std::string* out = nullptr) {
+        const fs::path stdoutFile = dir_ / "stdout.txt";
+        const std::string command = std::string(WELLTEST_PROGRAM) + " " + arguments + " > " + stdoutFile.string() +
+                                    " 2> " + (dir_ / "stderr.txt").string();
+        const int status = std::system(command.c_str());
+        if (out) *out = read(stdoutFile);
+        return status;
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static fs::path dir_;
+};
+
+fs::path Program::dir_;
+
+TEST_F(Program, RunWritesEveryResult) {
+    const fs::path out = dir_ / "run";
+    ASSERT_EQ(welltest("run " + (dir_ / "model.json").string() + " -o " + out.string() + " --field"), 0)
+        << read(dir_ / "stderr.txt");
+    // wells.csv: time and one column per well, one row per time node.
+    std::ifstream wells(out / "wells.csv");
+    std::string header;
+    std::getline(wells, header);
+    EXPECT_EQ(header, "time_h,P1,OBS");
+    int rows = 0;
+    for (std::string line; std::getline(wells, line);) ++rows;
+
+    const json summary = json::parse(read(out / "summary.json"));
+    EXPECT_EQ(summary["schedule"]["timeNodes"].get<int>(), rows);
+    EXPECT_EQ(summary["mesh"]["wells"][0]["productionNodes"].get<int>(), summary["wells"][0]["productionNodes"].get<int>());
+    EXPECT_GT(summary["wells"][0]["productionNodes"].get<int>(), 16);
+    EXPECT_LT(summary["wells"][0]["minimumPressure"].get<double>(), 30.0);
+    // The observation well is analysed against the producer's two periods.
+    EXPECT_EQ(summary["wells"][1]["logLogAgainstPeriodsOf"], "P1");
+    for (const char* f : {"loglog-P1-p1.csv", "loglog-P1-p2.csv", "loglog-OBS-p1.csv", "loglog-OBS-p2.csv",
+                          "loglog-P1.png", "loglog-P1.svg", "loglog-OBS.png", "history.png", "history.svg", "mesh.png",
+                          "mesh.svg", "mesh-P1.png", "mesh-OBS.png", "field/pressure.pvd"})
+        EXPECT_TRUE(fs::exists(out / f)) << f;
+    int vtu = 0;
+    for (const auto& e : fs::directory_iterator(out / "field")) vtu += e.path().extension() == ".vtu";
+    EXPECT_EQ(vtu, rows);
+    // The library's banner and Netgen's chatter stay off standard output.
+    EXPECT_EQ(read(dir_ / "stdout.txt").find("singlePhaseSolverNgMesh"), std::string::npos);
+    EXPECT_EQ(read(dir_ / "stdout.txt").find("Meshing"), std::string::npos);
+}
+
+TEST_F(Program, QuietRunPrintsNothing) {
+    std::string out;
+    ASSERT_EQ(welltest("-q run " + (dir_ / "model.json").string() + " -o " + (dir_ / "quiet").string(), &out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(read(dir_ / "stderr.txt"), "");
+}
+
+TEST_F(Program, LogLogOfAWellsCsvMatchesTheRun) {
+    const fs::path run = dir_ / "for-loglog";
+    ASSERT_EQ(welltest("-q run " + (dir_ / "model.json").string() + " -o " + run.string()), 0);
+    ASSERT_EQ(welltest("-q loglog " + (run / "wells.csv").string() + " --well P1 --durations 5,5 --rates 80,0 --period 2 -o " +
+                       (dir_ / "ll").string()),
+              0)
+        << read(dir_ / "stderr.txt");
+    EXPECT_EQ(read(dir_ / "ll" / "loglog-p2.csv"), read(run / "loglog-P1-p2.csv"));
+    EXPECT_TRUE(fs::exists(dir_ / "ll" / "loglog.png"));
+    // A period the schedule does not have.
+    EXPECT_NE(welltest("loglog " + (run / "wells.csv").string() + " --durations 5,5 --rates 80,0 --period 3"), 0);
+    EXPECT_EQ(read(dir_ / "stderr.txt"), "welltest: error: --period: must be between 1 and 2\n");
+}
+
+TEST_F(Program, MeshShowsTheMeshBeforeARun) {
+    std::string out;
+    ASSERT_EQ(welltest("mesh " + (dir_ / "model.json").string() + " -o " + (dir_ / "mesh").string(), &out), 0);
+    EXPECT_NE(out.find("well P1"), std::string::npos) << out;
+    const json stats = json::parse(read(dir_ / "mesh" / "mesh.json"));
+    EXPECT_GT(stats["mesh"]["nodes"].get<int>(), 100);
+    EXPECT_TRUE(fs::exists(dir_ / "mesh" / "mesh.png"));
+}
+
+TEST_F(Program, GasPropertiesOfAComposition) {
+    std::ofstream(dir_ / "gas.json") << R"({ "methane": 85, "ethane": 5, "propane": 2, "H2S": 3, "CO2": 4, "N2": 1 })";
+    std::string out;
+    ASSERT_EQ(welltest("gas " + (dir_ / "gas.json").string() + " --temperature 90 --pressure 30", &out), 0);
+    // The published values for this gas at 30 MPa and 90 °C.
+    EXPECT_NE(out.find("viscosity         0.0247"), std::string::npos) << out;
+    EXPECT_NE(out.find("volume factor     0.0039"), std::string::npos) << out;
+    EXPECT_NE(out.find("compressibility   0.0245"), std::string::npos) << out;
+    EXPECT_NE(out.find("pseudo-pressure   4977"), std::string::npos) << out;
+    ASSERT_EQ(welltest("gas " + (dir_ / "gas.json").string() + " --temperature 90 --pressure 30 --table", &out), 0);
+    EXPECT_NE(out.find("\n30,49775"), std::string::npos);
+}
+
+}  // namespace
