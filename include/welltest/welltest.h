@@ -66,10 +66,33 @@ WELLTEST_API int singlePhaseGasSolverNgmesh(
     std::vector<welltest::TimeSlice>* timeSlices,
     int* progressStep, int* timeNodeCount);
 
-// The log-log data of flow period *periodNumber (from 1) of a well history:
-// one record per history point inside the period, with x = elapsed time (h),
-// y = pressure change (MPa), z = its derivative with respect to the
-// superposition time, extra = [pressure, superposition time].
+// The log-log data of flow period *periodNumber (from 1) of a well history
+// (x = time in h, y = pressure in MPa, ascending, point 0 at time 0). The
+// period runs from Ts, exclusive, to Ts + its duration, inclusive, Ts being
+// the running sum of the earlier durations as the time schedule forms it.
+// One record is appended per history point inside the period, in time
+// order: x = elapsed time since Ts (h), y = |pressure − pressure of the point
+// just before the period| (MPa), z = dy/dX, extra = [pressure, X], X being
+// the multi-rate superposition time (ln t for the first period).
+//
+// z: y itself for the first record; central differences for the inner
+// records; backward differences for the last but one and for the last
+// record, so every record carries a derivative. A zero step in X gives 0.
+//
+// Records already in *logLogPoints are left as they are; the new ones are
+// appended after them and their derivatives use only the new records.
+//
+// Returns false, appending nothing and writing one line on standard output,
+// for
+// - a period number outside 1 … periodCount:
+//     "流动段编号错误" (GBK bytes)
+// - a period after the first whose rate equals the previous period's, for
+//   which the superposition time does not exist (its weights would be
+//   infinite):
+//     "welltest: flow period N has the rate of the period before it, so it
+//     has no superposition time"
+// Returns false, silently, with fewer than two points in the period; a
+// single point's record (extra = [pressure], z = 0) is still appended.
 WELLTEST_API bool logLogPre(
     const std::vector<welltest::DataPoint>* wellHistory, const int* periodNumber,
     const double* periodDurations, const double* periodRates, int periodCount,
