@@ -33,11 +33,18 @@ WellResponse simulate(testing::SolverCase& c, const meshing::NetgenMesh& mesh, i
         r.time.push_back(history[j].x);
         r.drawdown.push_back(p0 - history[j].y);
     }
+    // The derivative as the host gets it: logLogPre on the first period,
+    // whose inner records carry central differences in ln t. The first
+    // record (z = Δp) and the last one are no derivatives to compare.
     const std::size_t n = r.time.size();
     r.derivative.assign(n, std::numeric_limits<double>::quiet_NaN());
-    for (std::size_t k = 1; k + 1 < n; ++k)
-        r.derivative[k] =
-            (r.drawdown[k + 1] - r.drawdown[k - 1]) / (std::log(r.time[k + 1]) - std::log(r.time[k - 1]));
+    const WellRecord& w = c.wells[well];
+    std::vector<DataPoint> points;
+    int period = 1;
+    if (!logLogPre(&c.wells[well].history, &period, w.periodDurations.data(), w.periodRates.data(), w.periodCount,
+                   &points))
+        ADD_FAILURE() << "logLogPre refused the well history";
+    for (std::size_t k = 1; k + 1 < points.size() && k < n; ++k) r.derivative[k] = points[k].z;
 
     std::printf("[ mesh     ] %d nodes, %d elements, %d time nodes, %.2f s\n", r.nodes, r.elements,
                 r.timeNodes, r.seconds);

@@ -15,7 +15,7 @@ namespace welltest::physics {
 struct WellResponse {
     std::vector<double> time;        // h, time nodes after 0
     std::vector<double> drawdown;    // p_i − p_w, MPa
-    std::vector<double> derivative;  // dΔp/d ln t by central differences of neighbouring nodes (NaN at the ends)
+    std::vector<double> derivative;  // dΔp/d ln t from logLogPre (NaN at the ends)
     int nodes = 0;
     int elements = 0;
     int timeNodes = 0;
