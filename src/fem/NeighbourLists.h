@@ -48,4 +48,16 @@ inline int findSlot(const NeighbourLists& lists, int r, int c) {
     return m < 0 ? -1 : lists.rowStart[r] + m;
 }
 
+// The right-hand side's share of the previous pressures: bData[r − 1] +=
+// Σ over node r's list of capacity(r, c) · pData[c − 1], for every node r.
+inline void addCapacityProduct(const NeighbourLists& lists, const double* capacity,
+                               const double* pData, double* bData) {
+    for (int r = 1; r <= lists.nodeCount; ++r) {
+        const int first = lists.rowStart[r], last = first + lists.counts[r];
+        double sum = 0.0;
+        for (int s = first; s < last; ++s) sum += pData[lists.nodes[s] - 1] * capacity[s];
+        bData[r - 1] += sum;
+    }
+}
+
 }  // namespace welltest

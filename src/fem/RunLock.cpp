@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,7 @@ RunLock::RunLock() : local_(runsOfThisProcess(), std::try_to_lock) {
                    stdout);
         return;
     }
+    fchmod(fd_, 0600);  // whatever the umask; fails harmlessly on another's object
     if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
     if (errno == EWOULDBLOCK) {
         announceWait(announced);

@@ -94,12 +94,7 @@ void assembleSegments(const EngineModel& model, const NeighbourLists& lists, Ste
         }
     }
 
-    for (int r = 1; r <= np; ++r) {
-        const int first = lists.rowStart[r], last = first + lists.counts[r];
-        double sum = 0.0;
-        for (int s = first; s < last; ++s) sum += pData[lists.nodes[s] - 1] * capacity[s];
-        bData[r - 1] += sum;
-    }
+    addCapacityProduct(lists, capacity, pData, bData);
 }
 
 }  // namespace welltest

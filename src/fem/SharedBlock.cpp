@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +26,8 @@ bool SharedBlock::create(const char* name, std::size_t bytes, const char* create
     // found here was left by a run that died: drop it rather than reuse it.
     shm_unlink(name);
     int fd = shm_open(name, O_CREAT | O_EXCL | O_RDWR, 0600);
-    bool created = fd >= 0 && ftruncate(fd, static_cast<off_t>(bytes)) == 0;
+    // The mode is the block's, whatever the process's umask.
+    bool created = fd >= 0 && fchmod(fd, 0600) == 0 && ftruncate(fd, static_cast<off_t>(bytes)) == 0;
     // Reserve the pages now: a full tmpfs would otherwise raise SIGBUS at the
     // first write instead of failing here.
     if (created && bytes > 0) created = posix_fallocate(fd, 0, static_cast<off_t>(bytes)) == 0;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "fem/ElementAssembly.h"
@@ -125,6 +129,43 @@ TEST_F(SystemBlocks, AfterASolveAHoldsTheStepAndPItsSolution) {
     }
     EXPECT_LT(p[8], 20.08);  // the well drew it down
     releaseSharedBlocks(driver);
+}
+
+// A block that cannot be created (here a directory holds its name) is
+// reported with its line; the run goes on in private memory, never touching
+// the failed block, and solves the same system.
+TEST_F(SystemBlocks, FailedBlockIsReportedAndReplacedByPrivateMemory) {
+    EngineCase c = gridCase(4, 4, 40.0, 40.0);
+    c.addWell({12, 13}, 5.0, 1.5, 0.2);
+    const EngineModel model = c.model();
+    const NeighbourLists l = lists(c.elementTable, c.nodeCount());
+    const int np = c.nodeCount();
+    struct Outcome { std::vector<double> p; bool aShared, bShared, aMapped; };
+    auto solveOnce = [&](FemDriver& d) {
+        StepSystem system;
+        system.prepare(model, createSharedBlocks(d, l, np));
+        Outcome o{{}, d.aMapping.isShared(), d.bMapping.isShared(), d.aData != nullptr};
+        for (int k = 0; k < np; ++k) d.pData[k] = 20.0;
+        assembleElements(model, l, system, d.pData, d.bData, 0.05, 0.05);
+        EXPECT_EQ(solveStep(d, system, np).status, 0);
+        o.p.assign(d.pData, d.pData + np);
+        releaseSharedBlocks(d);
+        return o;
+    };
+    const Outcome expected = solveOnce(driver);
+    EXPECT_TRUE(expected.aShared);
+
+    ASSERT_EQ(mkdir("/dev/shm/MYSHARE_A", 0700), 0);
+    FemDriver failing;
+    ::testing::internal::CaptureStdout();
+    const Outcome got = solveOnce(failing);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    rmdir("/dev/shm/MYSHARE_A");
+    EXPECT_EQ(out, "a CreateFileMapping() failed.\n");
+    EXPECT_FALSE(got.aShared);
+    EXPECT_TRUE(got.bShared);
+    EXPECT_TRUE(got.aMapped);
+    EXPECT_EQ(got.p, expected.p);
 }
 
 TEST(LinearSolve, BufferFailureEndsTheProcessThroughSuperLUsAbort) {

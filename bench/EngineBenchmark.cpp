@@ -1,0 +1,140 @@
+// Whole liquid runs of the FEM engine on Netgen meshes of about 5000, 20000
+// and 55000 nodes (a 2000 m square, a 0.1 m well at its centre, a
+// constant-pressure edge), 200 time nodes each: the solver sequence of the
+// liquid entry, with the engine's own account of where the time goes.
+//
+// Counters per run: nodes, nnz, steps, and per step the milliseconds of
+// assembly (triangles and line features), of factorisation (everything
+// inside dgssv: ordering, LU, triangular solves) and of the rest (packing,
+// copies into SuperLU's buffers, history rows); peak resident memory of the
+// run in MB.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "fem/FEM2DCompute.h"
+#include "meshing/NetgenMesh.h"
+#include "model/MeshImport.h"
+#include "model/NodeTagging.h"
+#include "model/ResultCollection.h"
+#include "model/SubdomainProperties.h"
+#include "model/TimeSchedule.h"
+#include "model/WellCoefficients.h"
+
+using namespace welltest;
+
+namespace {
+
+// Domain mesh size giving about 5000, 20000 and 55000 nodes.
+const std::map<int, double> kDomainMaxh = {{5000, 33.0}, {20000, 15.3}, {55000, 9.1}};
+
+std::string squareWithWell(double domainMaxh) {
+    char text[2048];
+    std::snprintf(text, sizeof text,
+                  "splinecurves2dv2\n5\n\npoints\n"
+                  "1 -1000 -1000\n2 1000 -1000\n3 1000 1000\n4 -1000 1000\n"
+                  "5 0.1 0\n6 0.1 0.1\n7 0 0.1\n8 -0.1 0.1\n9 -0.1 0\n10 -0.1 -0.1\n11 0 -0.1\n12 0.1 -0.1\n"
+                  "\nsegments\n"
+                  "1 0 2 1 2 -bc=1\n1 0 2 2 3 -bc=2\n1 0 2 3 4 -bc=2\n1 0 2 4 1 -bc=2\n"
+                  "0 1 3 5 6 7 -bc=3 -maxh=0.02\n0 1 3 7 8 9 -bc=3 -maxh=0.02\n"
+                  "0 1 3 9 10 11 -bc=3 -maxh=0.02\n0 1 3 11 12 5 -bc=3 -maxh=0.02\n"
+                  "\nmaterials\n1 reservoir -maxh=%.6g\n",
+                  domainMaxh);
+    return text;
+}
+
+const meshing::NetgenMesh& meshOfAbout(int nodes) {
+    static std::map<int, std::unique_ptr<meshing::NetgenMesh>> meshes;
+    auto& mesh = meshes[nodes];
+    if (!mesh)
+        mesh = std::make_unique<meshing::NetgenMesh>(
+            meshing::meshGeometryText(squareWithWell(kDomainMaxh.at(nodes)), {kDomainMaxh.at(nodes), 0.3}));
+    return *mesh;
+}
+
+// Peak resident set of the process since the last reset, in MB.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double peakMemoryMB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+EdgeRecord edge(double x0, double y0, double x1, double y1, int condition) {
+    EdgeRecord e;
+    e.start.x = x0, e.start.y = y0, e.end.x = x1, e.end.y = y1;
+    e.condition = condition;
+    return e;
+}
+
+void wholeRun(benchmark::State& state) {
+    const int about = static_cast<int>(state.range(0));
+    const meshing::NetgenMesh& mesh = meshOfAbout(about);
+
+    ReservoirParams reservoir{30.0, 10.0, 10.0, 1.0, 1.0, 0.2, 0.001, 1.0};
+    RunStatistics statistics;
+    double peak = 0.0;
+    int timeNodes = 0;
+    for (auto _ : state) {
+        resetPeakMemory();
+        // The liquid entry's sequence, up to and after the engine.
+        std::vector<WellRecord> wells(1);
+        WellRecord& well = wells[0];
+        well.type = 0;
+        well.radius = 0.1;
+        well.storageCoefficient = 0.05;
+        well.periodCount = 1;
+        // 40 nodes per decade from 0.001 h: the 200th time node is at 89 h.
+        well.periodDurations[0] = 89.0;
+        well.periodRates[0] = 10.0;
+        OuterBoundary boundary;
+        boundary.shape = 1;
+        boundary.edges = {edge(-1000, -1000, 1000, -1000, 0), edge(1000, -1000, 1000, 1000, 1),
+                          edge(1000, 1000, -1000, 1000, 1), edge(-1000, 1000, -1000, -1000, 1)};
+        std::vector<SegmentFeature> segments;
+
+        MeshTables tables = importMesh(mesh.get());
+        tagWellNodes(wells, tables.nodeTable, tables.nodeCount);
+        tagBoundaryNodes(boundary, tables.nodeTable, tables.nodeCount);
+        collectLineElements(wells, segments, tables.nodeTable, tables.elementTable, tables.elementCount);
+        const SubdomainProperties subdomains = buildSubdomainProperties({}, 0);
+        std::vector<double> storageTerms(1);
+        std::vector<std::vector<double>> rateTerms(1, std::vector<double>(1));
+        computeWellCoefficients(0, well, reservoir.permeability, reservoir.thickness, reservoir.viscosity,
+                                reservoir.volumeFactor, storageTerms, rateTerms);
+        std::vector<double> timeTable;
+        timeNodes = buildTimeSchedule(timeTable, 1, wells, 40.0, 0.001, 89.0) + 1;
+        PressureHistory history(timeNodes, std::vector<double>(tables.nodeCount + 1));
+        history[0].assign(tables.nodeCount + 1, reservoir.initialPressure);
+        int progress = 0;
+
+        FemDriver driver;
+        driver.runTimeSteps(tables.elementTable, tables.nodeTable, tables.elementCount, tables.nodeCount, wells, 1,
+                            timeTable, timeNodes, history, rateTerms, storageTerms,
+                            subdomains.permeabilityMultipliers, subdomains.storageMultipliers,
+                            tables.elementSubdomains, segments, boundary, &progress,
+                            reservoirDiffusivity(reservoir), reservoir.anisotropyRatio);
+        std::vector<TimeSlice> slices;
+        collectResults(slices, wells, timeTable, history, timeNodes, tables.nodeCount);
+        benchmark::DoNotOptimize(slices.data());
+        statistics = driver.statistics;
+        peak = peakMemoryMB();
+    }
+    const double steps = statistics.stepCount > 0 ? statistics.stepCount : 1;
+    state.counters["nodes"] = statistics.nodeCount;
+    state.counters["nnz"] = statistics.entryCount;
+    state.counters["timeNodes"] = timeNodes;
+    state.counters["assembly_ms"] = 1000 * statistics.assemblySeconds / steps;
+    state.counters["factor_ms"] = 1000 * statistics.factorisationSeconds / steps;
+    state.counters["rest_ms"] = 1000 * statistics.otherSeconds / steps;
+    state.counters["setup_ms"] = 1000 * statistics.setupSeconds;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(wholeRun)->Arg(5000)->Arg(20000)->Arg(55000)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
