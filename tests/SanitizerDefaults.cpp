@@ -2,9 +2,23 @@
 // demangled for its archive registry): not ours to fix, so LeakSanitizer is
 // told to ignore them in every test program. Matching them needs full stacks
 // of allocations, which the fast unwinder cannot give through libstdc++.
+//
+// The same goes for PLplot's loaded device drivers and for the font caches
+// that fontconfig and Pango fill when its cairo driver draws text, all kept
+// for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:ngcore::Demangle\n";
+    return "leak:ngcore::Demangle\n"
+           "leak:libltdl.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libpangocairo-1.0.so\n";
 }
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
+}
+// Without the list of suppressions used, printed at exit: the program's own
+// standard error stays what its tests expect.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
 }
