@@ -12,6 +12,7 @@ using namespace welltest::app;
 int main(int argc, char** argv) {
     CLI::App app{"welltest: numerical pressure-transient (well-test) simulation on Netgen meshes"};
     app.require_subcommand(1);
+    app.fallthrough();  // -q and -v may also follow the command
     bool quiet = false, verbose = false;
     app.add_flag("-q,--quiet", quiet, "Show nothing but errors");
     app.add_flag("-v,--verbose", verbose, "Show details, including every line the library writes");

@@ -90,6 +90,10 @@ TEST_F(Program, QuietRunPrintsNothing) {
     ASSERT_EQ(welltest("-q run " + (dir_ / "model.json").string() + " -o " + (dir_ / "quiet").string(), &out), 0);
     EXPECT_EQ(out, "");
     EXPECT_EQ(read(dir_ / "stderr.txt"), "");
+    // The flag may also follow the command.
+    ASSERT_EQ(welltest("run " + (dir_ / "model.json").string() + " -o " + (dir_ / "quiet2").string() + " -q", &out), 0)
+        << read(dir_ / "stderr.txt");
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(Program, LogLogOfAWellsCsvMatchesTheRun) {
