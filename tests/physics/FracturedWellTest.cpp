@@ -69,12 +69,12 @@ void compareWithInfiniteConductivity(const ReservoirParams& res, const WellRespo
 // Type 1: two wings from the well circle (r_w = 0.1 m) to x_f, through the
 // two production nodes where they meet the circle.
 TEST(FracturedWell, TwoWingsFollowTheInfiniteConductivityFracture) {
-    FracturedWellSpec spec;
-    spec.outerRadius = kFracture.outerRadius;
-    spec.halfLength = kHalfLength;
-    spec.wingSegments = kFracture.lineSegments;
-    spec.refinement.circleSegments = kFracture.circleSegments;
-    const CircleWithFracturedWell geometry = circleWithFracturedWell(spec);
+    FracturedWellLayout layout;
+    layout.outerRadius = kFracture.outerRadius;
+    layout.halfLength = kHalfLength;
+    layout.wingSegments = kFracture.lineSegments;
+    layout.refinement.circleSegments = kFracture.circleSegments;
+    const CircleWithFracturedWell geometry = circleWithFracturedWell(layout);
     const meshing::NetgenMesh mesh = meshing::meshGeometryText(geometry.text, geometry.options);
 
     welltest::testing::SolverCase c;
@@ -99,14 +99,14 @@ TEST(FracturedWell, TwoWingsFollowTheInfiniteConductivityFracture) {
 // takes the well terms once from each: the well reaches the same radial
 // plateau, within 2 %.
 TEST(FracturedWell, HalfFracturesMeetingAtTheWellboreReachTheSamePlateau) {
-    MultiFracturedWellSpec spec;
-    spec.outerRadius = kFracture.outerRadius;
-    spec.wellboreLength = 4.0;
-    spec.fractureOffsets = {spec.wellboreLength / 2};
-    spec.fractureHalfLength = kHalfLength;
-    spec.fractureSegments = kFracture.lineSegments;
-    spec.refinement.circleSegments = kFracture.circleSegments;
-    const CircleWithMultiFracturedWell geometry = circleWithMultiFracturedWell(spec);
+    MultiFracturedWellLayout layout;
+    layout.outerRadius = kFracture.outerRadius;
+    layout.wellboreLength = 4.0;
+    layout.fractureOffsets = {layout.wellboreLength / 2};
+    layout.fractureHalfLength = kHalfLength;
+    layout.fractureSegments = kFracture.lineSegments;
+    layout.refinement.circleSegments = kFracture.circleSegments;
+    const CircleWithMultiFracturedWell geometry = circleWithMultiFracturedWell(layout);
     const meshing::NetgenMesh mesh = meshing::meshGeometryText(geometry.text, geometry.options);
 
     welltest::testing::SolverCase c;

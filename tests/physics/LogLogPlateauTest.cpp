@@ -55,16 +55,16 @@ Deviation deviationFromPlateau(const std::vector<DataPoint>& points, double plat
 class LogLogPlateau : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        testgeometry::CircleWithWellSpec spec;
-        spec.outerRadius = 1000.0;  // the boundary is felt after about 1800 h
-        spec.wellRadius = 0.1;
+        testgeometry::CircleWithWellLayout layout;
+        layout.outerRadius = 1000.0;  // the boundary is felt after about 1800 h
+        layout.wellRadius = 0.1;
         // With 32 edges around the circles and 10 nodes per decade the
         // build-up derivative comes out about 2.3 % low near Δt = 30 h; 64
         // edges and 20 nodes per decade bring that to about 1.3 %.
-        spec.refinement.circleSegments = kCircleSegments;
-        geometry_ = testgeometry::circleWithWell(spec);
+        layout.refinement.circleSegments = kCircleSegments;
+        geometry_ = testgeometry::circleWithWell(layout);
         welltest::testing::SolverCase& c = case_;
-        WellRecord well = welltest::testing::verticalWell(0, 0, spec.wellRadius,
+        WellRecord well = welltest::testing::verticalWell(0, 0, layout.wellRadius,
                                                           {{kFlowTime, kRate}, {kFlowTime, 0.0}});
         testgeometry::describeWell(geometry_, well);
         c.wells.push_back(well);

@@ -52,12 +52,12 @@ struct RadialRun {
 
 RadialRun runRadial(const RadialFixture& f, int boundaryCondition, double storage) {
     RadialRun run;
-    CircleWithWellSpec spec;
-    spec.outerRadius = f.outerRadius;
-    spec.wellRadius = kWellRadius;
-    spec.refinement.circleSegments = f.circleSegments;
-    spec.refinement.ringRatio = f.ringRatio;
-    const CircleWithWell geometry = circleWithWell(spec);
+    CircleWithWellLayout layout;
+    layout.outerRadius = f.outerRadius;
+    layout.wellRadius = kWellRadius;
+    layout.refinement.circleSegments = f.circleSegments;
+    layout.refinement.ringRatio = f.ringRatio;
+    const CircleWithWell geometry = circleWithWell(layout);
     const meshing::NetgenMesh mesh = meshing::meshGeometryText(geometry.text, geometry.options);
     run.rateShare = inscribedPerimeterRatio(f.circleSegments);
 

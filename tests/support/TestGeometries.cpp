@@ -127,23 +127,23 @@ double distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 }  // namespace
 
-CircleWithWell circleWithWell(const CircleWithWellSpec& spec) {
-    const RadialRefinement& r = spec.refinement;
+CircleWithWell circleWithWell(const CircleWithWellLayout& layout) {
+    const RadialRefinement& r = layout.refinement;
     checkRefinement(r);
-    if (!(spec.wellRadius > 0.0 && spec.outerRadius > spec.wellRadius))
+    if (!(layout.wellRadius > 0.0 && layout.outerRadius > layout.wellRadius))
         throw std::invalid_argument("the well must lie inside the outer circle");
     CircleWithWell g;
-    g.outer = {spec.centre, spec.outerRadius};
-    g.wellCentre = spec.centre;
-    g.wellRadius = spec.wellRadius;
-    g.ringRadii = ringRadiiFrom(spec.wellRadius * r.ringRatio, spec.outerRadius, r);
-    g.options = optionsFor(spec.outerRadius, r);
+    g.outer = {layout.centre, layout.outerRadius};
+    g.wellCentre = layout.centre;
+    g.wellRadius = layout.wellRadius;
+    g.ringRadii = ringRadiiFrom(layout.wellRadius * r.ringRatio, layout.outerRadius, r);
+    g.options = optionsFor(layout.outerRadius, r);
 
     GeometryWriter writer;
     const double maxh = g.options.maxh;
-    writer.addCircle(spec.centre, spec.outerRadius, 0.0, 1, 0, kOuterBoundaryBc, maxh);
-    writer.addCircle(spec.centre, spec.wellRadius, 0.0, 0, 1, kWellBc, sizeOnCircle(spec.wellRadius, r));
-    addRings(writer, spec.centre, 0.0, g.ringRadii, r, maxh);
+    writer.addCircle(layout.centre, layout.outerRadius, 0.0, 1, 0, kOuterBoundaryBc, maxh);
+    writer.addCircle(layout.centre, layout.wellRadius, 0.0, 0, 1, kWellBc, sizeOnCircle(layout.wellRadius, r));
+    addRings(writer, layout.centre, 0.0, g.ringRadii, r, maxh);
     g.text = writer.text(kCurvatureFactor, maxh);
     return g;
 }
@@ -152,63 +152,63 @@ double inscribedPerimeterRatio(int circleSegments) {
     return circleSegments * std::sin(std::numbers::pi / circleSegments) / std::numbers::pi;
 }
 
-CircleWithFracturedWell circleWithFracturedWell(const FracturedWellSpec& spec) {
-    const RadialRefinement& r = spec.refinement;
+CircleWithFracturedWell circleWithFracturedWell(const FracturedWellLayout& layout) {
+    const RadialRefinement& r = layout.refinement;
     checkRefinement(r);
-    if (!(spec.wellRadius > 0.0 && spec.halfLength > spec.wellRadius && spec.outerRadius > spec.halfLength))
+    if (!(layout.wellRadius > 0.0 && layout.halfLength > layout.wellRadius && layout.outerRadius > layout.halfLength))
         throw std::invalid_argument("the wings must run from the well circle to inside the outer circle");
-    if (spec.wingSegments < 1) throw std::invalid_argument("a wing needs at least one segment");
+    if (layout.wingSegments < 1) throw std::invalid_argument("a wing needs at least one segment");
     CircleWithFracturedWell g;
-    g.outer = {spec.centre, spec.outerRadius};
-    g.wellCentre = spec.centre;
-    g.wellRadius = spec.wellRadius;
-    g.options = optionsFor(spec.outerRadius, r);
+    g.outer = {layout.centre, layout.outerRadius};
+    g.wellCentre = layout.centre;
+    g.wellRadius = layout.wellRadius;
+    g.options = optionsFor(layout.outerRadius, r);
     // A ring just short of or beyond a wing tip would squeeze tiny elements
     // between the two: leave those out.
-    for (double radius : ringRadiiFrom(spec.wellRadius * r.ringRatio, spec.outerRadius, r))
-        if (radius < spec.halfLength / 1.25 || radius > spec.halfLength * 1.25) g.ringRadii.push_back(radius);
+    for (double radius : ringRadiiFrom(layout.wellRadius * r.ringRatio, layout.outerRadius, r))
+        if (radius < layout.halfLength / 1.25 || radius > layout.halfLength * 1.25) g.ringRadii.push_back(radius);
 
     GeometryWriter writer;
     const double maxh = g.options.maxh;
-    const double wingMaxh = std::min(maxh, spec.halfLength / spec.wingSegments);
-    writer.addCircle(spec.centre, spec.outerRadius, spec.angle, 1, 0, kOuterBoundaryBc, maxh);
+    const double wingMaxh = std::min(maxh, layout.halfLength / layout.wingSegments);
+    writer.addCircle(layout.centre, layout.outerRadius, layout.angle, 1, 0, kOuterBoundaryBc, maxh);
     const auto well =
-        writer.addCircle(spec.centre, spec.wellRadius, spec.angle, 0, 1, kWellBc, sizeOnCircle(spec.wellRadius, r));
+        writer.addCircle(layout.centre, layout.wellRadius, layout.angle, 0, 1, kWellBc, sizeOnCircle(layout.wellRadius, r));
 
     // The rings first, so that their points at the wing directions can be
     // the wings' split points.
     std::vector<std::array<int, 4>> rings;
     for (double radius : g.ringRadii)
-        rings.push_back(writer.addCircle(spec.centre, radius, spec.angle, 1, 1, kInternalLineBc,
+        rings.push_back(writer.addCircle(layout.centre, radius, layout.angle, 1, 1, kInternalLineBc,
                                          std::min(maxh, sizeOnCircle(radius, r))));
     for (int side = 0; side < 2; ++side) {
         int from = well[2 * side];  // the well-circle points at angle and angle + π
-        for (std::size_t k = 0; k < g.ringRadii.size() && g.ringRadii[k] < spec.halfLength; ++k) {
+        for (std::size_t k = 0; k < g.ringRadii.size() && g.ringRadii[k] < layout.halfLength; ++k) {
             const int to = rings[k][2 * side];
             writer.addLine(1, 1, from, to, kInternalLineBc, wingMaxh);
             from = to;
         }
         // Computed as the circle points are, so that start, ring points and
         // tip lie on one line to rounding.
-        const Point tipPoint = offsetBy(spec.centre, GeometryWriter::quarterTurn(spec.angle, 2 * side, spec.halfLength));
+        const Point tipPoint = offsetBy(layout.centre, GeometryWriter::quarterTurn(layout.angle, 2 * side, layout.halfLength));
         writer.addLine(1, 1, from, writer.addPoint(tipPoint), kInternalLineBc, wingMaxh);
-        g.wings[side] = {offsetBy(spec.centre, GeometryWriter::quarterTurn(spec.angle, 2 * side, spec.wellRadius)),
+        g.wings[side] = {offsetBy(layout.centre, GeometryWriter::quarterTurn(layout.angle, 2 * side, layout.wellRadius)),
                          tipPoint};
     }
     g.text = writer.text(kCurvatureFactor, maxh);
     return g;
 }
 
-CircleWithMultiFracturedWell circleWithMultiFracturedWell(const MultiFracturedWellSpec& spec) {
-    const RadialRefinement& r = spec.refinement;
+CircleWithMultiFracturedWell circleWithMultiFracturedWell(const MultiFracturedWellLayout& layout) {
+    const RadialRefinement& r = layout.refinement;
     checkRefinement(r);
-    const double length = spec.wellboreLength, half = spec.fractureHalfLength;
+    const double length = layout.wellboreLength, half = layout.fractureHalfLength;
     if (!(length > 0.0 && half > 0.0)) throw std::invalid_argument("the path and the fractures need a length");
-    if (spec.fractureSegments < 1) throw std::invalid_argument("a fracture needs at least one segment");
-    std::vector<double> offsets = spec.fractureOffsets;
+    if (layout.fractureSegments < 1) throw std::invalid_argument("a fracture needs at least one segment");
+    std::vector<double> offsets = layout.fractureOffsets;
     if (offsets.empty()) {
-        if (spec.fractureCount < 1) throw std::invalid_argument("a type-2 well needs at least one fracture");
-        for (int i = 0; i < spec.fractureCount; ++i) offsets.push_back(length * (i + 0.5) / spec.fractureCount);
+        if (layout.fractureCount < 1) throw std::invalid_argument("a type-2 well needs at least one fracture");
+        for (int i = 0; i < layout.fractureCount; ++i) offsets.push_back(length * (i + 0.5) / layout.fractureCount);
     }
     std::sort(offsets.begin(), offsets.end());
     const double tolerance = 1e-9 * length;
@@ -221,24 +221,24 @@ CircleWithMultiFracturedWell circleWithMultiFracturedWell(const MultiFracturedWe
     double extent = 0.0;
     for (double o : offsets) extent = std::max(extent, std::hypot(o - 0.5 * length, half));
     extent = std::max(extent, 0.5 * length);
-    if (!(spec.outerRadius > extent)) throw std::invalid_argument("the well must lie inside the outer circle");
+    if (!(layout.outerRadius > extent)) throw std::invalid_argument("the well must lie inside the outer circle");
 
     CircleWithMultiFracturedWell g;
-    g.outer = {spec.centre, spec.outerRadius};
-    g.options = optionsFor(spec.outerRadius, r);
-    g.ringRadii = ringRadiiFrom(extent * r.ringRatio, spec.outerRadius, r);
+    g.outer = {layout.centre, layout.outerRadius};
+    g.options = optionsFor(layout.outerRadius, r);
+    g.ringRadii = ringRadiiFrom(extent * r.ringRatio, layout.outerRadius, r);
 
     GeometryWriter writer;
     const double maxh = g.options.maxh;
-    const double lineMaxh = std::min(maxh, half / spec.fractureSegments);
-    writer.addCircle(spec.centre, spec.outerRadius, spec.angle, 1, 0, kOuterBoundaryBc, maxh);
-    addRings(writer, spec.centre, spec.angle, g.ringRadii, r, maxh);
+    const double lineMaxh = std::min(maxh, half / layout.fractureSegments);
+    writer.addCircle(layout.centre, layout.outerRadius, layout.angle, 1, 0, kOuterBoundaryBc, maxh);
+    addRings(writer, layout.centre, layout.angle, g.ringRadii, r, maxh);
 
-    const double c = std::cos(spec.angle), s = std::sin(spec.angle);
+    const double c = std::cos(layout.angle), s = std::sin(layout.angle);
     // Position u along the path (from its start) and v across it.
     auto at = [&](double u, double v) {
         const double du = u - 0.5 * length;
-        return Point{spec.centre.x + du * c - v * s, spec.centre.y + du * s + v * c};
+        return Point{layout.centre.x + du * c - v * s, layout.centre.y + du * s + v * c};
     };
     g.wellbore = {at(0.0, 0.0), at(length, 0.0)};
 

@@ -63,7 +63,7 @@ struct OuterCircle {
 // ---------------------------------------------------------------------------
 // Vertical well: a hole of radius r_w at the centre of the circle.
 
-struct CircleWithWellSpec {
+struct CircleWithWellLayout {
     Point centre;
     double outerRadius = 1000.0;
     double wellRadius = 0.1;
@@ -79,7 +79,7 @@ struct CircleWithWell {
     std::vector<double> ringRadii;        // radii of the refinement rings, ascending
 };
 
-CircleWithWell circleWithWell(const CircleWithWellSpec& spec);
+CircleWithWell circleWithWell(const CircleWithWellLayout& layout);
 
 // The mesh edges on a well circle of n equal segments form the inscribed
 // polygon, whose perimeter is n sin(π/n) / π of the circle's (0.99839 for
@@ -96,7 +96,7 @@ double inscribedPerimeterRatio(int circleSegments);
 // from the well centre. Wings are split where the refinement rings cross
 // them, so those crossings are nodes too.
 
-struct FracturedWellSpec {
+struct FracturedWellLayout {
     Point centre;
     double outerRadius = 1000.0;
     double wellRadius = 0.1;
@@ -116,7 +116,7 @@ struct CircleWithFracturedWell {
     std::vector<double> ringRadii;
 };
 
-CircleWithFracturedWell circleWithFracturedWell(const FracturedWellSpec& spec);
+CircleWithFracturedWell circleWithFracturedWell(const FracturedWellLayout& layout);
 
 // ---------------------------------------------------------------------------
 // Well with a wellbore path and transverse fractures (no hole): the path is
@@ -125,7 +125,7 @@ CircleWithFracturedWell circleWithFracturedWell(const FracturedWellSpec& spec);
 // so a mesh node sits exactly at every crossing. Refinement rings are laid
 // only outside the circle that holds all the lines.
 
-struct MultiFracturedWellSpec {
+struct MultiFracturedWellLayout {
     Point centre;
     double outerRadius = 1000.0;
     double wellboreLength = 200.0;       // the path runs ± half of it from the centre
@@ -147,7 +147,7 @@ struct CircleWithMultiFracturedWell {
     std::vector<double> ringRadii;
 };
 
-CircleWithMultiFracturedWell circleWithMultiFracturedWell(const MultiFracturedWellSpec& spec);
+CircleWithMultiFracturedWell circleWithMultiFracturedWell(const MultiFracturedWellLayout& layout);
 
 // ---------------------------------------------------------------------------
 // Filling the solver's records with the geometry (physics left to the test)

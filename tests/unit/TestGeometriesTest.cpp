@@ -110,38 +110,38 @@ TEST(TestGeometries, VerticalWellCircleAtDefaultSettings) {
 }
 
 TEST(TestGeometries, OffCentreCoarseWellAndOptions) {
-    CircleWithWellSpec spec;
-    spec.centre = {250.0, -40.0};
-    spec.outerRadius = 100.0;
-    spec.wellRadius = 0.05;
-    spec.refinement.circleSegments = 16;
-    spec.refinement.ringRatio = 0.0;  // no rings: Netgen's grading alone
-    spec.refinement.outerMaxh = 10.0;
-    const CircleWithWell g = circleWithWell(spec);
+    CircleWithWellLayout layout;
+    layout.centre = {250.0, -40.0};
+    layout.outerRadius = 100.0;
+    layout.wellRadius = 0.05;
+    layout.refinement.circleSegments = 16;
+    layout.refinement.ringRatio = 0.0;  // no rings: Netgen's grading alone
+    layout.refinement.outerMaxh = 10.0;
+    const CircleWithWell g = circleWithWell(layout);
     EXPECT_TRUE(g.ringRadii.empty());
     EXPECT_EQ(g.options.maxh, 10.0);
     const auto nodes = nodesOf(meshing::meshGeometryText(g.text, g.options));
-    const CircleCount well = onCircle(nodes, spec.centre, spec.wellRadius);
+    const CircleCount well = onCircle(nodes, layout.centre, layout.wellRadius);
     EXPECT_EQ(well.nodes, 16);
     EXPECT_LT(well.worst, 1e-12);
-    EXPECT_GE(onCircle(nodes, spec.centre, spec.outerRadius).nodes, 63);  // 2π·100 m at 10 m
+    EXPECT_GE(onCircle(nodes, layout.centre, layout.outerRadius).nodes, 63);  // 2π·100 m at 10 m
 
-    CircleWithWellSpec wellOutside;
+    CircleWithWellLayout wellOutside;
     wellOutside.outerRadius = 0.05;
     EXPECT_THROW(circleWithWell(wellOutside), std::invalid_argument);
-    CircleWithWellSpec tooFewSegments;
+    CircleWithWellLayout tooFewSegments;
     tooFewSegments.refinement.circleSegments = 3;
     EXPECT_THROW(circleWithWell(tooFewSegments), std::invalid_argument);
 }
 
 TEST(TestGeometries, FracturedWellHasNodesAtTheCircleCrossings) {
-    FracturedWellSpec spec;
-    spec.outerRadius = 300.0;
-    spec.halfLength = 30.0;
-    spec.angle = 0.4;
-    spec.wingSegments = 20;
-    spec.refinement.circleSegments = 24;
-    const CircleWithFracturedWell g = circleWithFracturedWell(spec);
+    FracturedWellLayout layout;
+    layout.outerRadius = 300.0;
+    layout.halfLength = 30.0;
+    layout.angle = 0.4;
+    layout.wingSegments = 20;
+    layout.refinement.circleSegments = 24;
+    const CircleWithFracturedWell g = circleWithFracturedWell(layout);
     const auto nodes = nodesOf(meshing::meshGeometryText(g.text, g.options));
 
     for (const Segment& wing : g.wings) {
@@ -166,21 +166,21 @@ TEST(TestGeometries, FracturedWellHasNodesAtTheCircleCrossings) {
                        pointOnSegment(p, record.wings[1].start, record.wings[1].end, 0.001));
     EXPECT_EQ(production, 2);
 
-    FracturedWellSpec wingsOutside;
+    FracturedWellLayout wingsOutside;
     wingsOutside.outerRadius = 40.0;
     EXPECT_THROW(circleWithFracturedWell(wingsOutside), std::invalid_argument);
 }
 
 TEST(TestGeometries, MultiFracturedWellHasANodeAtEveryCrossing) {
-    MultiFracturedWellSpec spec;
-    spec.outerRadius = 500.0;
-    spec.wellboreLength = 120.0;
-    spec.fractureCount = 4;
-    spec.fractureHalfLength = 25.0;
-    spec.fractureSegments = 10;
-    spec.angle = 0.3;
-    spec.refinement.circleSegments = 24;
-    const CircleWithMultiFracturedWell g = circleWithMultiFracturedWell(spec);
+    MultiFracturedWellLayout layout;
+    layout.outerRadius = 500.0;
+    layout.wellboreLength = 120.0;
+    layout.fractureCount = 4;
+    layout.fractureHalfLength = 25.0;
+    layout.fractureSegments = 10;
+    layout.angle = 0.3;
+    layout.refinement.circleSegments = 24;
+    const CircleWithMultiFracturedWell g = circleWithMultiFracturedWell(layout);
     ASSERT_EQ(g.fractures.size(), 4u);
     ASSERT_EQ(g.crossings.size(), 4u);
     const auto nodes = nodesOf(meshing::meshGeometryText(g.text, g.options));
@@ -207,23 +207,23 @@ TEST(TestGeometries, MultiFracturedWellHasANodeAtEveryCrossing) {
 }
 
 TEST(TestGeometries, MultiFracturedWellWithFracturesAtThePathEnds) {
-    MultiFracturedWellSpec spec;
-    spec.outerRadius = 200.0;
-    spec.wellboreLength = 60.0;
-    spec.fractureOffsets = {60.0, 0.0};  // any order
-    spec.fractureHalfLength = 10.0;
-    spec.refinement.circleSegments = 16;
-    const CircleWithMultiFracturedWell g = circleWithMultiFracturedWell(spec);
+    MultiFracturedWellLayout layout;
+    layout.outerRadius = 200.0;
+    layout.wellboreLength = 60.0;
+    layout.fractureOffsets = {60.0, 0.0};  // any order
+    layout.fractureHalfLength = 10.0;
+    layout.refinement.circleSegments = 16;
+    const CircleWithMultiFracturedWell g = circleWithMultiFracturedWell(layout);
     const auto nodes = nodesOf(meshing::meshGeometryText(g.text, g.options));
     ASSERT_EQ(g.crossings.size(), 2u);
     EXPECT_NEAR(g.crossings[0].x, -30.0, 1e-12);
     EXPECT_NEAR(g.crossings[1].x, 30.0, 1e-12);
     for (const Point& c : g.crossings) EXPECT_EQ(exactlyAt(nodes, c), 1);
 
-    MultiFracturedWellSpec outside = spec;
+    MultiFracturedWellLayout outside = layout;
     outside.fractureOffsets = {70.0};
     EXPECT_THROW(circleWithMultiFracturedWell(outside), std::invalid_argument);
-    MultiFracturedWellSpec twice = spec;
+    MultiFracturedWellLayout twice = layout;
     twice.fractureOffsets = {10.0, 10.0};
     EXPECT_THROW(circleWithMultiFracturedWell(twice), std::invalid_argument);
 }
