@@ -7,6 +7,7 @@
 #include "geometry/Plane.h"
 #include "model/Capacities.h"
 #include "model/GeometricPredicates.h"
+#include "model/MeshImport.h"
 #include "model/NodeTagging.h"
 #include "model/ModelFile.h"
 
@@ -14,15 +15,9 @@ namespace welltest::app {
 
 namespace {
 
-DataPoint dp(Point p) {
-    DataPoint d;
-    d.x = p.x;
-    d.y = p.y;
-    return d;
-}
-
-bool onFeature(const std::vector<DataPoint>& nodes, int n, const SegmentFeature& s) {
-    return pointOnSegment(nodes[n - 1], s.start, s.end, kTaggingTolerance);
+// nodeTable as the library lays it out: node n in slot n.
+bool onFeature(const std::vector<DataPoint>& nodeTable, int n, const SegmentFeature& s) {
+    return pointOnSegment(nodeTable[n], s.start, s.end, kTaggingTolerance);
 }
 
 // Distinct mesh nodes on the curves owned by `owner`, and the mesh edges.
@@ -42,17 +37,14 @@ std::pair<std::set<int>, int> onCurves(const MeshData& mesh, const Geometry& g, 
 
 }  // namespace
 
-MeshStatistics computeStatistics(const MeshData& mesh, const Geometry& g, const Model& model) {
+MeshStatistics computeStatistics(const MeshData& mesh, nglib::Ng_Mesh* netgenMesh, const Geometry& g,
+                                 const Model& model) {
     MeshStatistics st;
     st.nodes = static_cast<int>(mesh.nodes.size());
     st.elements = static_cast<int>(mesh.triangles.size());
     st.elementsPerSubdomain.assign(g.subdomains.size(), 0);
     for (int d : mesh.subdomains)
         if (d >= 1 && d <= static_cast<int>(g.subdomains.size())) ++st.elementsPerSubdomain[d - 1];
-
-    std::vector<DataPoint> nodes;
-    nodes.reserve(mesh.nodes.size());
-    for (const Point& p : mesh.nodes) nodes.push_back(dp(p));
 
     // Adjacency (the node itself included) and element shape.
     std::vector<std::vector<int>> adjacent(mesh.nodes.size() + 1);
@@ -83,16 +75,13 @@ MeshStatistics computeStatistics(const MeshData& mesh, const Geometry& g, const 
         }
     }
 
-    // Tag a copy of the records with the library's own tagging, on tables
-    // laid out as the library lays out its own (slot 0 unused).
+    // Tag a copy of the records exactly as the library will: its own mesh
+    // import and its own tagging.
     SolverRecords r = g.records;
-    std::vector<DataPoint> nodeTable(st.nodes + 1);
-    for (int n = 1; n <= st.nodes; ++n) nodeTable[n] = nodes[n - 1];
-    std::vector<std::array<int, 3>> elementTable(st.elements + 1);
-    for (int e = 1; e <= st.elements; ++e) elementTable[e] = mesh.triangles[e - 1];
-    tagWellNodes(r.wells, nodeTable, st.nodes);
-    tagBoundaryNodes(r.boundary, nodeTable, st.nodes);
-    collectLineElements(r.wells, r.segments, nodeTable, elementTable, st.elements);
+    const MeshTables tables = importMesh(netgenMesh);
+    tagWellNodes(r.wells, tables.nodeTable, tables.nodeCount);
+    tagBoundaryNodes(r.boundary, tables.nodeTable, tables.nodeCount);
+    collectLineElements(r.wells, r.segments, tables.nodeTable, tables.elementTable, tables.elementCount);
 
     for (std::size_t i = 0; i < r.wells.size(); ++i) {
         const WellRecord& w = r.wells[i];
@@ -123,7 +112,8 @@ MeshStatistics computeStatistics(const MeshData& mesh, const Geometry& g, const 
                 for (const MeshData::Segment& s : mesh.segments) {
                     const auto& owners = g.curves[s.curve - 1].owners;
                     if (std::find(owners.begin(), owners.end(), id) == owners.end()) continue;
-                    if (onFeature(nodes, s.a, w.fractures[f]) && onFeature(nodes, s.b, w.fractures[f])) ++expected;
+                    if (onFeature(tables.nodeTable, s.a, w.fractures[f]) && onFeature(tables.nodeTable, s.b, w.fractures[f]))
+                        ++expected;
                 }
                 wt.lineElements.push_back({path + ".fractures[" + std::to_string(fracture) + "] (half " +
                                                std::to_string(f % 2 + 1) + ")",

@@ -40,7 +40,9 @@ struct MeshStatistics {
     std::vector<FeatureTagging> segments;   // conductive segments
 };
 
-MeshStatistics computeStatistics(const MeshData& mesh, const Geometry& geometry, const Model& model);
+// netgenMesh is the mesh that `mesh` was extracted from.
+MeshStatistics computeStatistics(const MeshData& mesh, nglib::Ng_Mesh* netgenMesh, const Geometry& geometry,
+                                 const Model& model);
 
 // Throws ModelError for a mesh over the library's capacities (nodes,
 // elements, matrix entries per node) or one whose features the library's

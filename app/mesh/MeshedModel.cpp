@@ -41,7 +41,7 @@ MeshedModel meshModel(const Model& model) {
     m.mesh = meshing::meshGeometryText(m.geometry.netgenText, options);
     m.data = extractMesh(m.mesh);
     correctWellboreRates(m);
-    m.statistics = computeStatistics(m.data, m.geometry, model);
+    m.statistics = computeStatistics(m.data, m.mesh.get(), m.geometry, model);
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return m;
 }

@@ -48,10 +48,6 @@ std::vector<double> plannedTimeNodes(const Model& model) {
     return table;
 }
 
-}  // namespace welltest::app
-
-namespace welltest::app {
-
 int alignPeriodEnds(Model& model) {
     int moved = 0;
     for (int round = 0; round < 4; ++round) {
