@@ -1,12 +1,20 @@
 // The welltest library: numerical pressure-transient simulation on a Netgen
 // 2D mesh, and the data of the log-log diagnostic plot.
 //
-// The three entries have C linkage and take the records of records.h by
-// pointer. The solver entries always return 0; problems are reported as
-// lines on standard output. Only one simulation may run at a time per
-// machine: a second one waits until the first has finished.
+// The entries have C linkage and take the records of records.h by pointer.
+// The solver entries always return 0; problems are reported as lines on
+// standard output. Only one simulation may run at a time per machine under
+// the documented block names: a second one waits until the first has
+// finished.
+//
+// The ...WithOptions entries take the options of options.h as well: a faster
+// linear solve, a second-order time scheme, private block names so that runs
+// go side by side, a lock timeout, cancellation, a sink for the library's
+// lines and a report of the run. With default options they are the plain
+// entries, which are exactly them with default options.
 #pragma once
 
+#include <welltest/options.h>
 #include <welltest/records.h>
 
 namespace nglib {
@@ -55,6 +63,36 @@ WELLTEST_API int singlePhaseSolverNgmesh(
 // values beyond that (an initial pressure near or above 80 MPa) or not a
 // number come back as 0, with one line on standard output.
 WELLTEST_API int singlePhaseGasSolverNgmesh(
+    const welltest::GasComposition* composition, double temperatureC,
+    int stepsPerDecade, int reserved, double firstTime,
+    welltest::ReservoirParams* reservoir, nglib::Ng_Mesh* mesh,
+    std::vector<welltest::WellRecord>* wells,
+    std::vector<welltest::ZoneRecord>* zones,
+    std::vector<welltest::SegmentFeature>* barriers,
+    std::vector<welltest::SegmentFeature>* segments,
+    welltest::OuterBoundary* boundary,
+    std::vector<welltest::TimeSlice>* timeSlices,
+    int* progressStep, int* timeNodeCount);
+
+// singlePhaseSolverNgmesh with options (options.h); a null options pointer
+// means the defaults. A cancelled run returns the time nodes it computed:
+// *timeNodeCount, timeSlices and the histories hold those only. A run that
+// gave up waiting for the run lock returns like a refused call.
+WELLTEST_API int singlePhaseSolverNgmeshWithOptions(
+    const welltest::SolverOptions* options,
+    int stepsPerDecade, int reserved, double firstTime,
+    welltest::ReservoirParams* reservoir, nglib::Ng_Mesh* mesh,
+    std::vector<welltest::WellRecord>* wells,
+    std::vector<welltest::ZoneRecord>* zones,
+    std::vector<welltest::SegmentFeature>* barriers,
+    std::vector<welltest::SegmentFeature>* segments,
+    welltest::OuterBoundary* boundary,
+    std::vector<welltest::TimeSlice>* timeSlices,
+    int* progressStep, int* timeNodeCount);
+
+// singlePhaseGasSolverNgmesh with options, as above.
+WELLTEST_API int singlePhaseGasSolverNgmeshWithOptions(
+    const welltest::SolverOptions* options,
     const welltest::GasComposition* composition, double temperatureC,
     int stepsPerDecade, int reserved, double firstTime,
     welltest::ReservoirParams* reservoir, nglib::Ng_Mesh* mesh,

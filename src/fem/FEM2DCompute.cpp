@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 
 #include "fem/ElementAssembly.h"
 #include "fem/LinearSolve.h"
@@ -11,6 +10,7 @@
 #include "fem/SegmentAssembly.h"
 #include "fem/StepSystem.h"
 #include "fem/SystemBlocks.h"
+#include "model/ConsoleMessages.h"
 
 namespace welltest {
 
@@ -58,18 +58,27 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     const std::vector<const SegmentFeature*> workingSegments =
         collectWorkingSegments(segments, wells, wellCount);
 
-    // The blocks carry fixed names: one run at a time, from their creation
-    // to their release.
-    RunLock lock;
-    const int nnz = createSharedBlocks(*this, lists, nodeCount);
+    // The blocks carry fixed names: one run of a set at a time, from their
+    // creation to their release.
+    const std::string set = options.blockSet ? options.blockSet : "";
+    RunLock lock(blockName(kRunLockName, set), options.lockTimeoutSeconds, options.cancel);
+    if (!lock.held()) {
+        statistics.lockTimedOut = lock.timedOut();
+        statistics.cancelled = lock.cancelled();
+        return;
+    }
+    const int nnz = createSharedBlocks(*this, lists, nodeCount, set);
     BlocksInUse blocks{*this};
     statistics.entryCount = nnz;
 
     for (int k = 0; k < nodeCount; ++k) pData[k] = pressureHistory[0][k + 1];
-    std::fflush(stdout);
     statistics.setupSeconds = secondsSince(runStart);
 
     for (int j = 1; j < timeNodeCount; ++j) {
+        if (options.cancel && std::atomic_ref<const int>(*options.cancel).load(std::memory_order_relaxed) != 0) {
+            statistics.cancelled = true;
+            break;
+        }
         if (progressStep) std::atomic_ref<int>(*progressStep).store(j, std::memory_order_relaxed);
         const auto stepStart = Clock::now();
         const double dt = timeTable[j] - timeTable[j - 1];
@@ -81,18 +90,15 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
 
         const SolveOutcome outcome = solveStep(*this, system, nodeCount);
         if (outcome.emptyRowNode != 0) {
-            std::printf("Time step %d: the linear system is singular (node %d belongs to no triangle) "
-                        "and was not solved; the step keeps the pressures of the previous step.\n",
-                        j, outcome.emptyRowNode);
+            writeFormattedLine("Time step %d: the linear system is singular (node %d belongs to no triangle) "
+                               "and was not solved; the step keeps the pressures of the previous step.",
+                               j, outcome.emptyRowNode);
         } else if (outcome.status != 0) {
-            std::printf("Time step %d: the linear solve failed (dgssv status %d); "
-                        "the step keeps the pressures of the previous step.\n",
-                        j, outcome.status);
+            writeFormattedLine("Time step %d: the linear solve failed (dgssv status %d); "
+                               "the step keeps the pressures of the previous step.",
+                               j, outcome.status);
         }
-        if (!outcome.solved()) {
-            std::fflush(stdout);
-            ++statistics.failedSolves;
-        }
+        if (!outcome.solved()) ++statistics.failedSolves;
 
         std::vector<double>& row = pressureHistory[j];
         for (int k = 0; k < nodeCount; ++k) row[k + 1] = pData[k];
@@ -100,6 +106,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         const double total = secondsSince(stepStart);
         statistics.assemblySeconds += assembly;
         statistics.factorisationSeconds += outcome.factorisationSeconds;
+        if (outcome.emptyRowNode == 0) ++statistics.factorisations;
         statistics.otherSeconds += total - assembly - outcome.factorisationSeconds;
         ++statistics.stepCount;
     }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
+#include <welltest/options.h>
 #include <welltest/records.h>
 
 #include "fem/SharedBlock.h"
@@ -16,8 +18,15 @@ namespace welltest {
 struct RunStatistics {
     int nodeCount = 0;
     int entryCount = 0;       // nnz
-    int stepCount = 0;
+    int stepCount = 0;        // steps computed: 1 … stepCount have their pressures in the history
     int failedSolves = 0;     // steps whose solve reported a nonzero status
+    bool cancelled = false;   // stopped early through the options' cancel flag
+    bool lockTimedOut = false;  // the run lock stayed taken past the options' timeout
+    LinearSolver solverUsed = LinearSolver::exactLU;
+    TimeScheme timeScheme = TimeScheme::backwardEuler;
+    int threads = 1;          // threads the factorisation was allowed
+    int factorisations = 0;   // numeric factorisations
+    int iterations = 0;       // iterations of an iterative solve, all steps
     double assemblySeconds = 0.0;       // element and segment assembly
     double factorisationSeconds = 0.0;  // inside dgssv: ordering, factorisation, triangular solves
     double otherSeconds = 0.0;          // everything else of the steps: packing, copies, buffers
@@ -40,10 +49,17 @@ public:
 
     RunStatistics statistics;   // of the latest run
 
+    // How the run solves, which names its blocks carry, when it stops; set
+    // before runTimeSteps. The defaults are the reference engine's.
+    SolverOptions options;
+
     // Computes rows 1 … n − 1 of pressureHistory (columns 1 … NP) from row 0.
     // Writes j to *progressStep before step j. The caller's records are only
-    // read. Runs of the engine never overlap, in this process or in another:
-    // a run waits for the one under way to release its shared blocks.
+    // read. Runs of the engine with the same block names never overlap, in
+    // this process or in another: a run waits for the one under way to
+    // release its shared blocks (see options.lockTimeoutSeconds, and
+    // statistics.lockTimedOut when it gives up). A nonzero *options.cancel
+    // stops the run before its next step.
     void runTimeSteps(const std::vector<std::array<int, 3>>& elementTable,
                       const std::vector<DataPoint>& nodeTable,
                       int elementCount, int nodeCount,

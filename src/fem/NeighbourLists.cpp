@@ -4,13 +4,14 @@
 #include <cstdio>
 
 #include "model/Capacities.h"
+#include "model/ConsoleMessages.h"
 
 namespace welltest {
 
 namespace {
 // "More neighbouring nodes than the set number", GBK-encoded.
 constexpr char kTooManyNeighbours[] =
-    "\xd6\xdc\xb1\xdf\xcf\xe0\xc1\xda\xbd\xda\xb5\xe3\xb6\xe0\xd3\xda\xc9\xe8\xd6\xc3\xca\xfd\n";
+    "\xd6\xdc\xb1\xdf\xcf\xe0\xc1\xda\xbd\xda\xb5\xe3\xb6\xe0\xd3\xda\xc9\xe8\xd6\xc3\xca\xfd";
 }  // namespace
 
 void buildNeighbourLists(int elementCount, int nodeCount,
@@ -40,7 +41,7 @@ void buildNeighbourLists(int elementCount, int nodeCount,
                 for (int m = 0; m < count; ++m)
                     if (list[m] == c) { present = true; break; }
                 if (present) continue;
-                if (count >= kNeighbourCapacity) std::fputs(kTooManyNeighbours, stdout);
+                if (count >= kNeighbourCapacity) writeLine(kTooManyNeighbours);
                 list[count++] = c;
             }
         }

@@ -6,63 +6,140 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "model/ConsoleMessages.h"
 
 namespace welltest {
 
 namespace {
 
-std::mutex& runsOfThisProcess() {
-    static std::mutex mutex;
-    return mutex;
+// Names held by runs of this process. flock already keeps two descriptors
+// of one process apart; this registry also covers a run whose lock object
+// could not be opened.
+std::mutex registryMutex;
+std::set<std::string>& heldNames() {
+    static std::set<std::string> names;
+    return names;
 }
 
-void announceWait(bool& announced) {
-    if (announced) return;
-    std::fputs("Another simulation is using the shared-memory blocks; waiting for it to finish.\n", stdout);
-    std::fflush(stdout);
-    announced = true;
+// Opens the lock object, refusing one that is not ours: O_NOFOLLOW keeps a
+// symbolic link from standing in for it, and the owner check keeps another
+// user from holding everybody's runs.
+int openOwnLockObject(const std::string& name) {
+    const int fd = shm_open(name.c_str(), O_CREAT | O_RDWR | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        ::close(fd);
+        errno = EPERM;
+        return -2;
+    }
+    fchmod(fd, 0600);  // whatever the umask
+    return fd;
 }
+
+long readHolder(int fd) {
+    std::int64_t pid = 0;
+    if (fd >= 0 && pread(fd, &pid, sizeof pid, 0) == static_cast<ssize_t>(sizeof pid)) return static_cast<long>(pid);
+    return 0;
+}
+
+void writeHolder(int fd) {
+    const std::int64_t pid = getpid();
+    if (ftruncate(fd, sizeof pid) == 0) (void)!pwrite(fd, &pid, sizeof pid, 0);
+}
+
+bool isSet(const int* flag) { return flag && std::atomic_ref<const int>(*flag).load(std::memory_order_relaxed) != 0; }
 
 }  // namespace
 
-RunLock::RunLock() : local_(runsOfThisProcess(), std::try_to_lock) {
-    bool announced = false;
-    if (!local_.owns_lock()) {
-        announceWait(announced);
-        local_.lock();
-    }
+std::string runLockWaitLine(long holderPid) {
+    if (holderPid > 0)
+        return "Another simulation (process " + std::to_string(holderPid) +
+               ") is using the shared-memory blocks; waiting for it to finish.";
+    return "Another simulation is using the shared-memory blocks; waiting for it to finish.";
+}
 
+RunLock::RunLock(const std::string& name, double timeoutSeconds, const int* cancel) : name_(name) {
     // shm_open sets close-on-exec, so a program started by the host never
     // inherits the lock.
-    fd_ = shm_open(kRunLockName, O_CREAT | O_RDWR, 0600);
+    fd_ = openOwnLockObject(name_);
+    if (fd_ == -2) {
+        const std::string own = name_ + ".uid" + std::to_string(static_cast<long>(geteuid()));
+        writeLine("The run lock " + name_ + " belongs to another user; this run takes its own lock " + own + ".");
+        name_ = own;
+        fd_ = openOwnLockObject(name_);
+    }
     if (fd_ < 0) {
-        std::fputs("The run lock could not be opened; runs in other processes are not kept apart.\n",
-                   stdout);
-        return;
+        writeLine("The run lock could not be opened; runs in other processes are not kept apart.");
+        fd_ = -1;
     }
-    fchmod(fd_, 0600);  // whatever the umask; fails harmlessly on another's object
-    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-    if (errno == EWOULDBLOCK) {
-        announceWait(announced);
-        int rc;
-        do rc = flock(fd_, LOCK_EX);
-        while (rc != 0 && errno == EINTR);
-        if (rc == 0) return;
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    bool announced = false;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(registryMutex);
+            if (!heldNames().contains(name_)) {
+                bool mine = fd_ < 0;  // no object: the registry alone keeps this process's runs apart
+                if (!mine) {
+                    int rc;
+                    do rc = flock(fd_, LOCK_EX | LOCK_NB);
+                    while (rc != 0 && errno == EINTR);
+                    if (rc == 0) {
+                        mine = true;
+                    } else if (errno != EWOULDBLOCK) {
+                        writeLine("The run lock could not be taken; runs in other processes are not kept apart.");
+                        ::close(fd_);
+                        fd_ = -1;
+                        mine = true;
+                    }
+                }
+                if (mine) {
+                    heldNames().insert(name_);
+                    if (fd_ >= 0) writeHolder(fd_);
+                    held_ = true;
+                    return;
+                }
+            }
+        }
+        if (!announced) {
+            writeLine(runLockWaitLine(readHolder(fd_)));
+            announced = true;
+        }
+        if (isSet(cancel)) {
+            cancelled_ = true;
+            break;
+        }
+        if (timeoutSeconds >= 0.0 &&
+            std::chrono::duration<double>(Clock::now() - start).count() >= timeoutSeconds) {
+            timedOut_ = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::fputs("The run lock could not be taken; runs in other processes are not kept apart.\n", stdout);
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
 RunLock::~RunLock() {
+    if (!held_) return;
     if (fd_ >= 0) {
         // Unlock explicitly: a child forked meanwhile shares the open file
         // and would otherwise keep the lock alive.
         flock(fd_, LOCK_UN);
         ::close(fd_);
     }
+    std::lock_guard<std::mutex> guard(registryMutex);
+    heldNames().erase(name_);
 }
 
 }  // namespace welltest

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "model/ConsoleMessages.h"
+
 namespace welltest {
 
 SharedBlock::~SharedBlock() {
@@ -36,7 +38,7 @@ bool SharedBlock::create(const char* name, std::size_t bytes, const char* create
             ::close(fd);
             shm_unlink(name);
         }
-        std::fputs(createFailedLine, stdout);
+        writeFormattedLine("%s", createFailedLine);
     } else {
         fd_ = fd;
         if (bytes == 0) return true;
@@ -45,7 +47,7 @@ bool SharedBlock::create(const char* name, std::size_t bytes, const char* create
             view_ = data_ = view;
             return true;
         }
-        std::fputs(mapFailedLine, stdout);
+        writeFormattedLine("%s", mapFailedLine);
     }
     privateStore_.assign((bytes + sizeof(double) - 1) / sizeof(double), 0.0);
     data_ = bytes == 0 ? nullptr : privateStore_.data();

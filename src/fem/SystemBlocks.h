@@ -10,6 +10,8 @@
 //   /MYSHARE_P     double[NP]:    the node pressures
 #pragma once
 
+#include <string>
+
 #include "fem/FEM2DCompute.h"
 #include "fem/NeighbourLists.h"
 
@@ -21,10 +23,19 @@ inline constexpr const char* kABlockName = "/MYSHARE_A";
 inline constexpr const char* kBBlockName = "/MYSHARE_B";
 inline constexpr const char* kPBlockName = "/MYSHARE_P";
 
-// Creates and maps the five blocks, writes the row pointers and the column
-// indices, sets the driver's views and returns nnz. The caller holds the run
-// lock.
-int createSharedBlocks(FemDriver& driver, const NeighbourLists& lists, int nodeCount);
+// The name of a block (or of the run lock) in a set: the documented name for
+// the empty set, "<name>.<set>" otherwise.
+std::string blockName(const char* name, const std::string& set);
+
+// Whether a set's text may become part of the names: letters, digits, '-'
+// and '_', at most 64 of them (the empty set, the documented names, too).
+bool isValidBlockSet(const std::string& set);
+
+// Creates and maps the five blocks of the set, writes the row pointers and
+// the column indices, sets the driver's views and returns nnz. The caller
+// holds the set's run lock.
+int createSharedBlocks(FemDriver& driver, const NeighbourLists& lists, int nodeCount,
+                       const std::string& set = {});
 
 // Unmaps the five views, then closes the blocks and removes their names.
 void releaseSharedBlocks(FemDriver& driver);

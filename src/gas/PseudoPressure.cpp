@@ -7,6 +7,7 @@
 #include "gas/GasViscosity.h"
 #include "gas/PseudoCritical.h"
 #include "gas/ZFactor.h"
+#include "model/ConsoleMessages.h"
 
 namespace welltest {
 
@@ -75,12 +76,11 @@ double integratePseudoPressure(const GasComposition& composition, const PseudoCr
         ga = gb;
     }
     if (failures.count > 0) {
-        std::printf("gas pseudo-pressure integral to %.9g MPa: the Z-factor Newton iteration did not converge in "
+        writeFormattedLine("gas pseudo-pressure integral to %.9g MPa: the Z-factor Newton iteration did not converge in "
                     "%d steps at %d of its pressures, first at %.9g MPa (Tpr = %.9g, Ppr = %.9g); "
                     "using the last iterates\n",
                     upperPressure, kMaxZFactorNewtonSteps, failures.count, failures.firstPressure,
                     criticals.pseudoReducedTemperature, failures.firstReducedPressure);
-        std::fflush(stdout);
     }
     return m;
 }
@@ -129,11 +129,10 @@ double gasPressureFromPseudo(const GasComposition& composition, ReservoirParams&
         const double miss = std::fabs(targetPseudoPressure - m);
         if (!(miss > 1.0)) break;  // met, or not a number
         if (halving == kMaxBisectionHalvings) {
-            std::printf("gasPressureFromPseudo: the bisection did not converge in %d halvings for the "
+            writeFormattedLine("gasPressureFromPseudo: the bisection did not converge in %d halvings for the "
                         "pseudo-pressure %.9g (the bracket ends at %g MPa, m there about %.9g); "
                         "using the last midpoint, %.9g MPa\n",
                         kMaxBisectionHalvings, targetPseudoPressure, kBisectionUpperPressure, m, mid);
-            std::fflush(stdout);
             break;
         }
     }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/ConsoleMessages.h"
+
 namespace welltest {
 
 namespace {
@@ -79,10 +81,9 @@ ZFactorResult gasZFactor(double pseudoReducedTemperature, double pseudoReducedPr
     bool converged = true;
     const ZFactorResult result = gasZFactor(pseudoReducedTemperature, pseudoReducedPressure, pressure, converged);
     if (!converged) {
-        std::printf("gasZFactor: the Newton iteration for the reduced density did not converge in %d steps "
+        writeFormattedLine("gasZFactor: the Newton iteration for the reduced density did not converge in %d steps "
                     "at Tpr = %.9g, Ppr = %.9g; using the last iterate, Z = %.9g\n",
                     kMaxZFactorNewtonSteps, pseudoReducedTemperature, pseudoReducedPressure, result.zFactor);
-        std::fflush(stdout);
     }
     return result;
 }

@@ -45,10 +45,10 @@ FluidModel gasModel(const GasComposition& composition, double temperatureC, Rese
 
 }  // namespace welltest
 
-extern "C" WELLTEST_API int singlePhaseGasSolverNgmesh(
-    const welltest::GasComposition* composition, double temperatureC, int stepsPerDecade, int /*reserved*/,
-    double firstTime, welltest::ReservoirParams* reservoir, nglib::Ng_Mesh* mesh,
-    std::vector<welltest::WellRecord>* wells, std::vector<welltest::ZoneRecord>* zones,
+extern "C" WELLTEST_API int singlePhaseGasSolverNgmeshWithOptions(
+    const welltest::SolverOptions* options, const welltest::GasComposition* composition, double temperatureC,
+    int stepsPerDecade, int /*reserved*/, double firstTime, welltest::ReservoirParams* reservoir,
+    nglib::Ng_Mesh* mesh, std::vector<welltest::WellRecord>* wells, std::vector<welltest::ZoneRecord>* zones,
     std::vector<welltest::SegmentFeature>* barriers, std::vector<welltest::SegmentFeature>* segments,
     welltest::OuterBoundary* boundary, std::vector<welltest::TimeSlice>* timeSlices, int* progressStep,
     int* timeNodeCount) {
@@ -56,6 +56,21 @@ extern "C" WELLTEST_API int singlePhaseGasSolverNgmesh(
                                               wells,          zones,     barriers,  segments,
                                               boundary,       timeSlices, progressStep,
                                               timeNodeCount};
+    const welltest::SolverOptions chosen = options ? *options : welltest::SolverOptions{};
+    // The gas property lines go to the run's sink as well.
+    const welltest::ScopedLineSink sink(chosen.lineSink, chosen.lineSinkContext);
     double m0 = 0.0;
-    return welltest::runSolver(arguments, welltest::gasModel(*composition, temperatureC, *reservoir, m0));
+    return welltest::runSolver(arguments, welltest::gasModel(*composition, temperatureC, *reservoir, m0), chosen);
+}
+
+extern "C" WELLTEST_API int singlePhaseGasSolverNgmesh(
+    const welltest::GasComposition* composition, double temperatureC, int stepsPerDecade, int reserved,
+    double firstTime, welltest::ReservoirParams* reservoir, nglib::Ng_Mesh* mesh,
+    std::vector<welltest::WellRecord>* wells, std::vector<welltest::ZoneRecord>* zones,
+    std::vector<welltest::SegmentFeature>* barriers, std::vector<welltest::SegmentFeature>* segments,
+    welltest::OuterBoundary* boundary, std::vector<welltest::TimeSlice>* timeSlices, int* progressStep,
+    int* timeNodeCount) {
+    return singlePhaseGasSolverNgmeshWithOptions(nullptr, composition, temperatureC, stepsPerDecade, reserved,
+                                                 firstTime, reservoir, mesh, wells, zones, barriers, segments,
+                                                 boundary, timeSlices, progressStep, timeNodeCount);
 }

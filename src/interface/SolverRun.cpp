@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fem/FEM2DCompute.h"
+#include "fem/SystemBlocks.h"
 #include "model/ConsoleMessages.h"
 #include "model/MeshImport.h"
 #include "model/NodeTagging.h"
@@ -24,10 +25,31 @@ void refuse(const SolverArguments& a, const std::string& why) {
     *a.timeNodeCount = 0;
 }
 
+void fillReport(RunReport& report, const RunStatistics& statistics, int timeNodeCount) {
+    report.nodeCount = statistics.nodeCount;
+    report.entryCount = statistics.entryCount;
+    report.timeNodeCount = timeNodeCount;
+    report.stepsComputed = statistics.stepCount;
+    report.cancelled = statistics.cancelled;
+    report.lockTimedOut = statistics.lockTimedOut;
+    report.failedSolves = statistics.failedSolves;
+    report.solverUsed = statistics.solverUsed;
+    report.timeScheme = statistics.timeScheme;
+    report.threads = statistics.threads;
+    report.factorisations = statistics.factorisations;
+    report.iterations = statistics.iterations;
+    report.setupSeconds = statistics.setupSeconds;
+    report.assemblySeconds = statistics.assemblySeconds;
+    report.solveSeconds = statistics.factorisationSeconds;
+    report.otherSeconds = statistics.otherSeconds;
+}
+
 }  // namespace
 
-int runSolver(const SolverArguments& a, const FluidModel& fluid) {
+int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOptions& options) {
+    const ScopedLineSink sink(options.lineSink, options.lineSinkContext);
     writeLine("singlePhaseSolverNgMesh");
+    if (options.report) *options.report = RunReport{};
 
     // The schedule needs a positive first time and a positive density of
     // nodes; anything else would yield no usable time node.
@@ -43,6 +65,11 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid) {
     }
     if (auto why = meshRefusal(a.mesh)) {
         refuse(a, *why);
+        return 0;
+    }
+    const std::string set = options.blockSet ? options.blockSet : "";
+    if (!isValidBlockSet(set)) {
+        refuse(a, "welltest: a block set may hold only letters, digits, '-' and '_', at most 64 of them");
         return 0;
     }
 
@@ -96,15 +123,27 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid) {
     for (int j = 1; j < timeNodeCount; ++j) history[j].resize(mesh.nodeCount + 1);
 
     FemDriver driver;
+    driver.options = options;
     driver.runTimeSteps(mesh.elementTable, mesh.nodeTable, mesh.elementCount, mesh.nodeCount, wells,
                         static_cast<int>(wells.size()), timeTable, timeNodeCount, history,
                         wellRateTerms, wellStorageTerms, subdomains.permeabilityMultipliers,
                         subdomains.storageMultipliers, mesh.elementSubdomains, *a.segments,
                         *a.boundary, a.progressStep, diffusivity, reservoir.anisotropyRatio);
 
-    if (fluid.toPressure) fluid.toPressure(history, timeNodeCount, mesh.nodeCount);
+    const RunStatistics& statistics = driver.statistics;
+    if (options.report) fillReport(*options.report, statistics, timeNodeCount);
+    if (statistics.lockTimedOut) {
+        refuse(a, "welltest: gave up waiting for the run lock after " + std::to_string(options.lockTimeoutSeconds) +
+                      " s; nothing was computed");
+        return 0;
+    }
 
-    collectResults(*a.timeSlices, wells, timeTable, history, timeNodeCount, mesh.nodeCount);
+    // A cancelled run returns the time nodes it computed.
+    const int computed = statistics.cancelled ? statistics.stepCount + 1 : timeNodeCount;
+    if (statistics.cancelled) *a.timeNodeCount = computed;
+    if (fluid.toPressure) fluid.toPressure(history, computed, mesh.nodeCount);
+
+    collectResults(*a.timeSlices, wells, timeTable, history, computed, mesh.nodeCount);
     return 0;
 }
 

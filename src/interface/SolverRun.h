@@ -42,6 +42,7 @@ struct FluidModel {
 
 // Banner, mesh import, tagging, properties, coefficients, schedule, engine,
 // results: the whole call. Always returns 0.
-int runSolver(const SolverArguments& arguments, const FluidModel& fluid);
+int runSolver(const SolverArguments& arguments, const FluidModel& fluid,
+              const SolverOptions& options = SolverOptions{});
 
 }  // namespace welltest

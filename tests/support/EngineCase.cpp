@@ -85,8 +85,13 @@ EngineCase fanCase(int n) {
 }
 
 std::string withoutWaitLines(std::string text) {
-    const std::string line = "Another simulation is using the shared-memory blocks; waiting for it to finish.\n";
-    for (std::size_t at; (at = text.find(line)) != std::string::npos;) text.erase(at, line.size());
+    // "Another simulation (process N) is using ...": the holder varies.
+    const std::string tail = "is using the shared-memory blocks; waiting for it to finish.\n";
+    for (std::size_t at; (at = text.find(tail)) != std::string::npos;) {
+        const std::size_t lineStart = text.rfind('\n', at);
+        const std::size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+        text.erase(from, at + tail.size() - from);
+    }
     return text;
 }
 

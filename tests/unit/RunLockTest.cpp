@@ -22,7 +22,8 @@ using namespace welltest::testing;
 
 namespace {
 
-const std::string kWaitLine = "Another simulation is using the shared-memory blocks; waiting for it to finish.\n";
+// The wait line names the holder where it can: match what follows.
+const std::string kWaitLine = "is using the shared-memory blocks; waiting for it to finish.\n";
 
 // A run of a few tenths of a second: long enough for two started together
 // to meet.

@@ -26,7 +26,7 @@ const char* const kAllBlocks[] = {kXaBlockName, kAsubBlockName, kABlockName, kBB
 // while a test looks at them.
 class SystemBlocks : public ::testing::Test {
 protected:
-    RunLock lock;
+    RunLock lock{kRunLockName, -1.0, nullptr};
     FemDriver driver;
 
     NeighbourLists lists(const std::vector<std::array<int, 3>>& elements, int nodeCount) {
