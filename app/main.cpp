@@ -1,11 +1,15 @@
 // welltest: numerical well tests from model files.
 #include <exception>
 #include <iostream>
+#include <string>
+
+#include <string.h>  // sigabbrev_np
 
 #include <CLI/CLI.hpp>
 
 #include "commands/Commands.h"
 #include "model/ModelFile.h"
+#include "run/Interrupt.h"
 
 using namespace welltest::app;
 
@@ -22,6 +26,12 @@ int main(int argc, char** argv) {
     runCmd->add_option("model", run.modelFile, "Model file (JSON)")->required()->check(CLI::ExistingFile);
     runCmd->add_option("-o,--output", run.outputDir, "Output folder (default out/<model name>)");
     runCmd->add_flag("--field", run.field, "Also write the pressure of every node at every time node (VTK, for ParaView)");
+    runCmd->add_option("--lock-timeout", run.lockTimeoutSeconds,
+                       "Seconds to wait for another simulation to free the shared-memory blocks (default 600)")
+        ->check(CLI::NonNegativeNumber);
+    runCmd->add_flag("--private-blocks", run.privateBlocks,
+                     "Keep the linear system in blocks of this run's own (/MYSHARE_XA.run-PID ...) instead of the "
+                     "documented names, so that the run does not wait for other simulations");
 
     MeshOptions mesh;
     CLI::App* meshCmd = app.add_subcommand("mesh", "Mesh a model file only: mesh pictures and statistics");
@@ -50,15 +60,26 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
     const Console console(quiet ? Verbosity::quiet : verbose ? Verbosity::verbose : Verbosity::normal);
+    const InterruptHandlers interrupts;
+    // A command stopped by a signal has removed what it had started to write.
+    const auto interrupted = [&console](int signal) {
+        console.error(std::string("interrupted by SIG") + sigabbrev_np(signal) + "; nothing was written");
+        return 128 + signal;
+    };
     try {
         if (*runCmd) return runCommand(run, console);
         if (*meshCmd) return meshCommand(mesh, console);
         if (*loglogCmd) return logLogCommand(loglog, console);
         if (*gasCmd) return gasCommand(gas, console);
+    } catch (const Interrupted& e) {
+        return interrupted(e.signal);
     } catch (const ModelError& e) {
+        if (interruptSignal()) return interrupted(interruptSignal());
         console.error(e.what());
         return 1;
     } catch (const std::exception& e) {
+        // Netgen fails when a signal stops it: that is the signal's doing.
+        if (interruptSignal()) return interrupted(interruptSignal());
         console.error(e.what());
         return 1;
     }

@@ -10,10 +10,18 @@
 
 namespace welltest::app {
 
+// How long `run` waits for another simulation to free the documented block
+// names before it gives up, in seconds.
+inline constexpr double kDefaultLockTimeoutSeconds = 600.0;
+
 struct RunOptions {
     std::string modelFile;
     std::string outputDir;  // empty: out/<model name>
     bool field = false;     // VTK pressure field of every time node
+    double lockTimeoutSeconds = kDefaultLockTimeoutSeconds;
+    // Blocks of the run's own ("<documented name>.run-<process id>") instead
+    // of the documented names: no wait for other simulations.
+    bool privateBlocks = false;
 };
 int runCommand(const RunOptions& options, const Console& console);
 

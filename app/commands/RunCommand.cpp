@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 
 #include "commands/Commands.h"
 #include "commands/MeshReport.h"
@@ -15,6 +16,7 @@
 #include "output/WellsCsv.h"
 #include "plot/HistoryPlot.h"
 #include "plot/LogLogPlot.h"
+#include "run/Interrupt.h"
 #include "run/Simulation.h"
 
 namespace welltest::app {
@@ -44,6 +46,17 @@ const Well* logLogSchedule(const Model& model, std::size_t i) {
     return source;
 }
 
+bool isLockLine(const std::string& line) {
+    return line.find("waiting for it to finish") != std::string::npos ||
+           line.find("belongs to another user") != std::string::npos;
+}
+
+std::string formatSeconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", s);
+    return text;
+}
+
 }  // namespace
 
 int runCommand(const RunOptions& options, const Console& console) {
@@ -57,14 +70,26 @@ int runCommand(const RunOptions& options, const Console& console) {
                  std::to_string(meshed.statistics.elements) + " elements");
     console.detail(meshReportText(model, meshed));
 
-    const bool progress = !console.quiet() && isatty(STDERR_FILENO);
-    const SimulationResult result = simulate(model, meshed, progress);
+    throwIfInterrupted();
+
+    SimulationSettings settings;
+    settings.progress = !console.quiet() && isatty(STDERR_FILENO);
+    settings.lockTimeoutSeconds = options.lockTimeoutSeconds;
+    settings.cancel = interruptFlag();
+    if (options.privateBlocks) settings.blockSet = "run-" + std::to_string(static_cast<long>(getpid()));
+    // The library says at once when it waits for another simulation to free
+    // the shared blocks: show that while it waits, not afterwards.
+    settings.onLine = [&console](const std::string& line) {
+        if (isLockLine(line)) console.note("library: " + line);
+    };
+    const SimulationResult result = simulate(model, meshed, settings);
+    throwIfInterrupted();
     for (const std::string& line : result.libraryLines) console.detail("library: " + line);
-    for (const std::string& note : checkSimulation(result, meshed)) {
-        // The library waits for another simulation to free its shared blocks.
-        if (note.find("waiting") != std::string::npos) console.note("library: " + note);
-        else console.warning("library: " + note);
-    }
+    if (result.report.lockTimedOut)
+        throw std::runtime_error("another simulation kept the shared-memory blocks for more than " +
+                                 formatSeconds(options.lockTimeoutSeconds) + " s; try again later or raise --lock-timeout");
+    for (const std::string& note : checkSimulation(result, meshed))
+        if (!isLockLine(note)) console.warning("library: " + note);
     console.note("simulation: " + std::to_string(result.timeNodeCount) + " time nodes in " +
                  std::to_string(static_cast<int>(result.seconds + 0.5)) + " s");
 
@@ -130,6 +155,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     times.total = since(start);
     files.push_back("summary.json");
     std::ofstream(folder.file("summary.json")) << runSummary(model, meshed, result, logLog, times, files).dump(2) << '\n';
+    throwIfInterrupted();
     folder.commit();
 
     std::string report;

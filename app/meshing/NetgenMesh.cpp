@@ -16,6 +16,13 @@
 
 namespace welltest::meshing {
 
+std::mutex& standardOutputTurn() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void requestMeshingStop() { netgen::multithread.terminate = 1; }
+
 namespace {
 
 void initialiseNetgen() {
@@ -90,6 +97,7 @@ NetgenMesh meshGeometryFile(const std::string& path, const MeshingOptions& optio
     nglib::Ng_Mesh* mesh = nullptr;
     nglib::Ng_Result result;
     {
+        const std::lock_guard<std::mutex> turn(standardOutputTurn());
         StdoutSilencer quiet;
         geometry.reset(nglib::Ng_LoadGeometry_2D(path.c_str()));
         if (!geometry) throw std::runtime_error("Netgen could not read the geometry " + path);

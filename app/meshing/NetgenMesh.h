@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,16 @@ namespace nglib {
 }
 
 namespace welltest::meshing {
+
+// Netgen keeps global state and writes to standard output, and standard
+// output is one per process: whoever meshes, or redirects standard output,
+// holds this mutex while doing so, so that threads of one process never
+// interleave either.
+std::mutex& standardOutputTurn();
+
+// Asks a meshing under way to stop as soon as Netgen looks (it then fails);
+// safe in a signal handler.
+void requestMeshingStop();
 
 // Mesh size controls handed to Netgen.
 struct MeshingOptions {

@@ -8,7 +8,7 @@
 
 #include "model/ModelFile.h"
 #include "run/ProgressBar.h"
-#include "run/StdoutCapture.h"
+#include "run/StdoutCapture.h"  // libraryLines
 
 namespace welltest::app {
 
@@ -26,35 +26,61 @@ ReservoirParams reservoirParams(const Model& model) {
     return p;
 }
 
-SimulationResult simulate(const Model& model, const MeshedModel& meshed, bool progress) {
+namespace {
+
+struct LineCollector {
+    SimulationResult* result;
+    const std::function<void(const std::string&)>* onLine;
+
+    static void sink(void* context, const char* text, std::size_t length) {
+        auto* self = static_cast<LineCollector*>(context);
+        for (std::string& line : libraryLines(std::string(text, length))) {
+            if (*self->onLine) (*self->onLine)(line);
+            self->result->libraryLines.push_back(std::move(line));
+        }
+    }
+};
+
+}  // namespace
+
+SimulationResult simulate(const Model& model, const MeshedModel& meshed, const SimulationSettings& settings) {
     SimulationResult out;
     out.records = meshed.geometry.records;
     out.reservoir = reservoirParams(model);
     int progressStep = 0;
     int timeNodeCount = 0;
+
+    LineCollector collector{&out, &settings.onLine};
+    SolverOptions options;
+    options.solver = settings.solver;
+    options.timeScheme = settings.timeScheme;
+    options.threads = settings.threads;
+    options.blockSet = settings.blockSet.empty() ? nullptr : settings.blockSet.c_str();
+    options.lockTimeoutSeconds = settings.lockTimeoutSeconds;
+    options.cancel = settings.cancel;
+    options.lineSink = &LineCollector::sink;
+    options.lineSinkContext = &collector;
+    options.report = &out.report;
+
     const auto start = std::chrono::steady_clock::now();
-    std::string captured;
     {
-        StdoutCapture capture;
-        {
-            ProgressBar bar(&progressStep, &timeNodeCount, progress);
-            SolverRecords& r = out.records;
-            if (model.fluid.gas) {
-                singlePhaseGasSolverNgmesh(&model.fluid.composition, model.fluid.temperatureC,
-                                           model.schedule.stepsPerDecade, 0, model.schedule.firstTime, &out.reservoir,
-                                           meshed.mesh.get(), &r.wells, &r.zones, &r.barriers, &r.segments,
-                                           &r.boundary, &out.slices, &progressStep, &timeNodeCount);
-            } else {
-                singlePhaseSolverNgmesh(model.schedule.stepsPerDecade, 0, model.schedule.firstTime, &out.reservoir,
-                                        meshed.mesh.get(), &r.wells, &r.zones, &r.barriers, &r.segments, &r.boundary,
-                                        &out.slices, &progressStep, &timeNodeCount);
-            }
+        ProgressBar bar(&progressStep, &timeNodeCount, settings.progress);
+        SolverRecords& r = out.records;
+        if (model.fluid.gas) {
+            singlePhaseGasSolverNgmeshWithOptions(&options, &model.fluid.composition, model.fluid.temperatureC,
+                                                  model.schedule.stepsPerDecade, 0, model.schedule.firstTime,
+                                                  &out.reservoir, meshed.mesh.get(), &r.wells, &r.zones,
+                                                  &r.barriers, &r.segments, &r.boundary, &out.slices,
+                                                  &progressStep, &timeNodeCount);
+        } else {
+            singlePhaseSolverNgmeshWithOptions(&options, model.schedule.stepsPerDecade, 0, model.schedule.firstTime,
+                                               &out.reservoir, meshed.mesh.get(), &r.wells, &r.zones, &r.barriers,
+                                               &r.segments, &r.boundary, &out.slices, &progressStep,
+                                               &timeNodeCount);
         }
-        captured = capture.finish();
     }
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     out.timeNodeCount = timeNodeCount;
-    out.libraryLines = libraryLines(captured);
     return out;
 }
 

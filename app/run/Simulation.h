@@ -1,9 +1,11 @@
 // One run of the library's solver entry on a meshed model.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <welltest/options.h>
 #include <welltest/records.h>
 
 #include "mesh/MeshedModel.h"
@@ -16,16 +18,31 @@ struct SimulationResult {
     ReservoirParams reservoir;       // after the call (a gas run writes its gas properties here)
     std::vector<TimeSlice> slices;   // pressure of every node at every time node
     int timeNodeCount = 0;
-    std::vector<std::string> libraryLines;  // what the library wrote, banner included
+    std::vector<std::string> libraryLines;  // what the library wrote, banner included (UTF-8)
+    RunReport report;                // the library's account of the run
     double seconds = 0.0;
+};
+
+// How the program has the library run a model.
+struct SimulationSettings {
+    LinearSolver solver = LinearSolver::exactLU;
+    TimeScheme timeScheme = TimeScheme::backwardEuler;
+    int threads = 1;
+    std::string blockSet;             // empty: the documented block names
+    double lockTimeoutSeconds = -1.0; // negative: wait as long as it takes
+    const int* cancel = nullptr;      // nonzero stops the run (a signal handler may set it)
+    bool progress = false;            // a progress bar on standard error
+    // Called with each of the library's lines as it is written (UTF-8), on
+    // the thread of the run; the lines are kept in libraryLines as well.
+    std::function<void(const std::string&)> onLine;
 };
 
 ReservoirParams reservoirParams(const Model& model);
 
-// Runs the liquid or the gas entry. `progress`: draw a progress bar on
-// standard error. The library's standard output is captured into
-// libraryLines, never shown here.
-SimulationResult simulate(const Model& model, const MeshedModel& meshed, bool progress);
+// Runs the liquid or the gas entry with the settings. The library's lines
+// are collected into libraryLines, never written to standard output, so
+// runs in several threads keep them apart.
+SimulationResult simulate(const Model& model, const MeshedModel& meshed, const SimulationSettings& settings);
 
 // Throws std::runtime_error (ModelError where a field is to blame) when the
 // library reported a problem or left results that cannot be right: a

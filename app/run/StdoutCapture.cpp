@@ -7,9 +7,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "meshing/NetgenMesh.h"
+
 namespace welltest::app {
 
-StdoutCapture::StdoutCapture() {
+StdoutCapture::StdoutCapture() : turn_(meshing::standardOutputTurn()) {
     std::fflush(stdout);
     std::cout.flush();
     file_ = std::tmpfile();
@@ -34,6 +36,7 @@ std::string StdoutCapture::finish() {
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) text_.append(buf, n);
     std::fclose(file_);
+    turn_.unlock();
     return text_;
 }
 

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace welltest::app {
 
+// Standard output is one per process: captures are taken one at a time (a
+// second one, in another thread, waits for the first to finish).
 class StdoutCapture {
 public:
     StdoutCapture();
@@ -21,6 +24,7 @@ public:
     std::string finish();
 
 private:
+    std::unique_lock<std::mutex> turn_;
     std::FILE* file_ = nullptr;
     int saved_ = -1;
     std::string text_;

@@ -56,6 +56,16 @@ void writeHolder(int fd) {
     if (ftruncate(fd, sizeof pid) == 0) (void)!pwrite(fd, &pid, sizeof pid, 0);
 }
 
+// Whether the name still leads to the object behind fd.
+bool nameLeadsTo(const std::string& name, int fd) {
+    const int now = shm_open(name.c_str(), O_RDONLY | O_NOFOLLOW, 0);
+    if (now < 0) return false;
+    struct stat a {}, b {};
+    const bool same = fstat(fd, &a) == 0 && fstat(now, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    ::close(now);
+    return same;
+}
+
 bool isSet(const int* flag) { return flag && std::atomic_ref<const int>(*flag).load(std::memory_order_relaxed) != 0; }
 
 }  // namespace
@@ -67,11 +77,12 @@ std::string runLockWaitLine(long holderPid) {
     return "Another simulation is using the shared-memory blocks; waiting for it to finish.";
 }
 
-RunLock::RunLock(const std::string& name, double timeoutSeconds, const int* cancel) : name_(name) {
+void RunLock::openObject() {
     // shm_open sets close-on-exec, so a program started by the host never
     // inherits the lock.
     fd_ = openOwnLockObject(name_);
-    if (fd_ == -2) {
+    if (fd_ == -2 && !foreign_) {
+        foreign_ = true;
         const std::string own = name_ + ".uid" + std::to_string(static_cast<long>(geteuid()));
         writeLine("The run lock " + name_ + " belongs to another user; this run takes its own lock " + own + ".");
         name_ = own;
@@ -81,34 +92,46 @@ RunLock::RunLock(const std::string& name, double timeoutSeconds, const int* canc
         writeLine("The run lock could not be opened; runs in other processes are not kept apart.");
         fd_ = -1;
     }
+}
 
+// Whether this process may take the lock now: no run of its own holds the
+// name, and the object under the name is free (or there is none to lock).
+bool RunLock::tryTake() {
+    if (heldNames().contains(name_)) return false;
+    while (fd_ >= 0) {
+        int rc;
+        do rc = flock(fd_, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            if (errno == EWOULDBLOCK) return false;
+            writeLine("The run lock could not be taken; runs in other processes are not kept apart.");
+            ::close(fd_);
+            fd_ = -1;
+            break;
+        }
+        if (nameLeadsTo(name_, fd_)) break;
+        // The holder removed the object while this run waited on it: start
+        // again on the object now under the name.
+        flock(fd_, LOCK_UN);
+        ::close(fd_);
+        openObject();
+    }
+    heldNames().insert(name_);
+    if (fd_ >= 0) writeHolder(fd_);
+    return true;
+}
+
+RunLock::RunLock(const std::string& name, double timeoutSeconds, const int* cancel) : name_(name) {
+    openObject();
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     bool announced = false;
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(registryMutex);
-            if (!heldNames().contains(name_)) {
-                bool mine = fd_ < 0;  // no object: the registry alone keeps this process's runs apart
-                if (!mine) {
-                    int rc;
-                    do rc = flock(fd_, LOCK_EX | LOCK_NB);
-                    while (rc != 0 && errno == EINTR);
-                    if (rc == 0) {
-                        mine = true;
-                    } else if (errno != EWOULDBLOCK) {
-                        writeLine("The run lock could not be taken; runs in other processes are not kept apart.");
-                        ::close(fd_);
-                        fd_ = -1;
-                        mine = true;
-                    }
-                }
-                if (mine) {
-                    heldNames().insert(name_);
-                    if (fd_ >= 0) writeHolder(fd_);
-                    held_ = true;
-                    return;
-                }
+            if (tryTake()) {
+                held_ = true;
+                return;
             }
         }
         if (!announced) {
@@ -133,8 +156,11 @@ RunLock::RunLock(const std::string& name, double timeoutSeconds, const int* canc
 RunLock::~RunLock() {
     if (!held_) return;
     if (fd_ >= 0) {
-        // Unlock explicitly: a child forked meanwhile shares the open file
-        // and would otherwise keep the lock alive.
+        // Remove the name while still holding the lock (waiters on this
+        // object will see it gone), then unlock explicitly: a child forked
+        // meanwhile shares the open file and would otherwise keep the lock
+        // alive.
+        shm_unlink(name_.c_str());
         flock(fd_, LOCK_UN);
         ::close(fd_);
     }

@@ -9,8 +9,10 @@ namespace welltest {
 
 // Name of the shared-memory object whose lock is the run lock of the
 // documented block names; a private set of names has its own lock, this
-// name with ".<set>" appended. The object is never removed: removing a lock
-// file while others wait on it lets two runs in at once.
+// name with ".<set>" appended. The holder removes the object when it is
+// done, so no lock outlives its runs: a waiter that then gets the lock of
+// the removed object sees that the name no longer leads to it and starts
+// again on the object now under the name.
 inline constexpr const char* kRunLockName = "/MYSHARE_LOCK";
 
 // Held for the life of the object.
@@ -39,8 +41,12 @@ public:
     bool cancelled() const { return cancelled_; }
 
 private:
+    void openObject();
+    bool tryTake();
+
     std::string name_;
     int fd_ = -1;
+    bool foreign_ = false;  // the name's object was another user's: name_ is our own
     bool held_ = false;
     bool timedOut_ = false;
     bool cancelled_ = false;

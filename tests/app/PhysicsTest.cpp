@@ -30,7 +30,7 @@ Simulated simulateModel(const json& file) {
     run.model = parseModel(file.dump());
     const MeshedModel meshed = meshModel(run.model);
     checkMeshForLibrary(meshed.statistics);
-    run.result = simulate(run.model, meshed, false);
+    run.result = simulate(run.model, meshed, SimulationSettings{});
     checkSimulation(run.result, meshed);
     return run;
 }

@@ -264,6 +264,7 @@ TEST(SolverOptions, WaitOnAHeldLockIsAnnouncedAtOnceAndTimesOut) {
         }
     EXPECT_TRUE(announced);
     EXPECT_NE(timed.lines.back().second.find("gave up waiting"), std::string::npos) << timed.lines.back().second;
+    shm_unlink(blockName(kRunLockName, set).c_str());  // the holder ended without releasing it
 }
 
 // Another user's object under the lock's name, held by its owner for ever,
@@ -306,6 +307,6 @@ TEST(SolverOptions, LockSquattedByAnotherUserDoesNotBlock) {
     EXPECT_TRUE(held);
     EXPECT_FALSE(timedOut);
     EXPECT_NE(out.find("belongs to another user"), std::string::npos) << out;
+    EXPECT_FALSE(blockExists(name + ".uid0")) << "released with the lock";
     shm_unlink(name.c_str());
-    shm_unlink((name + ".uid0").c_str());
 }
