@@ -7,9 +7,14 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libnglib-dev netgen-headers
   libsuperlu-dev libblas-dev
+  libsuitesparse-dev libmetis-dev libopenblas-dev
+  libceres-dev
+  libopenmpi-dev openmpi-bin
+  python3-dev pybind11-dev python3-numpy python3-pytest python3-meshio
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libplplot-dev plplot-driver-cairo
+  clang libclang-rt-14-dev
 )
 
 missing=()
