@@ -2,21 +2,15 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 
 #include "commands/Commands.h"
 #include "commands/MeshReport.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
-#include "output/LogLogData.h"
 #include "output/OutputFolder.h"
-#include "output/Summary.h"
-#include "output/VtkField.h"
-#include "output/WellsCsv.h"
-#include "plot/HistoryPlot.h"
-#include "plot/LogLogPlot.h"
 #include "run/Interrupt.h"
+#include "run/RunOutputs.h"
 #include "run/Simulation.h"
 
 namespace welltest::app {
@@ -25,30 +19,6 @@ namespace {
 
 double since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-// The flow periods a well's log-log data are taken against: its own, or,
-// for an observation well (every rate 0) in a model with one active well,
-// that well's, since its pressure answers that well's rate changes.
-const Well* logLogSchedule(const Model& model, std::size_t i) {
-    const auto active = [](const Well& w) {
-        for (const FlowPeriod& p : w.flowPeriods)
-            if (p.rate != 0.0) return true;
-        return false;
-    };
-    if (active(model.wells[i])) return &model.wells[i];
-    const Well* source = nullptr;
-    for (const Well& w : model.wells) {
-        if (!active(w)) continue;
-        if (source) return nullptr;  // several active wells: no single schedule
-        source = &w;
-    }
-    return source;
-}
-
-bool isLockLine(const std::string& line) {
-    return line.find("waiting for it to finish") != std::string::npos ||
-           line.find("belongs to another user") != std::string::npos;
 }
 
 std::string formatSeconds(double s) {
@@ -80,7 +50,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     // The library says at once when it waits for another simulation to free
     // the shared blocks: show that while it waits, not afterwards.
     settings.onLine = [&console](const std::string& line) {
-        if (isLockLine(line)) console.note("library: " + line);
+        if (isRunLockLine(line)) console.note("library: " + line);
     };
     const SimulationResult result = simulate(model, meshed, settings);
     throwIfInterrupted();
@@ -88,86 +58,23 @@ int runCommand(const RunOptions& options, const Console& console) {
     if (result.report.lockTimedOut)
         throw std::runtime_error("another simulation kept the shared-memory blocks for more than " +
                                  formatSeconds(options.lockTimeoutSeconds) + " s; try again later or raise --lock-timeout");
-    for (const std::string& note : checkSimulation(result, meshed))
-        if (!isLockLine(note)) console.warning("library: " + note);
+    for (const std::string& note : checkSimulation(result, meshed)) console.warning("library: " + note);
     console.note("simulation: " + std::to_string(result.timeNodeCount) + " time nodes in " +
                  std::to_string(static_cast<int>(result.seconds + 0.5)) + " s");
-
-    const auto outputsStart = std::chrono::steady_clock::now();
-    std::vector<std::string> files;
-    std::vector<std::string> names;
-    for (const Well& w : model.wells) names.push_back(w.name);
-    writeWellsCsv(folder.file("wells.csv"), names, result.records.wells);
-    files.push_back("wells.csv");
-
-    LogLogSets logLog(model.wells.size());
-    for (std::size_t i = 0; i < model.wells.size(); ++i) {
-        const Well& w = model.wells[i];
-        const Well* schedule = logLogSchedule(model, i);
-        if (!schedule) {
-            console.note(w.name + ": no log-log data (it never flows, and several wells do)");
-            continue;
-        }
-        const std::string prefix = schedule == &w ? "" : "response to " + schedule->name + ", ";
-        logLog[i].against = schedule->name;
-        std::vector<LogLogCurve> curves;
-        for (int p = 1; p <= static_cast<int>(schedule->flowPeriods.size()); ++p) {
-            const auto points = logLogOfPeriod(result.records.wells[i].history, schedule->flowPeriods, p);
-            if (!points) continue;  // fewer than two points in the period
-            const std::string file = "loglog-" + w.name + "-p" + std::to_string(p) + ".csv";
-            writeLogLogCsv(folder.file(file), *points);
-            files.push_back(file);
-            curves.push_back(logLogCurve(*points, prefix + periodLabel(schedule->flowPeriods, p)));
-            logLog[i].periods[p] = *points;
-        }
-        if (!curves.empty()) {
-            plotLogLog(folder.file("loglog-" + w.name), "Log-log diagnostic: " + w.name, curves);
-            files.push_back("loglog-" + w.name + ".png");
-            files.push_back("loglog-" + w.name + ".svg");
-        }
-    }
-
-    std::vector<WellSeries> series;
-    for (std::size_t i = 0; i < model.wells.size(); ++i) {
-        WellSeries s;
-        s.name = model.wells[i].name;
-        s.periods = model.wells[i].flowPeriods;
-        for (const DataPoint& p : result.records.wells[i].history) {
-            s.time.push_back(p.x);
-            s.pressure.push_back(p.y);
-        }
-        series.push_back(std::move(s));
-    }
-    plotHistory(folder.file("history"), "Pressure and rate history", series,
-                model.fluid.gas ? "m³/d, standard" : "m³/d");
-    files.insert(files.end(), {"history.png", "history.svg"});
-    for (const std::string& f : writeMeshPictures(folder, model, meshed)) files.push_back(f);
-
-    if (options.field) {
-        const int n = writeVtkField(folder.file("field"), meshed.data, result.slices);
-        files.push_back("field/pressure.pvd (" + std::to_string(n - 1) + " .vtu files)");
-    }
 
     RunTimes times;
     times.meshing = meshed.seconds;
     times.simulation = result.seconds;
-    times.outputs = since(outputsStart);
-    times.total = since(start);
-    files.push_back("summary.json");
-    std::ofstream(folder.file("summary.json")) << runSummary(model, meshed, result, logLog, times, files).dump(2) << '\n';
+    OutputChoices choices;
+    choices.vtkField = options.field;
+    writeRunOutputs(folder, model, meshed, result, choices, times, start,
+                    [&console](const std::string& text) { console.note(text); });
     throwIfInterrupted();
     folder.commit();
 
-    std::string report;
     char line[256];
-    for (std::size_t i = 0; i < model.wells.size(); ++i) {
-        const auto& h = result.records.wells[i].history;
-        std::snprintf(line, sizeof line, "%s: %.4f MPa at %g h (from %.4f MPa)\n", model.wells[i].name.c_str(),
-                      h.back().y, h.back().x, h.front().y);
-        report += line;
-    }
     std::snprintf(line, sizeof line, "wrote %s in %.1f s", folder.target().c_str(), since(start));
-    console.result(report + line);
+    console.result(finalPressuresText(model, result) + line);
     return 0;
 }
 

@@ -84,10 +84,15 @@ SimulationResult simulate(const Model& model, const MeshedModel& meshed, const S
     return out;
 }
 
+bool isRunLockLine(const std::string& line) {
+    return line.find("waiting for it to finish") != std::string::npos ||
+           line.find("belongs to another user") != std::string::npos;
+}
+
 std::vector<std::string> checkSimulation(const SimulationResult& result, const MeshedModel& meshed) {
     std::vector<std::string> notes;
     for (const std::string& line : result.libraryLines) {
-        if (line == "singlePhaseSolverNgMesh") continue;
+        if (line == "singlePhaseSolverNgMesh" || isRunLockLine(line)) continue;
         if (line.find("1000") != std::string::npos && line.find("节点") != std::string::npos)
             throw ModelError("schedule", "the time schedule needs more than 1000 time nodes (library: \"" + line +
                                              "\"); lower schedule.stepsPerDecade or raise schedule.firstTime");

@@ -44,11 +44,16 @@ ReservoirParams reservoirParams(const Model& model);
 // runs in several threads keep them apart.
 SimulationResult simulate(const Model& model, const MeshedModel& meshed, const SimulationSettings& settings);
 
+// Whether a library line is about the run lock (a wait for another
+// simulation, a lock of another user's), shown while the run waits.
+bool isRunLockLine(const std::string& line);
+
 // Throws std::runtime_error (ModelError where a field is to blame) when the
 // library reported a problem or left results that cannot be right: a
 // schedule it refused, too many neighbours, production nodes other than
 // expected, missing or non-finite pressures. Returns the library's lines
-// that are neither its banner nor a problem, for display as notes.
+// that are neither its banner, nor about the run lock, nor a problem, for
+// display as warnings.
 std::vector<std::string> checkSimulation(const SimulationResult& result, const MeshedModel& meshed);
 
 }  // namespace welltest::app

@@ -1,0 +1,34 @@
+// Everything a simulated model leaves in its output folder: well pressures,
+// log-log data and plots, the history plot, the mesh pictures, the optional
+// VTK field and summary.json. Shared by `run` and `batch`.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mesh/MeshedModel.h"
+#include "model/Model.h"
+#include "output/OutputFolder.h"
+#include "output/Summary.h"
+#include "run/Simulation.h"
+
+namespace welltest::app {
+
+struct OutputChoices {
+    bool vtkField = false;  // pressure of every node at every time node
+};
+
+// Writes the outputs into the folder (not yet committed) and returns the
+// names of the files written. `times` gets its outputs and total entries
+// filled in from `start`. Notes for the user (a well without log-log data)
+// go to `note`.
+std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model& model, const MeshedModel& meshed,
+                                         const SimulationResult& result, const OutputChoices& choices,
+                                         RunTimes& times, std::chrono::steady_clock::time_point start,
+                                         const std::function<void(const std::string&)>& note);
+
+// "W1: 27.1234 MPa at 72 h (from 30.0000 MPa)", one line per well.
+std::string finalPressuresText(const Model& model, const SimulationResult& result);
+
+}  // namespace welltest::app
