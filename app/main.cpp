@@ -33,6 +33,16 @@ int main(int argc, char** argv) {
                      "Keep the linear system in blocks of this run's own (/MYSHARE_XA.run-PID ...) instead of the "
                      "documented names, so that the run does not wait for other simulations");
 
+    BatchOptions batch;
+    CLI::App* batchCmd = app.add_subcommand(
+        "batch", "Run many model files side by side, each into its own folder, with a table of the cases");
+    batchCmd->add_option("inputs", batch.inputs, "Model files, or folders whose *.json files are model files")
+        ->required();
+    batchCmd->add_option("-o,--output", batch.outputDir, "Output folder (default out/batch): one folder per case");
+    batchCmd->add_option("-j,--jobs", batch.jobs, "Runs side by side (default: one per core)")
+        ->check(CLI::PositiveNumber);
+    batchCmd->add_flag("--vtk,--field", batch.vtk, "Also write every case's pressure field (VTK)");
+
     MeshOptions mesh;
     CLI::App* meshCmd = app.add_subcommand("mesh", "Mesh a model file only: mesh pictures and statistics");
     meshCmd->add_option("model", mesh.modelFile, "Model file (JSON)")->required()->check(CLI::ExistingFile);
@@ -69,6 +79,7 @@ int main(int argc, char** argv) {
     try {
         if (*runCmd) return runCommand(run, console);
         if (*meshCmd) return meshCommand(mesh, console);
+        if (*batchCmd) return batchCommand(batch, console);
         if (*loglogCmd) return logLogCommand(loglog, console);
         if (*gasCmd) return gasCommand(gas, console);
     } catch (const Interrupted& e) {

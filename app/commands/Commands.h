@@ -25,6 +25,15 @@ struct RunOptions {
 };
 int runCommand(const RunOptions& options, const Console& console);
 
+struct BatchOptions {
+    std::vector<std::string> inputs;        // model files and folders of model files
+    std::string outputDir;                  // empty: out/batch
+    int jobs = 0;                           // runs side by side; 0: one per core
+    bool vtk = false;
+    std::vector<std::string> runArguments;  // more options for every run
+};
+int batchCommand(const BatchOptions& options, const Console& console);
+
 struct MeshOptions {
     std::string modelFile;
     std::string outputDir;  // empty: out/<model name>-mesh

@@ -1,0 +1,169 @@
+// welltest batch: many model files, each run by a child process of its own
+// with a private set of shared-memory blocks, a bounded number at a time.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "batch/BatchCases.h"
+#include "batch/ProcessPool.h"
+#include "commands/Commands.h"
+#include "output/OutputFolder.h"
+#include "run/Interrupt.h"
+
+namespace welltest::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CaseRow {
+    std::string status;       // "ok", or what went wrong
+    double seconds = 0.0;     // wall time of the child
+    nlohmann::json summary;   // the case's summary.json, when it has one
+};
+
+std::string lastErrorLine(const fs::path& log) {
+    std::ifstream in(log);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (line.find("welltest: error:") != std::string::npos) last = line.substr(line.find("error:") + 7);
+    return last;
+}
+
+CaseRow describe(const BatchCase& c, const ProcessOutcome& o, const fs::path& caseDir, const fs::path& log) {
+    CaseRow row;
+    row.seconds = o.seconds;
+    if (!o.started) {
+        row.status = "not run";
+    } else if (o.ok()) {
+        row.status = "ok";
+        std::ifstream in(caseDir / "summary.json");
+        try {
+            row.summary = nlohmann::json::parse(in);
+        } catch (const std::exception&) {
+            row.status = "no summary";
+        }
+    } else {
+        const std::string why = lastErrorLine(log);
+        if (!why.empty()) row.status = why;
+        else if (o.exited) row.status = "exit status " + std::to_string(o.exitStatus);
+        else row.status = std::string("killed by SIG") + sigabbrev_np(o.signal);
+    }
+    (void)c;
+    return row;
+}
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char ch : text) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return quoted + "\"";
+}
+
+std::string number(double v, const char* format = "%.6g") {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+// One row per case: its name, model file, status, wall time, mesh and
+// schedule sizes, and the final pressure of every well.
+void writeTable(const fs::path& file, const std::vector<BatchCase>& cases, const std::vector<CaseRow>& rows) {
+    std::ofstream out(file);
+    out << "case,model,status,seconds,nodes,timeNodes,finalPressures\n";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const CaseRow& r = rows[i];
+        std::string nodes, timeNodes, finals;
+        if (r.summary.is_object()) {
+            nodes = r.summary["mesh"].value("nodes", nlohmann::json()).dump();
+            if (r.summary.contains("schedule"))
+                timeNodes = r.summary["schedule"].value("timeNodes", nlohmann::json()).dump();
+            for (const auto& w : r.summary.value("wells", nlohmann::json::array())) {
+                if (!finals.empty()) finals += " ";
+                finals += w.value("name", "?") + "=" + number(w.value("finalPressure", 0.0), "%.6f");
+            }
+        }
+        out << csvField(cases[i].name) << ',' << csvField(cases[i].modelFile.string()) << ',' << csvField(r.status)
+            << ',' << number(r.seconds, "%.2f") << ',' << (nodes == "null" ? "" : nodes) << ','
+            << (timeNodes == "null" ? "" : timeNodes) << ',' << csvField(finals) << '\n';
+    }
+    if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string progressLine(const PoolProgress& p) {
+    std::ostringstream s;
+    s << "batch: " << p.done << "/" << p.total << " done";
+    if (p.failed) s << " (" << p.failed << " failed)";
+    s << ", " << p.running << " running, " << static_cast<int>(p.elapsedSeconds + 0.5) << " s";
+    return s.str();
+}
+
+}  // namespace
+
+int batchCommand(const BatchOptions& options, const Console& console) {
+    const std::vector<BatchCase> cases = collectBatchCases(options.inputs);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int workers = std::clamp(options.jobs > 0 ? options.jobs : cores, 1, static_cast<int>(cases.size()));
+    OutputFolder folder(options.outputDir.empty() ? std::string("out/batch") : options.outputDir);
+    fs::create_directories(folder.file("logs"));
+
+    const fs::path self = currentExecutable();
+    std::vector<ProcessJob> jobs;
+    for (const BatchCase& c : cases) {
+        ProcessJob job;
+        job.arguments = {self.string(), "-q", "run", fs::absolute(c.modelFile).string(), "-o",
+                         folder.file(c.name).string(), "--private-blocks"};
+        if (options.vtk) job.arguments.push_back("--field");
+        for (const std::string& extra : options.runArguments) job.arguments.push_back(extra);
+        job.log = folder.file("logs") / (c.name + ".txt");
+        jobs.push_back(std::move(job));
+    }
+    console.note("batch: " + std::to_string(cases.size()) + " cases, " + std::to_string(workers) +
+                 " side by side");
+
+    const bool terminal = !console.quiet() && isatty(STDERR_FILENO);
+    int reported = 0;
+    const std::vector<ProcessOutcome> outcomes = runProcesses(
+        jobs, workers,
+        [&](const PoolProgress& p) {
+            if (terminal) {
+                std::fprintf(stderr, "\r\033[K%s", progressLine(p).c_str());
+                std::fflush(stderr);
+            } else if (p.done > reported) {
+                console.note(progressLine(p));
+            }
+            reported = p.done;
+        },
+        interruptFlag());
+    if (terminal) std::fprintf(stderr, "\r\033[K");
+    throwIfInterrupted();
+
+    std::vector<CaseRow> rows;
+    int failed = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        rows.push_back(describe(cases[i], outcomes[i], folder.file(cases[i].name), jobs[i].log));
+        if (rows.back().status != "ok") ++failed;
+    }
+    writeTable(folder.file("batch.csv"), cases, rows);
+    folder.commit();
+
+    std::string table;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        table += cases[i].name + ": " + rows[i].status + " (" + number(rows[i].seconds, "%.1f") + " s)\n";
+    console.result(table + "wrote " + folder.target().string());
+    if (failed > 0) {
+        console.error(std::to_string(failed) + " of " + std::to_string(cases.size()) +
+                      " cases failed; their messages are in batch.csv and logs/");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace welltest::app

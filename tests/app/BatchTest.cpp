@@ -1,0 +1,73 @@
+// welltest batch: cases side by side, each equal to its lone run, a failing
+// case recorded without stopping the others.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int welltest(const std::string& arguments, const fs::path& log) {
+    const std::string command = std::string(WELLTEST_PROGRAM) + " " + arguments + " > " + log.string() + " 2>&1";
+    return std::system(command.c_str());
+}
+
+// A small vertical well: a few seconds per run.
+std::string model(double rate, double permeability) {
+    std::ostringstream m;
+    m << R"({ "reservoir": { "initialPressure": 30, "permeability": )" << permeability
+      << R"(, "thickness": 10, "viscosity": 1, "volumeFactor": 1, "porosity": 0.2, "totalCompressibility": 0.001 },
+          "schedule": { "stepsPerDecade": 8, "firstTime": 0.01 },
+          "wells": [ { "name": "W", "location": [0, 0], "storage": 0.01,
+                       "flowPeriods": [ { "duration": 5, "rate": )"
+      << rate << R"( }, { "duration": 5, "rate": 0 } ] } ],
+          "boundary": { "shape": "circle", "radius": 300, "condition": "noFlow" } })";
+    return m.str();
+}
+
+TEST(Batch, FourCasesSideBySideEqualTheirLoneRunsAndAFailureIsRecorded) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-batch-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "models");
+    for (int i = 0; i < 4; ++i)
+        std::ofstream(dir / "models" / ("case" + std::to_string(i) + ".json")) << model(40.0 + 20.0 * i, 10.0 * (i + 1));
+    std::ofstream(dir / "models" / "broken.json") << R"({ "reservoir": { "permeability": "high" } })";
+
+    ASSERT_NE(welltest("batch " + (dir / "models").string() + " -j 4 -o " + (dir / "batch").string(), dir / "log.txt"),
+              0) << read(dir / "log.txt");
+    const std::string table = read(dir / "batch" / "batch.csv");
+    EXPECT_NE(table.find("broken,"), std::string::npos) << table;
+    EXPECT_NE(table.find("reservoir"), std::string::npos) << "the failing case's message names the field:\n" << table;
+
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "case" + std::to_string(i);
+        EXPECT_NE(table.find(name + "," + (dir / "models" / (name + ".json")).string() + ",ok,"), std::string::npos)
+            << table;
+        const fs::path alone = dir / ("alone-" + name);
+        ASSERT_EQ(welltest("-q run " + (dir / "models" / (name + ".json")).string() + " -o " + alone.string() +
+                               " --private-blocks",
+                           dir / "alone.txt"),
+                  0)
+            << read(dir / "alone.txt");
+        const std::string lone = read(alone / "wells.csv");
+        ASSERT_FALSE(lone.empty());
+        EXPECT_EQ(read(dir / "batch" / name / "wells.csv"), lone) << name;
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
