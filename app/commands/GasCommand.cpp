@@ -3,11 +3,8 @@
 #include <sstream>
 
 #include "commands/Commands.h"
-#include "gas/PseudoCritical.h"
-#include "gas/PseudoPressure.h"
-#include "gas/ZFactor.h"
+#include "model/GasProperties.h"
 #include "model/ModelFile.h"
-#include "run/StdoutCapture.h"
 
 namespace welltest::app {
 
@@ -35,22 +32,9 @@ GasComposition readComposition(const std::string& file) {
 
 int gasCommand(const GasOptions& o, const Console& console) {
     const GasComposition composition = readComposition(o.compositionFile);
-    if (!(o.temperatureC > -273.15)) throw ModelError("--temperature", "must be above -273.15 °C");
-    if (!(o.pressure > 0.0 && o.pressure < kMaxGasInitialPressure))
-        throw ModelError("--pressure", "must be above 0 and below " + std::to_string(int(kMaxGasInitialPressure)) + " MPa");
-
-    const PseudoCriticals pc = gasPseudoCritical(composition, o.temperatureC);
-    ReservoirParams reservoir;
-    reservoir.initialPressure = o.pressure;
-    PseudoPressureTable table;
-    double m = 0.0;
-    {
-        StdoutCapture quiet;  // the library's own lines, if any, stay off the results
-        m = o.table ? gasPseudoPressureTable(composition, reservoir, o.pressure, o.temperatureC, table)
-                    : gasPseudoPressure(composition, reservoir, o.pressure, o.temperatureC);
-    }
-    // The same Z factor the gas properties above are computed with.
-    const ZFactorResult z = gasZFactor(pc.pseudoReducedTemperature, o.pressure / pc.pseudoCriticalPressure, o.pressure);
+    checkGasConditions(o.temperatureC, o.pressure, "--temperature", "--pressure");
+    const GasProperties g = gasProperties(composition, o.temperatureC, o.pressure, o.table);
+    const PseudoCriticals& pc = g.criticals;
 
     char buf[256];
     std::string out;
@@ -61,23 +45,23 @@ int gasCommand(const GasOptions& o, const Console& console) {
     out += buf;
     std::snprintf(buf, sizeof buf, "at %g MPa (gauge), %g °C:\n", o.pressure, o.temperatureC);
     out += buf;
-    std::snprintf(buf, sizeof buf, "  Z factor          %.6g\n", z.zFactor);
+    std::snprintf(buf, sizeof buf, "  Z factor          %.6g\n", g.zFactor);
     out += buf;
-    std::snprintf(buf, sizeof buf, "  compressibility   %.6g 1/MPa\n", reservoir.totalCompressibility);
+    std::snprintf(buf, sizeof buf, "  compressibility   %.6g 1/MPa\n", g.compressibility);
     out += buf;
-    std::snprintf(buf, sizeof buf, "  viscosity         %.6g mPa·s\n", reservoir.viscosity);
+    std::snprintf(buf, sizeof buf, "  viscosity         %.6g mPa·s\n", g.viscosity);
     out += buf;
     std::snprintf(buf, sizeof buf, "  volume factor     %.6g m³/m³ (reservoir per standard, 0.101325 MPa and 20 °C)\n",
-                  reservoir.volumeFactor);
+                  g.volumeFactor);
     out += buf;
-    std::snprintf(buf, sizeof buf, "  pseudo-pressure   %.6g MPa²/(mPa·s)", m);
+    std::snprintf(buf, sizeof buf, "  pseudo-pressure   %.6g MPa²/(mPa·s)", g.pseudoPressure);
     out += buf;
     console.result(out);
 
     if (o.table) {
         std::string csv = "pressure_MPa,pseudo_pressure_MPa2_per_mPas\n";
         for (int i = 0; i < kPseudoPressureTableSize; ++i) {
-            std::snprintf(buf, sizeof buf, "%.10g,%.10g\n", table.pressure[i], table.pseudoPressure[i]);
+            std::snprintf(buf, sizeof buf, "%.10g,%.10g\n", g.table->pressure[i], g.table->pseudoPressure[i]);
             csv += buf;
         }
         if (o.tableFile.empty()) {

@@ -12,18 +12,7 @@ namespace welltest::app {
 
 int logLogCommand(const LogLogOptions& o, const Console& console) {
     const std::vector<DataPoint> history = readHistoryCsv(o.historyFile, o.well);
-    if (o.durations.size() != o.rates.size())
-        throw ModelError("--rates", "needs one rate per duration (" + std::to_string(o.durations.size()) + " durations, " +
-                                        std::to_string(o.rates.size()) + " rates)");
-    if (o.durations.empty() || o.durations.size() > static_cast<std::size_t>(kMaxFlowPeriodsPerWell))
-        throw ModelError("--durations", "needs 1 to " + std::to_string(kMaxFlowPeriodsPerWell) + " flow periods");
-    std::vector<FlowPeriod> periods;
-    for (std::size_t i = 0; i < o.durations.size(); ++i) {
-        if (!(o.durations[i] > 0.0)) throw ModelError("--durations", "every duration must be positive");
-        if (i > 0 && o.rates[i] == o.rates[i - 1])
-            throw ModelError("--rates", "period " + std::to_string(i + 1) + " has the rate of the period before; merge them");
-        periods.push_back({o.durations[i], o.rates[i]});
-    }
+    const std::vector<FlowPeriod> periods = flowPeriodsFrom(o.durations, o.rates, "--durations", "--rates");
     const int count = static_cast<int>(periods.size());
     if (o.period && (*o.period < 1 || *o.period > count))
         throw ModelError("--period", "must be between 1 and " + std::to_string(count));

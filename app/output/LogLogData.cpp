@@ -8,6 +8,7 @@
 
 #include <welltest/welltest.h>
 
+#include "model/ModelFile.h"
 #include "output/NumberText.h"
 #include "run/StdoutCapture.h"
 
@@ -28,6 +29,23 @@ std::optional<std::vector<DataPoint>> logLogOfPeriod(const std::vector<DataPoint
     }
     if (!ok) return std::nullopt;
     return points;
+}
+
+std::vector<FlowPeriod> flowPeriodsFrom(const std::vector<double>& durations, const std::vector<double>& rates,
+                                        const std::string& durationsField, const std::string& ratesField) {
+    if (durations.size() != rates.size())
+        throw ModelError(ratesField, "needs one rate per duration (" + std::to_string(durations.size()) + " durations, " +
+                                         std::to_string(rates.size()) + " rates)");
+    if (durations.empty() || durations.size() > static_cast<std::size_t>(kMaxFlowPeriodsPerWell))
+        throw ModelError(durationsField, "needs 1 to " + std::to_string(kMaxFlowPeriodsPerWell) + " flow periods");
+    std::vector<FlowPeriod> periods;
+    for (std::size_t i = 0; i < durations.size(); ++i) {
+        if (!(durations[i] > 0.0)) throw ModelError(durationsField, "every duration must be positive");
+        if (i > 0 && rates[i] == rates[i - 1])
+            throw ModelError(ratesField, "period " + std::to_string(i + 1) + " has the rate of the period before; merge them");
+        periods.push_back({durations[i], rates[i]});
+    }
+    return periods;
 }
 
 std::string periodLabel(const std::vector<FlowPeriod>& periods, int period) {

@@ -20,6 +20,14 @@ namespace welltest::app {
 std::optional<std::vector<DataPoint>> logLogOfPeriod(const std::vector<DataPoint>& history,
                                                      const std::vector<FlowPeriod>& periods, int period);
 
+// Flow periods from durations (h) and rates given side by side, checked as
+// logLogPre needs them: as many rates as durations, 1 to the library's
+// number of periods, positive durations, no two consecutive periods with one
+// rate. `durationsField` and `ratesField` name the two in messages. Throws
+// ModelError.
+std::vector<FlowPeriod> flowPeriodsFrom(const std::vector<double>& durations, const std::vector<double>& rates,
+                                        const std::string& durationsField, const std::string& ratesField);
+
 // "period 2: shut-in", "period 1: rate 50".
 std::string periodLabel(const std::vector<FlowPeriod>& periods, int period);
 

@@ -19,9 +19,8 @@ double since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-// The flow periods a well's log-log data are taken against: its own, or,
-// for an observation well (every rate 0) in a model with one active well,
-// that well's, since its pressure answers that well's rate changes.
+}  // namespace
+
 const Well* logLogSchedule(const Model& model, std::size_t i) {
     const auto active = [](const Well& w) {
         for (const FlowPeriod& p : w.flowPeriods)
@@ -37,8 +36,6 @@ const Well* logLogSchedule(const Model& model, std::size_t i) {
     }
     return source;
 }
-
-}  // namespace
 
 std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model& model, const MeshedModel& meshed,
                                          const SimulationResult& result, const OutputChoices& choices,

@@ -47,8 +47,9 @@ SimulationResult simulate(const Model& model, const MeshedModel& meshed, const S
     SimulationResult out;
     out.records = meshed.geometry.records;
     out.reservoir = reservoirParams(model);
-    int progressStep = 0;
-    int timeNodeCount = 0;
+    int ownStep = 0, ownTimeNodeCount = 0;
+    int& progressStep = settings.progressStep ? *settings.progressStep : ownStep;
+    int& timeNodeCount = settings.progressTimeNodeCount ? *settings.progressTimeNodeCount : ownTimeNodeCount;
 
     LineCollector collector{&out, &settings.onLine};
     SolverOptions options;

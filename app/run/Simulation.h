@@ -32,6 +32,11 @@ struct SimulationSettings {
     double lockTimeoutSeconds = -1.0; // negative: wait as long as it takes
     const int* cancel = nullptr;      // nonzero stops the run (a signal handler may set it)
     bool progress = false;            // a progress bar on standard error
+    // Where the library writes the step it computes (from 1) and the number
+    // of time nodes, for a caller that watches them from another thread
+    // (through std::atomic_ref); null: the run keeps its own.
+    int* progressStep = nullptr;
+    int* progressTimeNodeCount = nullptr;
     // Called with each of the library's lines as it is written (UTF-8), on
     // the thread of the run; the lines are kept in libraryLines as well.
     std::function<void(const std::string&)> onLine;
