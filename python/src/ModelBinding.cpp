@@ -1,0 +1,27 @@
+// A model as the program reads it: parsed and validated by the program's own
+// reader, so that a model given from Python is refused with the same message
+// as the same model in a file.
+#include "Bindings.h"
+
+#include <pybind11/stl.h>
+
+#include "model/ModelFile.h"
+
+namespace welltest::python {
+
+void bindModel(py::module_& m) {
+    py::class_<app::Model>(m, "NativeModel")
+        .def_static("parse", &app::parseModel, py::arg("text"),
+                    "The model of a JSON text, validated; raises ModelError naming the field")
+        .def("to_json", [](const app::Model& model) { return app::modelToJson(model).dump(); },
+             "The model as understood, every default filled in, as JSON text")
+        .def_property_readonly("description", [](const app::Model& model) { return model.description; })
+        .def_property_readonly("gas", [](const app::Model& model) { return model.fluid.gas; })
+        .def_property_readonly("well_names", [](const app::Model& model) {
+            std::vector<std::string> names;
+            for (const app::Well& w : model.wells) names.push_back(w.name);
+            return names;
+        });
+}
+
+}  // namespace welltest::python

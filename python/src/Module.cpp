@@ -1,0 +1,12 @@
+#include "Bindings.h"
+
+PYBIND11_MODULE(_welltest, m) {
+    using namespace welltest::python;
+    m.doc() = "welltest's program code for the Python module; use the package welltest";
+    bindErrors(m);
+    bindModel(m);
+    bindMesh(m);
+    bindRun(m);
+    bindLogLog(m);
+    bindGas(m);
+}

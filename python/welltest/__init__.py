@@ -1,0 +1,83 @@
+"""welltest: numerical well tests from Python.
+
+The module mirrors the program ``welltest``: a :class:`Model` is what a model
+file describes (and is validated with the program's messages),
+:func:`run` simulates it as ``welltest run`` does and returns the results as
+numpy arrays, :func:`mesh` meshes it as ``welltest mesh`` does,
+:func:`loglog` computes the log-log data of any pressure history as
+``welltest loglog`` does, and :func:`gas_properties` evaluates a gas
+composition as ``welltest gas`` does. The numbers are the program's, to the
+last digit. See docs/python.md.
+
+Runs release the GIL and use shared-memory blocks of their own, so runs in
+threads or in a process pool go side by side; Ctrl-C stops a run cleanly
+(KeyboardInterrupt, the library's blocks released).
+"""
+
+import re
+import warnings as _warnings
+
+from . import _welltest
+from ._errors import ModelError
+from ._model import Model, as_model, json_text
+from ._results import GasProperties, LogLog, Mesh, Result, _loglog, _mesh, _result
+
+__all__ = ["Model", "ModelError", "Result", "Mesh", "LogLog", "GasProperties",
+           "run", "mesh", "loglog", "gas_properties"]
+
+_BLOCK_SET = re.compile(r"[A-Za-z0-9_-]{0,64}")
+
+
+def run(model, progress=None, *, node_pressures=False, block_set=None):
+    """Simulates a model as ``welltest run`` does and returns a :class:`Result`.
+
+    ``model`` is a :class:`Model`, a dict in the model file's layout or a
+    model file's path. ``progress(done, total)``, if given, is called on the
+    calling thread with the time steps done and the steps in all as the run
+    goes (about every 50 ms while they change), and with ``(total, total)``
+    at the end. ``node_pressures=True`` also returns the pressure of every
+    mesh node at every time node.
+
+    The library's shared-memory blocks are a set of the run's own unless
+    ``block_set`` names one (letters, digits, ``-`` and ``_``; ``""`` for
+    the documented names, shared by every run on the machine, which wait for
+    each other).
+
+    Raises ModelError for a model the program refuses (the mesh included),
+    RuntimeError when meshing or the library fails, and KeyboardInterrupt on
+    Ctrl-C: the run stops before its next time step and releases its blocks.
+    What the program would show as warnings is issued with
+    :func:`warnings.warn` and kept in ``Result.warnings``.
+    """
+    model = as_model(model)
+    if block_set is not None and not _BLOCK_SET.fullmatch(block_set):
+        raise ModelError("block_set", "must be at most 64 letters, digits, '-' or '_'")
+    result = _result(model, _welltest.run(model._native, progress, node_pressures, block_set))
+    for text in result.warnings:
+        _warnings.warn(text, RuntimeWarning, stacklevel=2)
+    return result
+
+
+def mesh(model):
+    """Meshes a model as ``welltest mesh`` does and returns a :class:`Mesh`;
+    ``Mesh.check()`` raises the program's error when the library cannot
+    take the mesh."""
+    return _mesh(_welltest.mesh(as_model(model)._native))
+
+
+def loglog(times, pressures, durations, rates, period):
+    """The log-log data (:class:`LogLog`) of flow period ``period`` (from 1)
+    of a pressure history, as ``welltest loglog`` computes them: ``times``
+    (h) and ``pressures`` (MPa) side by side, the flow periods' durations
+    (h) and rates (m³/d). Raises ModelError naming the argument at fault."""
+    return _loglog(_welltest.loglog(times, pressures, durations, rates, period), period)
+
+
+def gas_properties(composition, temperature, pressure, *, table=False):
+    """The properties of a gas (:class:`GasProperties`) as ``welltest gas``
+    evaluates them: ``composition`` maps component names (as in a model
+    file) to mole percents, ``temperature`` in °C, ``pressure`` in gauge
+    MPa. ``table=True`` adds the pseudo-pressure table from 0 to the
+    pressure."""
+    d = _welltest.gas_properties(json_text(composition, "composition"), temperature, pressure, table)
+    return GasProperties(**d)

@@ -1,0 +1,19 @@
+"""The module's exceptions."""
+
+
+class ModelError(ValueError):
+    """An invalid model or argument, with the program's message.
+
+    ``path`` names the field in the model's JSON layout, such as
+    ``"wells[1].flowPeriods[0].rate"`` (empty for the model as a whole), or
+    the argument at fault (``"rates"``); ``problem`` says what is wrong.
+    ``str(error)`` is ``"path: problem"``, as the program prints it.
+    """
+
+    def __init__(self, path, problem):
+        super().__init__(f"{path}: {problem}" if path else problem)
+        self.path = path
+        self.problem = problem
+
+    def __reduce__(self):  # a process pool sends it back whole
+        return (type(self), (self.path, self.problem))
