@@ -34,6 +34,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     const Model model = readModelFile(options.modelFile);
     OutputFolder folder(options.outputDir.empty() ? defaultOutputDir(options.modelFile, "") : options.outputDir);
 
+    throwIfInterrupted();
     MeshedModel meshed = meshModel(model);
     checkMeshForLibrary(meshed.statistics);
     console.note("mesh: " + std::to_string(meshed.statistics.nodes) + " nodes, " +

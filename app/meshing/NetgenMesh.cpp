@@ -98,6 +98,9 @@ NetgenMesh meshGeometryFile(const std::string& path, const MeshingOptions& optio
     nglib::Ng_Result result;
     {
         const std::lock_guard<std::mutex> turn(standardOutputTurn());
+        // A stop asked of an earlier meshing must not stop this one; the
+        // program checks for signals itself before and after meshing.
+        netgen::multithread.terminate = 0;
         StdoutSilencer quiet;
         geometry.reset(nglib::Ng_LoadGeometry_2D(path.c_str()));
         if (!geometry) throw std::runtime_error("Netgen could not read the geometry " + path);

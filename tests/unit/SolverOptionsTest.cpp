@@ -240,7 +240,7 @@ TEST(SolverOptions, WaitOnAHeldLockIsAnnouncedAtOnceAndTimesOut) {
     RunReport report;
     SolverOptions options;
     options.blockSet = set.c_str();
-    options.lockTimeoutSeconds = 1.0;
+    options.lockTimeoutSeconds = 2.0;
     options.lineSink = &Timed::sink;
     options.lineSinkContext = &timed;
     options.report = &report;
@@ -254,16 +254,20 @@ TEST(SolverOptions, WaitOnAHeldLockIsAnnouncedAtOnceAndTimesOut) {
     EXPECT_TRUE(report.lockTimedOut);
     EXPECT_EQ(c.timeNodeCount, 0);
     EXPECT_TRUE(c.wells[0].history.empty());
-    EXPECT_GE(total, 1.0);
+    EXPECT_GE(total, 2.0);
+    ASSERT_GE(timed.lines.size(), 2u);
+    const auto& [gaveUpAt, gaveUp] = timed.lines.back();
+    EXPECT_NE(gaveUp.find("gave up waiting"), std::string::npos) << gaveUp;
     bool announced = false;
     for (const auto& [at, line] : timed.lines)
         if (line.find("process " + std::to_string(holder) + ") is using the shared-memory blocks") !=
             std::string::npos) {
             announced = true;
-            EXPECT_LT(at, 0.9) << "the wait is announced when it begins";
+            // Announced when the wait began, the whole timeout before the
+            // run gave up, not at its end.
+            EXPECT_GE(gaveUpAt - at, 1.5);
         }
     EXPECT_TRUE(announced);
-    EXPECT_NE(timed.lines.back().second.find("gave up waiting"), std::string::npos) << timed.lines.back().second;
     shm_unlink(blockName(kRunLockName, set).c_str());  // the holder ended without releasing it
 }
 
