@@ -1,0 +1,165 @@
+// The working state of one geometry build, shared by the files that build
+// each kind of feature (wells and skin rings, fractures, barriers and
+// segments, zones, the outer boundary), the crossings that join them, and
+// the Netgen text. Not part of the program's interface: buildGeometry in
+// GeometryBuilder.h is.
+//
+// The build runs in this order (GeometryBuilder.cpp):
+//   1. the wells' radii and rings, the sub-domains, and the straight edges
+//      of every feature (polygons, strips, lines);
+//   2. checks: simple polygons, wells clear of the other features;
+//   3. circles: the outer circle, the wellbores and rings, the refinement
+//      circles;
+//   4. the crossings: every edge cut where another meets it, the pieces
+//      between the cuts with their points shared;
+//   5. the curves Netgen meshes (pieces with different sub-domains on their
+//      two sides, line features, arcs), the Netgen text and the records.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "geometry/GeometryBuilder.h"
+#include "geometry/SpatialGrid.h"
+
+namespace welltest::app::parts {
+
+std::string fmt(double v);
+
+bool isLineFeature(FeatureKind k);
+
+// Element size along a fracture or conductive segment of the given length.
+double fractureElementSize(const MeshControls& mesh, double length);
+
+// A straight edge of the model before it is cut where other edges meet it.
+struct Edge {
+    Point a, b;
+    FeatureId owner;
+    double maxh = 0.0;
+    int polygon = -1;    // edges of one closed polygon share a number
+    int position = 0;    // position in that polygon
+    int polygonSize = 0;
+    std::vector<double> cuts;  // parameters on a → b
+};
+
+Edge lineEdge(Point a, Point b, FeatureId owner, double maxh);
+
+// A circle of the model: a wellbore, a damaged ring, a refinement circle or
+// the outer boundary.
+struct Circle {
+    Point centre;
+    double radius = 0.0;
+    FeatureId owner;
+    double maxh = 0.0;
+    std::vector<double> cuts;  // angles in radians, [0, 2π)
+};
+
+// Points of the geometry, merged when closer than the snapping distance so
+// that pieces meeting at a point share it exactly. Looked up through a hash
+// of cells of the snapping distance, so adding n points costs O(n).
+class PointRegistry {
+public:
+    explicit PointRegistry(double snap) : snap_(snap), cells_(snap) {}
+    int add(Point p);
+    Point at(int i) const { return points_[i]; }
+    void limit(int i, double h) {
+        if (h > 0.0 && (maxh_[i] == 0.0 || h < maxh_[i])) maxh_[i] = h;
+    }
+    double maxh(int i) const { return maxh_[i]; }
+    std::size_t size() const { return points_.size(); }
+
+private:
+    double snap_;
+    PointHash cells_;
+    std::vector<Point> points_;
+    std::vector<double> maxh_;
+};
+
+// A piece of an edge between two cuts; pieces of several edges that run
+// along each other are one piece with several owners.
+struct Piece {
+    int a = 0, b = 0;  // registry points
+    std::vector<FeatureId> owners;
+    double maxh = 0.0;
+};
+
+class Builder {
+public:
+    explicit Builder(const Model& model) : m_(model) {}
+    Geometry build();
+
+private:
+    const Model& m_;
+    Geometry g_;
+    double extent_ = 0.0;
+    double snap_ = 0.0;
+    std::vector<Edge> edges_;
+    std::vector<Circle> circles_;
+    std::vector<std::vector<Point>> barrierStrips_;
+    int zoneDomain0_ = 2, ringDomain0_ = 0, barrierDomain0_ = 0;
+    // Registry points of each curve, in the same order as g_.curves.
+    std::vector<std::array<int, 3>> curvePoints_;
+    // Where to look for the sub-domain of a point, built once the features
+    // are known (indexDomains).
+    PolygonIndex boundaryIndex_;
+    std::vector<PolygonIndex> zoneIndex_;
+    std::vector<double> zoneArea_;
+    BoxGrid stripGrid_;
+
+    // GeometryBuilder.cpp
+    void boundingBox();
+    void resolveMesh();
+    void indexDomains();
+    int domainAt(Point p) const;
+    void checkDomains() const;
+    void fillRecords();
+
+    // OuterBoundary.cpp
+    bool insideBoundary(Point p) const;
+    double boundaryClearance(Point p) const;
+    void addPolygon(const std::vector<Point>& pts, FeatureKind kind, int index, double maxh, int polygon);
+    void boundaryEdges(int& polygon);
+    void outerCircle();
+    void cutOuterCircle();
+    void boundaryRecord();
+
+    // WellsAndSkinRings.cpp
+    void planWells();
+    void ringSubdomains();
+    void surroundingDomains();
+    void checkWells() const;
+    void wellCircles();
+    void planRefinement();
+    void wellRecords();
+
+    // Fractures.cpp
+    void fractureEdges();
+    void fractureRecords(std::size_t well, WellRecord& rec) const;
+
+    // BarriersAndSegments.cpp
+    void barrierSubdomains();
+    void barrierEdges(int& polygon);
+    void segmentEdges();
+    void barrierAndSegmentRecords();
+
+    // Zones.cpp
+    void zoneSubdomains();
+    void zoneEdges(int& polygon);
+    void checkZoneOverlaps(const std::vector<Piece>& pieces, const PointRegistry& registry) const;
+    void zoneRecords();
+
+    // CrossingsAndJoins.cpp
+    void checkPolygonsSimple() const;
+    void cutEdges();
+    std::vector<Piece> pieces(PointRegistry& registry);
+
+    // NetgenText.cpp
+    void keepCurves(std::vector<Piece>& pieces, PointRegistry& registry);
+    void addArcs(PointRegistry& registry);
+    void writeNetgen(const PointRegistry& registry);
+};
+
+DataPoint dataPoint(Point p);
+
+}  // namespace welltest::app::parts

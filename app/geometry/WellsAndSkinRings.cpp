@@ -1,0 +1,204 @@
+// Wells and skin rings: the wellbore circles (of the effective radius for a
+// negative skin), the damaged ring of a positive skin meshed as a zone of
+// its own permeability, the checks that keep other features clear of a
+// well, and the refinement circles that grade the mesh around it.
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/GeometryParts.h"
+#include "geometry/Plane.h"
+#include "model/ModelFile.h"
+
+namespace welltest::app::parts {
+
+void Builder::planWells() {
+    g_.wells.resize(m_.wells.size());
+    for (std::size_t i = 0; i < m_.wells.size(); ++i) {
+        const Well& w = m_.wells[i];
+        WellGeometry& wg = g_.wells[i];
+        if (w.kind == WellKind::multiFractured) continue;
+        wg.holeRadius = w.radius;
+        if (w.kind == WellKind::vertical && w.skin < 0.0) {
+            // A stimulated well behaves as a larger wellbore.
+            wg.holeRadius = w.radius * std::exp(-w.skin);
+        } else if (w.kind == WellKind::vertical && w.skin > 0.0) {
+            // Damaged ring: S = (k / k_s − 1) · ln(r_s / r_w).
+            wg.ringRadius = kSkinRingRadiusRatio * w.radius;
+            wg.ringPermeabilityRatio = 1.0 / (1.0 + w.skin / std::log(kSkinRingRadiusRatio));
+        }
+    }
+}
+
+void Builder::ringSubdomains() {
+    ringDomain0_ = static_cast<int>(g_.subdomains.size()) + 1;
+    for (std::size_t i = 0; i < m_.wells.size(); ++i) {
+        WellGeometry& wg = g_.wells[i];
+        if (wg.ringRadius == 0.0) continue;
+        wg.ringDomain = static_cast<int>(g_.subdomains.size()) + 1;
+        g_.subdomains.push_back({Subdomain::Kind::skinRing, static_cast<int>(i), "skin ring of " + m_.wells[i].name,
+                                 0.0, 0.0, 0.0});
+    }
+}
+
+// The ring takes the multipliers of whatever surrounds the well.
+void Builder::surroundingDomains() {
+    for (std::size_t i = 0; i < m_.wells.size(); ++i) {
+        WellGeometry& wg = g_.wells[i];
+        if (m_.wells[i].kind == WellKind::multiFractured) continue;
+        // Sampled just outside the well (features keep clear of it).
+        const double outer = std::max(wg.holeRadius, wg.ringRadius);
+        wg.surroundingDomain = domainAt(m_.wells[i].location + Point{1.5 * outer, 0.0});
+        if (wg.ringDomain == 0) continue;
+        Subdomain& ring = g_.subdomains[wg.ringDomain - 1];
+        const Subdomain& around = g_.subdomains[std::max(wg.surroundingDomain, 1) - 1];
+        ring.permeabilityMultiplier = around.permeabilityMultiplier * wg.ringPermeabilityRatio;
+        ring.storageMultiplier = around.storageMultiplier;
+    }
+}
+
+void Builder::checkWells() const {
+    const double tiny = 1e-9;
+    for (std::size_t i = 0; i < m_.wells.size(); ++i) {
+        const Well& w = m_.wells[i];
+        const WellGeometry& wg = g_.wells[i];
+        const std::string path = "wells[" + std::to_string(i) + "]";
+        if (w.kind == WellKind::multiFractured) {
+            for (std::size_t k = 0; k < w.path.size(); ++k)
+                if (!insideBoundary(w.path[k]))
+                    throw ModelError(path + ".path[" + std::to_string(k) + "]", "lies outside the boundary");
+            continue;
+        }
+        if (!insideBoundary(w.location)) throw ModelError(path + ".location", "lies outside the boundary");
+        for (std::size_t b = 0; b < barrierStrips_.size(); ++b)
+            if (insidePolygon(w.location, barrierStrips_[b]))
+                throw ModelError(path + ".location", "lies inside " + featurePath({FeatureKind::barrier, (int)b, 0}));
+        // Keep at least one outer radius of clear formation around the well.
+        const double outer = std::max(wg.holeRadius, wg.ringRadius);
+        const double keep = 2.0 * outer;
+        if (boundaryClearance(w.location) <= keep)
+            throw ModelError(path + ".location", "lies within " + fmt(keep) + " m of the boundary");
+        for (const Edge& e : edges_) {
+            if (e.owner.kind == FeatureKind::wing && e.owner.index == static_cast<int>(i)) continue;
+            if (e.owner.kind == FeatureKind::boundary) continue;
+            if (distanceToSegment(w.location, e.a, e.b) <= keep + tiny)
+                throw ModelError(path, featurePath(e.owner) + " passes within " + fmt(keep) +
+                                           " m of the well; keep features at least two wellbore radii" +
+                                           (wg.ringRadius > 0 ? " (of the damaged ring)" : "") + " away");
+        }
+        for (std::size_t j = i + 1; j < m_.wells.size(); ++j) {
+            const WellGeometry& og = g_.wells[j];
+            if (m_.wells[j].kind == WellKind::multiFractured) continue;
+            const double other = std::max(og.holeRadius, og.ringRadius);
+            if (distance(w.location, m_.wells[j].location) <= 2.0 * (outer + other))
+                throw ModelError(path, "overlaps wells[" + std::to_string(j) + "] (\"" + m_.wells[j].name + "\")");
+        }
+    }
+}
+
+void Builder::wellCircles() {
+    for (std::size_t i = 0; i < m_.wells.size(); ++i) {
+        const Well& w = m_.wells[i];
+        const WellGeometry& wg = g_.wells[i];
+        if (wg.holeRadius == 0.0) continue;
+        const double h = g_.mesh.wellSize > 0.0 ? g_.mesh.wellSize : 2.0 * M_PI * wg.holeRadius / kRefinementSegments;
+        Circle hole{w.location, wg.holeRadius, {FeatureKind::wellbore, static_cast<int>(i), 0}, h, {}};
+        if (w.kind == WellKind::fractured) {
+            const Point d = azimuthDirection(w.fracture.azimuth);
+            for (double sign : {1.0, -1.0}) {
+                double a = std::atan2(sign * d.y, sign * d.x);
+                if (a < 0.0) a += 2.0 * M_PI;
+                hole.cuts.push_back(a);
+            }
+        }
+        circles_.push_back(hole);
+        if (wg.ringRadius > 0.0) {
+            const double ringH = std::min(h * kSkinRingRadiusRatio, (wg.ringRadius - wg.holeRadius) / 2.0);
+            circles_.push_back({w.location, wg.ringRadius, {FeatureKind::skinRing, static_cast<int>(i), 0}, ringH, {}});
+            g_.subdomains[wg.ringDomain - 1].maxh = ringH;
+        }
+    }
+}
+
+// Refinement circles stop before they would reach any other feature, the
+// boundary or half the way to another well, so they never cross anything.
+void Builder::planRefinement() {
+    // Centres and first radii: around the wellbore, the fracture, or all the
+    // fractures of a multi-fractured well.
+    std::vector<double> first(m_.wells.size());
+    for (std::size_t i = 0; i < m_.wells.size(); ++i) {
+        const Well& w = m_.wells[i];
+        WellGeometry& wg = g_.wells[i];
+        if (w.kind == WellKind::vertical) {
+            wg.refinementCentre = w.location;
+            first[i] = kRefinementRatio * std::max(wg.holeRadius, wg.ringRadius);
+        } else if (w.kind == WellKind::fractured) {
+            wg.refinementCentre = w.location;
+            first[i] = 1.5 * w.fracture.halfLength;
+        } else {
+            std::vector<Point> tips;
+            for (const Edge& e : edges_)
+                if (e.owner.kind == FeatureKind::pathFracture && e.owner.index == static_cast<int>(i)) tips.push_back(e.b);
+            Point c{};
+            for (const Point& t : tips) c = c + (1.0 / tips.size()) * t;
+            double reach = 0.0;
+            for (const Point& t : tips) reach = std::max(reach, distance(c, t));
+            wg.refinementCentre = c;
+            first[i] = 1.5 * reach;
+        }
+    }
+    for (std::size_t i = 0; i < m_.wells.size(); ++i) {
+        WellGeometry& wg = g_.wells[i];
+        const Point c = wg.refinementCentre;
+        const int domain = domainAt(c + Point{first[i], 0.0});
+        for (double r = first[i]; 2.0 * M_PI * r / kRefinementSegments < g_.mesh.farSize; r *= kRefinementRatio) {
+            const double margin = 0.25 * r;
+            bool clear = boundaryClearance(c) > r + margin;
+            for (const Edge& e : edges_) {
+                if (!clear) break;
+                const double near = distanceToSegment(c, e.a, e.b);
+                const double far = std::max(distance(c, e.a), distance(c, e.b));
+                clear = near > r + margin || far < r - margin;  // wholly outside or wholly inside
+            }
+            for (std::size_t j = 0; j < m_.wells.size() && clear; ++j) {
+                if (j == i) continue;
+                const WellGeometry& o = g_.wells[j];
+                const double other = m_.wells[j].kind == WellKind::multiFractured ? 0.0 : std::max(o.holeRadius, o.ringRadius);
+                clear = distance(c, o.refinementCentre) > std::max(2.0 * (r + margin), r + margin + other);
+            }
+            for (int k = 0; k < 8 && clear; ++k) {
+                const double a = k * M_PI / 4.0;
+                clear = domainAt(c + r * Point{std::cos(a), std::sin(a)}) == domain;
+            }
+            if (!clear) break;
+            wg.refinementRadii.push_back(r);
+            circles_.push_back({c, r, {FeatureKind::refinement, static_cast<int>(i), 0},
+                                2.0 * M_PI * r / kRefinementSegments, {}});
+        }
+    }
+}
+
+void Builder::wellRecords() {
+    SolverRecords& r = g_.records;
+    for (std::size_t i = 0; i < m_.wells.size(); ++i) {
+        const Well& w = m_.wells[i];
+        const WellGeometry& wg = g_.wells[i];
+        WellRecord rec;
+        rec.skin = 0.0;  // the skin is in the geometry
+        rec.storageCoefficient = w.storage;
+        rec.periodCount = static_cast<int>(w.flowPeriods.size());
+        for (std::size_t p = 0; p < w.flowPeriods.size(); ++p) {
+            rec.periodDurations[p] = w.flowPeriods[p].duration;
+            rec.periodRates[p] = w.flowPeriods[p].rate;
+        }
+        if (w.kind == WellKind::vertical) {
+            rec.type = 0;
+            rec.centre = dataPoint(w.location);
+            rec.radius = wg.holeRadius;
+        } else {
+            fractureRecords(i, rec);
+        }
+        r.wells.push_back(std::move(rec));
+    }
+}
+
+}  // namespace welltest::app::parts
