@@ -17,6 +17,7 @@ int meshCommand(const MeshOptions& options, const Console& console) {
     const Model model = readModelFile(options.modelFile);
     OutputFolder folder(options.outputDir.empty() ? defaultOutputDir(options.modelFile, "-mesh") : options.outputDir);
     MeshedModel meshed = meshModel(model);
+    for (const std::string& note : meshed.notes) console.warning(note);
     writeMeshPictures(folder, model, meshed);
     nlohmann::ordered_json summary;
     summary["model"] = modelToJson(model);

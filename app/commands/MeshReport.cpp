@@ -52,8 +52,9 @@ std::string meshReportText(const Model& model, const MeshedModel& meshed) {
         }
         out += '\n';
     }
-    std::snprintf(line, sizeof line, "  boundary: %d nodes; widest matrix row %d entries (library: 40); smallest angle %.1f°\n",
-                  st.boundaryNodes, st.maxNeighbours, st.minAngleDegrees);
+    std::snprintf(line, sizeof line,
+                  "  boundary: %d nodes; widest matrix row %d entries (library: 40); smallest angle (outside barriers) %.1f° at (%.6g, %.6g)\n",
+                  st.boundaryNodes, st.maxNeighbours, st.minAngleDegrees, st.minAngleAt.x, st.minAngleAt.y);
     out += line;
     return out;
 }

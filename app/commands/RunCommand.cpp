@@ -36,6 +36,7 @@ int runCommand(const RunOptions& options, const Console& console) {
 
     throwIfInterrupted();
     MeshedModel meshed = meshModel(model);
+    for (const std::string& note : meshed.notes) console.warning(note);
     checkMeshForLibrary(meshed.statistics);
     console.note("mesh: " + std::to_string(meshed.statistics.nodes) + " nodes, " +
                  std::to_string(meshed.statistics.elements) + " elements");

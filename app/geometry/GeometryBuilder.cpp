@@ -72,6 +72,7 @@ void Builder::boundingBox() {
     }
     extent_ = distance(g_.lower, g_.upper);
     snap_ = std::max(1e-9, 1e-7 * extent_);
+    if (b.shape == Boundary::Shape::polygon) boundaryIndex_ = PolygonIndex(b.points);
 }
 
 void Builder::resolveMesh() {
@@ -80,7 +81,6 @@ void Builder::resolveMesh() {
 }
 
 void Builder::indexDomains() {
-    if (m_.boundary.shape == Boundary::Shape::polygon) boundaryIndex_ = PolygonIndex(m_.boundary.points);
     for (const Zone& z : m_.zones) {
         zoneIndex_.emplace_back(z.polygon);
         zoneArea_.push_back(std::fabs(polygonArea(z.polygon)));
@@ -187,6 +187,7 @@ Geometry Builder::build() {
     std::vector<Piece> pcs = pieces(registry);
     checkZoneOverlaps(pcs, registry);
     keepCurves(pcs, registry);
+    for (const auto& [p, h] : pointSizes_) registry.limit(registry.add(p), h);
     addArcs(registry);
     checkDomains();
     writeNetgen(registry);

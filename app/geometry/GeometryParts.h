@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,8 @@ private:
     int zoneDomain0_ = 2, ringDomain0_ = 0, barrierDomain0_ = 0;
     // Registry points of each curve, in the same order as g_.curves.
     std::vector<std::array<int, 3>> curvePoints_;
+    // Element sizes asked at points of the geometry (along barriers).
+    std::vector<std::pair<Point, double>> pointSizes_;
     // Where to look for the sub-domain of a point, built once the features
     // are known (indexDomains).
     PolygonIndex boundaryIndex_;
@@ -138,6 +141,8 @@ private:
     void fractureRecords(std::size_t well, WellRecord& rec) const;
 
     // BarriersAndSegments.cpp
+    std::optional<Point> barrierEndCut(std::size_t b, bool atEnd, Point& cutPoint, Point& cutAlong,
+                                       const BoxGrid& near) const;
     void barrierSubdomains();
     void barrierEdges(int& polygon);
     void segmentEdges();

@@ -43,6 +43,7 @@ MeshStatistics computeStatistics(const MeshData& mesh, nglib::Ng_Mesh* netgenMes
     st.nodes = static_cast<int>(mesh.nodes.size());
     st.elements = static_cast<int>(mesh.triangles.size());
     st.elementsPerSubdomain.assign(g.subdomains.size(), 0);
+    st.areaPerSubdomain.assign(g.subdomains.size(), 0.0);
     for (int d : mesh.subdomains)
         if (d >= 1 && d <= static_cast<int>(g.subdomains.size())) ++st.elementsPerSubdomain[d - 1];
 
@@ -51,16 +52,28 @@ MeshStatistics computeStatistics(const MeshData& mesh, nglib::Ng_Mesh* netgenMes
     std::set<std::pair<int, int>> edgeSet;
     st.minAngleDegrees = 180.0;
     st.smallestElementArea = 1e300;
-    for (const auto& t : mesh.triangles) {
+    for (std::size_t e = 0; e < mesh.triangles.size(); ++e) {
+        const auto& t = mesh.triangles[e];
+        const Point p0 = mesh.nodes[t[0] - 1], p1 = mesh.nodes[t[1] - 1], p2 = mesh.nodes[t[2] - 1];
+        const int d = e < mesh.subdomains.size() ? mesh.subdomains[e] : 0;
         for (int i = 0; i < 3; ++i) {
             const int a = t[i], b = t[(i + 1) % 3];
             edgeSet.insert(std::minmax(a, b));
             const Point pa = mesh.nodes[a - 1], pb = mesh.nodes[b - 1], pc = mesh.nodes[t[(i + 2) % 3] - 1];
             const double angle = std::acos(std::clamp(dot(unit(pb - pa), unit(pc - pa)), -1.0, 1.0)) * 180.0 / M_PI;
-            st.minAngleDegrees = std::min(st.minAngleDegrees, angle);
+            // Inside a barrier the elements only have to stop flow: long thin
+            // ones there are harmless and are not counted.
+            const bool barrier = d >= 1 && d <= static_cast<int>(g.subdomains.size()) &&
+                                 g.subdomains[d - 1].kind == Subdomain::Kind::barrier;
+            if (!barrier && angle < st.minAngleDegrees) {
+                st.minAngleDegrees = angle;
+                st.minAngleAt = (1.0 / 3.0) * (p0 + p1 + p2);
+                st.minAngleSubdomain = d;
+            }
         }
-        const Point p0 = mesh.nodes[t[0] - 1], p1 = mesh.nodes[t[1] - 1], p2 = mesh.nodes[t[2] - 1];
-        st.smallestElementArea = std::min(st.smallestElementArea, 0.5 * cross(p1 - p0, p2 - p0));
+        const double area = 0.5 * cross(p1 - p0, p2 - p0);
+        st.smallestElementArea = std::min(st.smallestElementArea, area);
+        if (d >= 1 && d <= static_cast<int>(g.subdomains.size())) st.areaPerSubdomain[d - 1] += area;
     }
     if (mesh.triangles.empty()) st.minAngleDegrees = st.smallestElementArea = 0.0;
     for (const auto& [a, b] : edgeSet) {

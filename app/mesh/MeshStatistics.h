@@ -31,7 +31,10 @@ struct MeshStatistics {
     std::vector<int> elementsPerSubdomain;  // sub-domain d at index d − 1
     int maxNeighbours = 0;  // matrix entries of the fullest row, the node itself included
     int maxNeighboursNode = 0;
-    double minAngleDegrees = 0.0;
+    double minAngleDegrees = 0.0;  // outside barriers
+    Point minAngleAt;              // centroid of the element with the smallest angle
+    int minAngleSubdomain = 0;     // and its sub-domain
+    std::vector<double> areaPerSubdomain;  // m², sub-domain d at index d − 1
     double smallestElementArea = 0.0;
     std::vector<WellTagging> wells;
     std::vector<int> boundaryNodesPerEdge;  // polygon: per edge (a corner goes to the earlier edge); circle: one entry

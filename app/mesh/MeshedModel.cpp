@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "geometry/Plane.h"
+#include "mesh/MeshingDiagnosis.h"
+#include "model/ModelFile.h"
 
 namespace welltest::app {
 
@@ -29,21 +35,87 @@ void correctWellboreRates(MeshedModel& m) {
     }
 }
 
+// The gradings to try: the one asked for, then nearer Netgen's own default,
+// where its advancing front is most reliable. Below 0.2 Netgen gives up or
+// leaves slivers on ordinary models; above 0.5 it grows elements too fast
+// for good shapes.
+std::vector<double> gradingsToTry(double asked) {
+    std::vector<double> out{asked};
+    if (asked < 0.2) out.push_back(0.2);
+    if (asked < 0.3 || asked > 0.5) out.push_back(0.3);
+    return out;
+}
+
+std::string angleText(const MeshStatistics& st, const Geometry& g) {
+    char text[160];
+    std::snprintf(text, sizeof text, "elements with angles down to %.2g° near (%.6g, %.6g)", st.minAngleDegrees,
+                  st.minAngleAt.x, st.minAngleAt.y);
+    std::string out = text;
+    if (st.minAngleSubdomain >= 1 && st.minAngleSubdomain <= static_cast<int>(g.subdomains.size()))
+        out += " in " + g.subdomains[st.minAngleSubdomain - 1].label;
+    return out;
+}
+
 }  // namespace
 
 MeshedModel meshModel(const Model& model) {
     const auto start = std::chrono::steady_clock::now();
     MeshedModel m;
     m.geometry = buildGeometry(model);
-    meshing::MeshingOptions options;
-    options.maxh = m.geometry.mesh.farSize;
-    options.grading = m.geometry.mesh.grading;
-    m.mesh = meshing::meshGeometryText(m.geometry.netgenText, options);
-    m.data = extractMesh(m.mesh);
-    correctWellboreRates(m);
-    m.statistics = computeStatistics(m.data, m.mesh.get(), m.geometry, model);
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return m;
+    // Features closer than this without meeting would need elements a
+    // hundred thousand times smaller than the model: Netgen grinds on them
+    // for minutes or gives up.
+    const double touching = 1e-5 * distance(m.geometry.lower, m.geometry.upper);
+    if (const auto close = nearlyTouching(m.geometry, touching))
+        throw ModelError("mesh", close->first + " and " + close->second + " come within " + formatGradings({close->gap}) +
+                                     " m of each other near (" + formatGradings({close->at.x}) + ", " +
+                                     formatGradings({close->at.y}) + ") without meeting: make them meet (ends closer than " +
+                                     formatGradings({1e-7 * distance(m.geometry.lower, m.geometry.upper)}) +
+                                     " m are joined) or move them at least " + formatGradings({touching}) + " m apart");
+    const std::vector<double> gradings = gradingsToTry(m.geometry.mesh.grading);
+    std::optional<meshing::MeshingFailure> failure;
+    std::string firstProblem;  // what went wrong at the grading asked for
+    std::vector<double> tried;
+    for (double grading : gradings) {
+        tried.push_back(grading);
+        meshing::MeshingOptions options;
+        options.maxh = m.geometry.mesh.farSize;
+        options.grading = grading;
+        try {
+            m.mesh = meshing::meshGeometryText(m.geometry.netgenText, options);
+        } catch (const meshing::MeshingFailure& f) {
+            if (f.netgenReason == "stopped") throw;  // a signal: no other grading
+            if (!failure) failure = f;
+            if (firstProblem.empty()) firstProblem = std::string("Netgen stopped (") + f.what() + ")";
+            continue;
+        }
+        m.data = extractMesh(m.mesh);
+        correctWellboreRates(m);
+        m.statistics = computeStatistics(m.data, m.mesh.get(), m.geometry, model);
+        m.grading = grading;
+        if (m.statistics.minAngleDegrees >= kMinimumAngleDegrees) {
+            if (grading != gradings.front()) {
+                char text[96];
+                std::snprintf(text, sizeof text, "; meshed at grading %g instead (smallest angle %.1f°)", grading,
+                              m.statistics.minAngleDegrees);
+                m.notes.push_back("mesh.grading " + formatGradings({gradings.front()}) + ": " + firstProblem + text);
+            }
+            m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return m;
+        }
+        if (firstProblem.empty()) firstProblem = "Netgen gave " + angleText(m.statistics, m.geometry);
+    }
+    if (m.mesh.get() == nullptr || m.data.triangles.empty())
+        throw ModelError("mesh", meshingFailureText(m.geometry, *failure, tried));
+    std::string text = "every grading tried (" + formatGradings(tried) + ") gave " + angleText(m.statistics, m.geometry) +
+                       ", below the " + formatGradings({kMinimumAngleDegrees}) + "° that keeps gradients sound";
+    const auto close = closestApproach(m.geometry, m.statistics.minAngleSubdomain);
+    if (close && distance(close->at, m.statistics.minAngleAt) < 3.0 * close->size)
+        text += "; " + close->first + " and " + close->second + " come within " + formatGradings({close->gap}) +
+                " m of each other there: move them apart or make them meet";
+    else
+        text += "; features meeting at a small angle there force it: widen the angle, or give mesh.farSize a smaller value";
+    throw ModelError("mesh", text);
 }
 
 }  // namespace welltest::app

@@ -15,11 +15,21 @@ struct MeshedModel {
     MeshData data;
     MeshStatistics statistics;
     double seconds = 0.0;  // wall time of geometry and meshing
+    double grading = 0.0;  // the grading the mesh was made with
+    std::vector<std::string> notes;  // repairs made, for the user
 };
 
-// Builds and meshes. Throws ModelError for an invalid geometry,
-// std::runtime_error when Netgen fails. checkMeshForLibrary(statistics)
-// tells whether the library can take the mesh.
+// Elements with a smaller angle than this are slivers: their gradients are
+// poor and, where the pressure changes fast (near wells and fractures), the
+// pressures with them.
+inline constexpr double kMinimumAngleDegrees = 10.0;
+
+// Builds and meshes. A meshing that fails, or gives slivers, is tried again
+// at gradings nearer Netgen's default (0.3), with a note saying so; when
+// no grading gives a mesh, or slivers stay, throws ModelError ("mesh") with
+// the stage, the features at fault and what to change. Throws ModelError
+// for an invalid geometry. checkMeshForLibrary(statistics) tells whether
+// the library can take the mesh.
 MeshedModel meshModel(const Model& model);
 
 }  // namespace welltest::app

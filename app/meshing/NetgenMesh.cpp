@@ -34,16 +34,17 @@ void initialiseNetgen() {
 }
 
 // Netgen writes progress lines straight to standard output; keep them off
-// the terminal (and out of any captured output) while it works.
+// the terminal (and out of any captured output) while it works, in a file
+// (or nowhere) from which the stage it stopped at is read on a failure.
 class StdoutSilencer {
 public:
-    StdoutSilencer() {
+    explicit StdoutSilencer(const std::string& logFile = "/dev/null") {
         std::fflush(stdout);
         std::cout.flush();
         saved_ = dup(STDOUT_FILENO);
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (saved_ >= 0 && devnull >= 0) dup2(devnull, STDOUT_FILENO);
-        if (devnull >= 0) close(devnull);
+        const int target = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (saved_ >= 0 && target >= 0) dup2(target, STDOUT_FILENO);
+        if (target >= 0) close(target);
     }
     ~StdoutSilencer() {
         std::cout.flush();
@@ -83,35 +84,95 @@ NetgenMesh::~NetgenMesh() {
 int NetgenMesh::nodeCount() const { return mesh_ ? nglib::Ng_GetNP_2D(mesh_) : 0; }
 int NetgenMesh::elementCount() const { return mesh_ ? nglib::Ng_GetNE_2D(mesh_) : 0; }
 
+std::string stageName(const MeshingFailure& f) {
+    switch (f.stage) {
+        case MeshingFailure::Stage::reading: return "reading the geometry";
+        case MeshingFailure::Stage::boundary: return "dividing the curves into mesh edges";
+        case MeshingFailure::Stage::domain: return "meshing sub-domain " + std::to_string(f.domain);
+        case MeshingFailure::Stage::finishing: return "optimising the mesh";
+    }
+    return "?";
+}
+
+namespace {
+
+// The stage Netgen was at, from its progress lines ("Boundary mesh done",
+// "Meshing domain 2 / 5", "give up with qualclass 201", ...).
+MeshingFailure failureFromLog(const std::string& logFile, const std::string& what, bool readGeometry) {
+    std::ifstream in(logFile);
+    std::string line, reason = what;
+    MeshingFailure::Stage stage = readGeometry ? MeshingFailure::Stage::boundary : MeshingFailure::Stage::reading;
+    int domain = 0;
+    while (std::getline(in, line)) {
+        const auto start = line.find_first_not_of(' ');
+        if (start == std::string::npos) continue;
+        line.erase(0, start);
+        if (line.rfind("Meshing domain ", 0) == 0) {
+            stage = MeshingFailure::Stage::domain;
+            domain = std::atoi(line.c_str() + 15);
+        } else if (line.rfind("Surface meshing done", 0) == 0 && stage == MeshingFailure::Stage::domain) {
+            // The next domain, or the optimisation, follows.
+        } else if (line.rfind("Optimize", 0) == 0 || line.rfind("Smoothing", 0) == 0) {
+            stage = MeshingFailure::Stage::finishing;
+        } else if (line.rfind("give up", 0) == 0) {
+            reason = line;
+        }
+    }
+    if (!what.empty() && reason != what) reason = what + " (" + reason + ")";
+    return MeshingFailure(stage, domain, reason, "Netgen stopped while " +
+                          stageName(MeshingFailure(stage, domain, reason, "")) + ": " + reason);
+}
+
+}  // namespace
+
 NetgenMesh meshGeometryFile(const std::string& path, const MeshingOptions& options) {
     initialiseNetgen();
+    using Stage = MeshingFailure::Stage;
     // Netgen crashes on a file that is not a spline geometry: look first.
     {
         std::ifstream in(path);
         std::string header;
-        if (!(in >> header)) throw std::runtime_error("cannot read the geometry file " + path);
+        if (!(in >> header)) throw MeshingFailure(Stage::reading, 0, "", "cannot read the geometry file " + path);
         if (header != "splinecurves2dv2" && header != "splinecurves2d")
-            throw std::runtime_error(path + " is not a Netgen 2D spline geometry");
+            throw MeshingFailure(Stage::reading, 0, "", path + " is not a Netgen 2D spline geometry");
     }
+    const std::string log = path + ".netgen-log";
+    struct RemoveLog {
+        std::string file;
+        ~RemoveLog() { std::remove(file.c_str()); }
+    } removeLog{log};
     std::unique_ptr<nglib::Ng_Geometry_2D, GeometryDeleter> geometry;
     nglib::Ng_Mesh* mesh = nullptr;
-    nglib::Ng_Result result;
+    nglib::Ng_Result result = nglib::NG_ERROR;
+    std::string thrown;
     {
         const std::lock_guard<std::mutex> turn(standardOutputTurn());
         // A stop asked of an earlier meshing must not stop this one; the
         // program checks for signals itself before and after meshing.
         netgen::multithread.terminate = 0;
-        StdoutSilencer quiet;
+        StdoutSilencer quiet(log);
+        // Its progress lines name the stage it reached.
+        netgen::printmessage_importance = 3;
         geometry.reset(nglib::Ng_LoadGeometry_2D(path.c_str()));
-        if (!geometry) throw std::runtime_error("Netgen could not read the geometry " + path);
-        nglib::Ng_Meshing_Parameters parameters;
-        parameters.maxh = options.maxh;
-        parameters.grading = options.grading;
-        result = nglib::Ng_GenerateMesh_2D(geometry.get(), &mesh, &parameters);
+        if (geometry) {
+            nglib::Ng_Meshing_Parameters parameters;
+            parameters.maxh = options.maxh;
+            parameters.grading = options.grading;
+            parameters.optsteps_2d = options.optimisationSteps;
+            try {
+                result = nglib::Ng_GenerateMesh_2D(geometry.get(), &mesh, &parameters);
+            } catch (const std::exception& e) {
+                thrown = e.what();
+            }
+        }
+        netgen::printmessage_importance = 0;
     }
+    if (netgen::multithread.terminate)
+        throw MeshingFailure(Stage::domain, 0, "stopped", "meshing was stopped");
+    if (!geometry) throw MeshingFailure(Stage::reading, 0, "", "Netgen could not read the geometry " + path);
     NetgenMesh owned(mesh);
-    if (result != nglib::NG_OK || owned.elementCount() == 0)
-        throw std::runtime_error("Netgen could not mesh the geometry " + path);
+    if (!thrown.empty()) throw failureFromLog(log, thrown, true);
+    if (result != nglib::NG_OK || owned.elementCount() == 0) throw failureFromLog(log, "no elements", true);
     return owned;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@ void requestMeshingStop();
 struct MeshingOptions {
     double maxh = 1e10;    // largest element size anywhere (m)
     double grading = 0.3;  // 0 uniform … 1 aggressive
+    int optimisationSteps = 3;  // Netgen's smoothing and swapping passes
 };
 
 // An owned Netgen 2D mesh.
@@ -50,8 +52,21 @@ private:
     nglib::Ng_Mesh* mesh_ = nullptr;
 };
 
+// Where Netgen stopped, from its own progress messages.
+struct MeshingFailure : std::runtime_error {
+    enum class Stage { reading, boundary, domain, finishing };
+    Stage stage = Stage::reading;
+    int domain = 0;            // the sub-domain being meshed (Stage::domain), from 1
+    std::string netgenReason;  // Netgen's own words ("meshing failed", "give up with qualclass 201")
+    MeshingFailure(Stage s, int d, std::string reason, const std::string& what)
+        : std::runtime_error(what), stage(s), domain(d), netgenReason(std::move(reason)) {}
+};
+
+// "dividing the curves into mesh edges", "meshing sub-domain 3", ...
+std::string stageName(const MeshingFailure& failure);
+
 // Meshes a geometry in Netgen's splinecurves2dv2 text format. Throws
-// std::runtime_error when Netgen cannot read or mesh it.
+// MeshingFailure when Netgen cannot read or mesh it.
 NetgenMesh meshGeometryText(const std::string& geometryText, const MeshingOptions& options);
 
 // Meshes a geometry file in the same format.
