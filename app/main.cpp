@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     runCmd->add_option("--lock-timeout", run.lockTimeoutSeconds,
                        "Seconds to wait for another simulation to free the shared-memory blocks (default 600)")
         ->check(CLI::NonNegativeNumber);
+    runCmd->add_option("--time-scheme", run.timeScheme,
+                       "Time integration: bdf2 (second order, the default) or backward-euler (the library's plain "
+                       "first-order scheme); overrides the model's schedule.timeScheme")
+        ->check(CLI::IsMember({"bdf2", "backward-euler"}));
     runCmd->add_flag("--private-blocks", run.privateBlocks,
                      "Keep the linear system in blocks of this run's own (/MYSHARE_XA.run-PID ...) instead of the "
                      "documented names, so that the run does not wait for other simulations");

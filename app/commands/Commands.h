@@ -22,6 +22,7 @@ struct RunOptions {
     // Blocks of the run's own ("<documented name>.run-<process id>") instead
     // of the documented names: no wait for other simulations.
     bool privateBlocks = false;
+    std::string timeScheme;  // empty: the model's schedule.timeScheme
 };
 int runCommand(const RunOptions& options, const Console& console);
 

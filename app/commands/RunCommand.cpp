@@ -48,6 +48,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     settings.progress = !console.quiet() && isatty(STDERR_FILENO);
     settings.lockTimeoutSeconds = options.lockTimeoutSeconds;
     settings.cancel = interruptFlag();
+    if (!options.timeScheme.empty()) settings.timeScheme = parseTimeScheme(options.timeScheme);
     if (options.privateBlocks) settings.blockSet = "run-" + std::to_string(static_cast<long>(getpid()));
     // The library says at once when it waits for another simulation to free
     // the shared blocks: show that while it waits, not afterwards.

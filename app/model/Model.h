@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <welltest/options.h>
 #include <welltest/records.h>
 
 namespace welltest::app {
@@ -75,8 +76,15 @@ struct Fluid {
 
 struct Schedule {
     int stepsPerDecade = 20;
-    double firstTime = 0.001;  // h
+    double firstTime = 0.001;  // h, the first time reported
+    // Second order by default; backward Euler gives the library's plain
+    // behaviour.
+    TimeScheme timeScheme = TimeScheme::bdf2;
 };
+
+// "bdf2", "backward-euler"; parseTimeScheme gives none for other text.
+const char* timeSchemeName(TimeScheme scheme);
+std::optional<TimeScheme> parseTimeScheme(const std::string& text);
 
 struct Boundary {
     enum class Shape { circle, polygon };

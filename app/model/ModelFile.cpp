@@ -12,6 +12,16 @@ namespace welltest::app {
 
 using nlohmann::json;
 
+const char* timeSchemeName(TimeScheme scheme) {
+    return scheme == TimeScheme::bdf2 ? "bdf2" : "backward-euler";
+}
+
+std::optional<TimeScheme> parseTimeScheme(const std::string& text) {
+    if (text == "bdf2") return TimeScheme::bdf2;
+    if (text == "backward-euler") return TimeScheme::backwardEuler;
+    return std::nullopt;
+}
+
 const char* wellKindName(WellKind kind) {
     switch (kind) {
         case WellKind::vertical: return "vertical";
@@ -201,6 +211,12 @@ Schedule readSchedule(const json* value, const std::string& path) {
         s.stepsPerDecade = static_cast<int>(n);
     }
     s.firstTime = r.positive("firstTime", s.firstTime);
+    if (r.has("timeScheme")) {
+        const std::string text = r.string("timeScheme", "");
+        const auto scheme = parseTimeScheme(text);
+        if (!scheme) throw ModelError(r.at("timeScheme"), "must be \"bdf2\" or \"backward-euler\" (got \"" + text + "\")");
+        s.timeScheme = *scheme;
+    }
     r.finish();
     return s;
 }
@@ -502,7 +518,9 @@ nlohmann::ordered_json modelToJson(const Model& m) {
         fluid["composition"] = comp;
     }
     out["fluid"] = fluid;
-    out["schedule"] = {{"stepsPerDecade", m.schedule.stepsPerDecade}, {"firstTime", m.schedule.firstTime}};
+    out["schedule"] = {{"stepsPerDecade", m.schedule.stepsPerDecade},
+                       {"firstTime", m.schedule.firstTime},
+                       {"timeScheme", timeSchemeName(m.schedule.timeScheme)}};
     oj wells = oj::array();
     for (const Well& w : m.wells) {
         oj wj;

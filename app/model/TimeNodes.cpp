@@ -20,9 +20,8 @@ std::vector<double> periodEnds(const Well& w) {
     return ends;
 }
 
-}  // namespace
-
-std::vector<double> plannedTimeNodes(const Model& model) {
+// The schedule from a given first time; empty when it needs too many nodes.
+std::vector<double> scheduleFrom(const Model& model, double firstTime) {
     std::vector<WellRecord> wells(model.wells.size());
     double longest = 0.0;
     for (std::size_t i = 0; i < model.wells.size(); ++i) {
@@ -39,12 +38,31 @@ std::vector<double> plannedTimeNodes(const Model& model) {
     {
         StdoutCapture quiet;  // the schedule writes its refusal on standard output
         last = buildTimeSchedule(table, static_cast<int>(wells.size()), wells, model.schedule.stepsPerDecade,
-                                 model.schedule.firstTime, longest);
+                                 firstTime, longest);
     }
-    if (last == 0)
+    if (last == 0) return {};
+    table.resize(last + 1);
+    return table;
+}
+
+}  // namespace
+
+double reportedFirstTime(const Model& model) {
+    // As the library: e = log10(firstTime) truncated toward zero, f = 10^e.
+    const int e = static_cast<int>(std::log10(model.schedule.firstTime));
+    return e >= 0 ? std::pow(10.0, e) : 1.0 / std::pow(10.0, -e);
+}
+
+double libraryFirstTime(const Model& model) {
+    const double early = reportedFirstTime(model) / 10.0;
+    return scheduleFrom(model, early).empty() ? model.schedule.firstTime : early;
+}
+
+std::vector<double> plannedTimeNodes(const Model& model) {
+    std::vector<double> table = scheduleFrom(model, libraryFirstTime(model));
+    if (table.empty())
         throw ModelError("schedule", "needs more than the library's " + std::to_string(kTimeNodeCapacity) +
                                          " time nodes; lower stepsPerDecade, raise firstTime or shorten the flow periods");
-    table.resize(last + 1);
     return table;
 }
 

@@ -8,8 +8,21 @@
 
 namespace welltest::app {
 
-// Time 0 first. Throws ModelError ("schedule") when the schedule needs more
-// nodes than the library holds.
+// The first time the program reports: the model's first time where the
+// library's schedule places it (the power of ten at or below it, by the
+// library's truncation of its logarithm toward zero).
+double reportedFirstTime(const Model& model);
+
+// The first time handed to the library: a decade before the reported one,
+// so that the error of the first steps (the jump from the initial state in
+// one step, and the restart after each rate change) has died out by the
+// first reported time; the model's own when the schedule would then need
+// more nodes than the library holds.
+double libraryFirstTime(const Model& model);
+
+// The library's time nodes for the model from libraryFirstTime, time 0
+// first. Throws ModelError ("schedule") when even the model's own first time
+// needs more nodes than the library holds.
 std::vector<double> plannedTimeNodes(const Model& model);
 
 // The schedule restarts its logarithmic growth at a period end only when the

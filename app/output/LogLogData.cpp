@@ -62,7 +62,7 @@ LogLogCurve logLogCurve(const std::vector<DataPoint>& points, const std::string&
     for (std::size_t i = 0; i < points.size(); ++i) {
         c.elapsed.push_back(points[i].x);
         c.change.push_back(points[i].y);
-        c.derivative.push_back(i + 1 < points.size() ? points[i].z : std::numeric_limits<double>::quiet_NaN());
+        c.derivative.push_back(points[i].z);
     }
     return c;
 }
@@ -74,7 +74,7 @@ void writeLogLogCsv(const std::filesystem::path& file, const std::vector<DataPoi
     for (std::size_t i = 0; i < points.size(); ++i) {
         const DataPoint& p = points[i];
         std::string line = shortest(p.x) + "," + shortest(p.y) + ",";
-        if (i + 1 < points.size()) line += shortest(p.z);
+        line += shortest(p.z);
         line += "," + (p.extra.empty() ? std::string() : shortest(p.extra[0])) + ",";
         if (p.extra.size() > 1) line += shortest(p.extra[1]);
         line += '\n';

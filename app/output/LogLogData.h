@@ -31,12 +31,12 @@ std::vector<FlowPeriod> flowPeriodsFrom(const std::vector<double>& durations, co
 // "period 2: shut-in", "period 1: rate 50".
 std::string periodLabel(const std::vector<FlowPeriod>& periods, int period);
 
-// The curve to plot. The library computes no derivative for the last record;
-// it is left out.
+// The curve to plot, every record with its derivative. Changes and
+// derivatives may be negative (signed changes, see reportedLogLog).
 LogLogCurve logLogCurve(const std::vector<DataPoint>& points, const std::string& label);
 
-// Columns: elapsed time (h), pressure change (MPa), derivative (MPa, empty
-// for the last record), pressure (MPa), superposition time.
+// Columns: elapsed time (h), pressure change (MPa), derivative (MPa),
+// pressure (MPa), superposition time.
 void writeLogLogCsv(const std::filesystem::path& file, const std::vector<DataPoint>& points);
 
 }  // namespace welltest::app

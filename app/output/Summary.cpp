@@ -70,7 +70,7 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
             lj["period"] = number;
             lj["points"] = pts.size();
             lj["pressureChangeAtEnd"] = pts.back().y;
-            if (pts.size() >= 2) lj["derivativeNearEnd"] = pts[pts.size() - 2].z;
+            lj["derivativeNearEnd"] = pts.back().z;
             lj["file"] = "loglog-" + w.name + "-p" + std::to_string(number) + ".csv";
             ll.push_back(lj);
         }

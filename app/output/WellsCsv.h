@@ -9,7 +9,8 @@
 
 namespace welltest::app {
 
+// Rows from time 0 (the initial pressures) and then from fromTime on.
 void writeWellsCsv(const std::filesystem::path& file, const std::vector<std::string>& names,
-                   const std::vector<WellRecord>& wells);
+                   const std::vector<WellRecord>& wells, double fromTime = 0.0);
 
 }  // namespace welltest::app

@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "commands/MeshReport.h"
+#include "model/TimeNodes.h"
 #include "output/LogLogData.h"
+#include "output/LogLogDerivative.h"
 #include "output/VtkField.h"
 #include "output/WellsCsv.h"
 #include "plot/HistoryPlot.h"
@@ -45,7 +47,10 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
     std::vector<std::string> files;
     std::vector<std::string> names;
     for (const Well& w : model.wells) names.push_back(w.name);
-    writeWellsCsv(folder.file("wells.csv"), names, result.records.wells);
+    // Reported from the model's first time; the library started a decade
+    // earlier so that the start-up of the time stepping is gone by then.
+    const double from = reportedFirstTime(model);
+    writeWellsCsv(folder.file("wells.csv"), names, result.records.wells, from);
     files.push_back("wells.csv");
 
     LogLogSets logLog(model.wells.size());
@@ -60,8 +65,11 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
         logLog[i].against = schedule->name;
         std::vector<LogLogCurve> curves;
         for (int p = 1; p <= static_cast<int>(schedule->flowPeriods.size()); ++p) {
-            const auto points = logLogOfPeriod(result.records.wells[i].history, schedule->flowPeriods, p);
-            if (!points) continue;  // fewer than two points in the period
+            const auto records = logLogOfPeriod(result.records.wells[i].history, schedule->flowPeriods, p);
+            if (!records) continue;  // fewer than two points in the period
+            const std::optional<std::vector<DataPoint>> points =
+                reportedLogLog(*records, result.records.wells[i].history, schedule->flowPeriods, p, from);
+            if (points->size() < 2) continue;
             const std::string file = "loglog-" + w.name + "-p" + std::to_string(p) + ".csv";
             writeLogLogCsv(folder.file(file), *points);
             files.push_back(file);
@@ -81,6 +89,7 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
         s.name = model.wells[i].name;
         s.periods = model.wells[i].flowPeriods;
         for (const DataPoint& p : result.records.wells[i].history) {
+            if (p.x > 0.0 && p.x < from * (1.0 - 1e-9)) continue;
             s.time.push_back(p.x);
             s.pressure.push_back(p.y);
         }

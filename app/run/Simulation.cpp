@@ -7,6 +7,7 @@
 #include <welltest/welltest.h>
 
 #include "model/ModelFile.h"
+#include "model/TimeNodes.h"
 #include "run/ProgressBar.h"
 #include "run/StdoutCapture.h"  // libraryLines
 
@@ -54,7 +55,7 @@ SimulationResult simulate(const Model& model, const MeshedModel& meshed, const S
     LineCollector collector{&out, &settings.onLine};
     SolverOptions options;
     options.solver = settings.solver;
-    options.timeScheme = settings.timeScheme;
+    options.timeScheme = settings.timeScheme.value_or(model.schedule.timeScheme);
     options.threads = settings.threads;
     options.blockSet = settings.blockSet.empty() ? nullptr : settings.blockSet.c_str();
     options.lockTimeoutSeconds = settings.lockTimeoutSeconds;
@@ -63,18 +64,19 @@ SimulationResult simulate(const Model& model, const MeshedModel& meshed, const S
     options.lineSinkContext = &collector;
     options.report = &out.report;
 
+    const double firstTime = libraryFirstTime(model);
     const auto start = std::chrono::steady_clock::now();
     {
         ProgressBar bar(&progressStep, &timeNodeCount, settings.progress);
         SolverRecords& r = out.records;
         if (model.fluid.gas) {
             singlePhaseGasSolverNgmeshWithOptions(&options, &model.fluid.composition, model.fluid.temperatureC,
-                                                  model.schedule.stepsPerDecade, 0, model.schedule.firstTime,
+                                                  model.schedule.stepsPerDecade, 0, firstTime,
                                                   &out.reservoir, meshed.mesh.get(), &r.wells, &r.zones,
                                                   &r.barriers, &r.segments, &r.boundary, &out.slices,
                                                   &progressStep, &timeNodeCount);
         } else {
-            singlePhaseSolverNgmeshWithOptions(&options, model.schedule.stepsPerDecade, 0, model.schedule.firstTime,
+            singlePhaseSolverNgmeshWithOptions(&options, model.schedule.stepsPerDecade, 0, firstTime,
                                                &out.reservoir, meshed.mesh.get(), &r.wells, &r.zones, &r.barriers,
                                                &r.segments, &r.boundary, &out.slices, &progressStep,
                                                &timeNodeCount);

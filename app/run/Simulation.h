@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct SimulationResult {
 // How the program has the library run a model.
 struct SimulationSettings {
     LinearSolver solver = LinearSolver::exactLU;
-    TimeScheme timeScheme = TimeScheme::backwardEuler;
+    std::optional<TimeScheme> timeScheme;  // none: the model's schedule.timeScheme
     int threads = 1;
     std::string blockSet;             // empty: the documented block names
     double lockTimeoutSeconds = -1.0; // negative: wait as long as it takes

@@ -1,7 +1,10 @@
 // The program end to end: run, mesh, loglog and gas as a user calls them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,10 +67,20 @@ TEST_F(Program, RunWritesEveryResult) {
     std::getline(wells, header);
     EXPECT_EQ(header, "time_h,P1,OBS");
     int rows = 0;
-    for (std::string line; std::getline(wells, line);) ++rows;
+    std::vector<double> times;
+    for (std::string line; std::getline(wells, line);) {
+        ++rows;
+        times.push_back(std::stod(line));
+    }
+    // Time 0, then from the first time asked for: the library started a
+    // decade earlier, and those start-up nodes are not reported.
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_EQ(times[0], 0.0);
+    EXPECT_NEAR(times[1], 0.001, 1e-12);
 
     const json summary = json::parse(read(out / "summary.json"));
-    EXPECT_EQ(summary["schedule"]["timeNodes"].get<int>(), rows);
+    const int timeNodes = summary["schedule"]["timeNodes"].get<int>();
+    EXPECT_LT(rows, timeNodes);
     EXPECT_EQ(summary["mesh"]["wells"][0]["productionNodes"].get<int>(), summary["wells"][0]["productionNodes"].get<int>());
     EXPECT_GT(summary["wells"][0]["productionNodes"].get<int>(), 16);
     EXPECT_LT(summary["wells"][0]["minimumPressure"].get<double>(), 30.0);
@@ -79,7 +92,7 @@ TEST_F(Program, RunWritesEveryResult) {
         EXPECT_TRUE(fs::exists(out / f)) << f;
     int vtu = 0;
     for (const auto& e : fs::directory_iterator(out / "field")) vtu += e.path().extension() == ".vtu";
-    EXPECT_EQ(vtu, rows);
+    EXPECT_EQ(vtu, timeNodes);
     // The library's banner and Netgen's chatter stay off standard output.
     EXPECT_EQ(read(dir_ / "stdout.txt").find("singlePhaseSolverNgMesh"), std::string::npos);
     EXPECT_EQ(read(dir_ / "stdout.txt").find("Meshing"), std::string::npos);
@@ -103,7 +116,36 @@ TEST_F(Program, LogLogOfAWellsCsvMatchesTheRun) {
                        (dir_ / "ll").string()),
               0)
         << read(dir_ / "stderr.txt");
-    EXPECT_EQ(read(dir_ / "ll" / "loglog-p2.csv"), read(run / "loglog-P1-p2.csv"));
+    // The same records from the first time reported on; the run's derivative
+    // is the five-point one, the command's (for measured data) the library's.
+    const auto rowsOf = [](const std::string& text) {
+        std::map<std::string, std::pair<double, double>> rows;  // elapsed text → change, derivative
+        std::istringstream in(text);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream cells(line);
+            std::string t, dp, d;
+            std::getline(cells, t, ',');
+            std::getline(cells, dp, ',');
+            std::getline(cells, d, ',');
+            rows[t] = {std::stod(dp), d.empty() ? NAN : std::stod(d)};
+        }
+        return rows;
+    };
+    const auto command = rowsOf(read(dir_ / "ll" / "loglog-p2.csv")), ran = rowsOf(read(run / "loglog-P1-p2.csv"));
+    ASSERT_GT(ran.size(), 20u);
+    int compared = 0;
+    for (const auto& [t, values] : ran) {
+        const auto it = command.find(t);
+        ASSERT_NE(it, command.end()) << t;
+        EXPECT_DOUBLE_EQ(values.first, it->second.first) << t;
+        if (std::isfinite(it->second.second) && std::stod(t) > 0.01 && std::stod(t) < 4.0) {
+            EXPECT_NEAR(values.second, it->second.second, 0.01 * std::fabs(values.second)) << t;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 20);
     EXPECT_TRUE(fs::exists(dir_ / "ll" / "loglog.png"));
     // A period the schedule does not have.
     EXPECT_NE(welltest("loglog " + (run / "wells.csv").string() + " --durations 5,5 --rates 80,0 --period 3"), 0);

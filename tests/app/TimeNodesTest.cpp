@@ -40,7 +40,9 @@ TEST(TimeNodes, EveryPeriodEndRestartsTheLogarithmicGrowth) {
         const Model model = twoPeriods(first, 1000.0);
         const std::vector<double> nodes = plannedTimeNodes(model);
         const double smallest = nodes[2] - nodes[1];
-        EXPECT_NEAR(stepAfterFirstEnd(model), smallest, 1e-9 * smallest);
+        // The step is a difference of running sums near `first`: rounding of
+        // a few units in the last place of `first` on top.
+        EXPECT_NEAR(stepAfterFirstEnd(model), smallest, 1e-9 * smallest + 8e-16 * first);
         EXPECT_NEAR(model.wells[0].flowPeriods[0].duration, first, 1e-9 * first);
         EXPECT_DOUBLE_EQ(nodes.back(), first + 1000.0);
     }
