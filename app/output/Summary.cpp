@@ -8,7 +8,7 @@
 namespace welltest::app {
 
 nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed, const SimulationResult& result,
-                                  const LogLogSets& logLog, const RunTimes& times, const std::vector<std::string>& files) {
+                                  const ReportedResults& reported, const RunTimes& times, const std::vector<std::string>& files) {
     using oj = nlohmann::ordered_json;
     oj s;
     s["program"] = "welltest";
@@ -21,12 +21,15 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
                                                {"compressibility", result.reservoir.totalCompressibility}};
     }
     oj schedule;
-    std::vector<double> times_;
-    for (const TimeSlice& t : result.slices) times_.push_back(t.time);
+    const std::vector<double>& times_ = reported.times;
     schedule["stepsPerDecade"] = model.schedule.stepsPerDecade;
-    schedule["timeNodes"] = result.timeNodeCount;
+    schedule["timeNodes"] = times_.size();
     schedule["firstTime"] = times_.size() > 1 ? times_[1] : 0.0;
     schedule["lastTime"] = times_.empty() ? 0.0 : times_.back();
+    // The library started a decade early so that the start-up of the time
+    // stepping is gone by the first reported time.
+    schedule["computedTimeNodes"] = result.timeNodeCount;
+    schedule["computedFirstTime"] = result.slices.size() > 1 ? result.slices[1].time : 0.0;
     schedule["times"] = times_;
     s["schedule"] = schedule;
     s["wallTimeSeconds"] = {{"meshing", times.meshing}, {"simulation", times.simulation}, {"outputs", times.outputs},
@@ -64,7 +67,7 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
         }
         wj["flowPeriods"] = periods;
         oj ll = oj::array();
-        for (const auto& [number, pts] : logLog[i].periods) {
+        for (const auto& [number, pts] : reported.logLog[i].periods) {
             if (pts.empty()) continue;
             oj lj;
             lj["period"] = number;
@@ -74,7 +77,7 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
             lj["file"] = "loglog-" + w.name + "-p" + std::to_string(number) + ".csv";
             ll.push_back(lj);
         }
-        if (!logLog[i].against.empty()) wj["logLogAgainstPeriodsOf"] = logLog[i].against;
+        if (!reported.logLog[i].against.empty()) wj["logLogAgainstPeriodsOf"] = reported.logLog[i].against;
         wj["logLog"] = ll;
         wells.push_back(wj);
     }

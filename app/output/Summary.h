@@ -2,7 +2,6 @@
 // times and per-well results of one run.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include <welltest/records.h>
 
 #include "mesh/MeshedModel.h"
+#include "run/ReportedResults.h"
 #include "run/Simulation.h"
 
 namespace welltest::app {
@@ -22,16 +22,11 @@ struct RunTimes {
     double total = 0.0;
 };
 
-// Log-log records of one well per flow period (from 1) of the well whose
-// rate schedule they are taken against (`against`: the well itself, or the
-// active well for an observation well).
-struct WellLogLog {
-    std::string against;
-    std::map<int, std::vector<DataPoint>> periods;
-};
-using LogLogSets = std::vector<WellLogLog>;
 
+// `reported`: what the run reports (its time nodes, its log-log data); the
+// schedule also says how many time nodes the library computed.
 nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed, const SimulationResult& result,
-                                  const LogLogSets& logLog, const RunTimes& times, const std::vector<std::string>& files);
+                                  const ReportedResults& reported, const RunTimes& times,
+                                  const std::vector<std::string>& files);
 
 }  // namespace welltest::app

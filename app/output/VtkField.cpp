@@ -41,14 +41,15 @@ Grid gridOf(const MeshData& mesh) {
 
 }  // namespace
 
-int writeVtkField(const std::filesystem::path& folder, const MeshData& mesh, const std::vector<TimeSlice>& slices) {
+int writeVtkField(const std::filesystem::path& folder, const MeshData& mesh, const std::vector<TimeSlice>& slices,
+                  const std::vector<std::size_t>& rows) {
     std::filesystem::create_directories(folder);
     const Grid g = gridOf(mesh);
     const std::size_t np = mesh.nodes.size(), ne = mesh.triangles.size();
     std::string pvd = "<?xml version=\"1.0\"?>\n<VTKFile type=\"Collection\" version=\"0.1\" byte_order=\"LittleEndian\">\n  <Collection>\n";
     int written = 0;
-    for (std::size_t j = 0; j < slices.size(); ++j) {
-        const TimeSlice& s = slices[j];
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        const TimeSlice& s = slices.at(rows[j]);
         if (s.pressures.size() != np) throw std::runtime_error("a time slice does not match the mesh");
         std::string data;
         std::vector<std::uint64_t> offsets;

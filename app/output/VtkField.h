@@ -12,8 +12,10 @@
 
 namespace welltest::app {
 
-// Writes folder/pressure-NNNN.vtu for every slice and folder/pressure.pvd.
-// Returns the number of files written.
-int writeVtkField(const std::filesystem::path& folder, const MeshData& mesh, const std::vector<TimeSlice>& slices);
+// Writes folder/pressure-NNNN.vtu for the slices at the given rows (in
+// order, numbered from 0) and folder/pressure.pvd. Returns the number of
+// files written.
+int writeVtkField(const std::filesystem::path& folder, const MeshData& mesh, const std::vector<TimeSlice>& slices,
+                  const std::vector<std::size_t>& rows);
 
 }  // namespace welltest::app

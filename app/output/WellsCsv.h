@@ -9,8 +9,9 @@
 
 namespace welltest::app {
 
-// Rows from time 0 (the initial pressures) and then from fromTime on.
+// One row per time: the time (h) and every well's pressure (MPa);
+// pressures[w] is aligned with times.
 void writeWellsCsv(const std::filesystem::path& file, const std::vector<std::string>& names,
-                   const std::vector<WellRecord>& wells, double fromTime = 0.0);
+                   const std::vector<double>& times, const std::vector<std::vector<double>>& pressures);
 
 }  // namespace welltest::app

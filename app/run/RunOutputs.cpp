@@ -5,13 +5,12 @@
 #include <fstream>
 
 #include "commands/MeshReport.h"
-#include "model/TimeNodes.h"
 #include "output/LogLogData.h"
-#include "output/LogLogDerivative.h"
 #include "output/VtkField.h"
 #include "output/WellsCsv.h"
 #include "plot/HistoryPlot.h"
 #include "plot/LogLogPlot.h"
+#include "run/ReportedResults.h"
 
 namespace welltest::app {
 
@@ -23,22 +22,6 @@ double since(std::chrono::steady_clock::time_point t) {
 
 }  // namespace
 
-const Well* logLogSchedule(const Model& model, std::size_t i) {
-    const auto active = [](const Well& w) {
-        for (const FlowPeriod& p : w.flowPeriods)
-            if (p.rate != 0.0) return true;
-        return false;
-    };
-    if (active(model.wells[i])) return &model.wells[i];
-    const Well* source = nullptr;
-    for (const Well& w : model.wells) {
-        if (!active(w)) continue;
-        if (source) return nullptr;  // several active wells: no single schedule
-        source = &w;
-    }
-    return source;
-}
-
 std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model& model, const MeshedModel& meshed,
                                          const SimulationResult& result, const OutputChoices& choices,
                                          RunTimes& times, std::chrono::steady_clock::time_point start,
@@ -47,40 +30,27 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
     std::vector<std::string> files;
     std::vector<std::string> names;
     for (const Well& w : model.wells) names.push_back(w.name);
-    // Reported from the model's first time; the library started a decade
-    // earlier so that the start-up of the time stepping is gone by then.
-    const double from = reportedFirstTime(model);
-    writeWellsCsv(folder.file("wells.csv"), names, result.records.wells, from);
+    const ReportedResults reported = reportedResults(model, result);
+    writeWellsCsv(folder.file("wells.csv"), names, reported.times, reported.pressures);
     files.push_back("wells.csv");
+    for (const std::string& text : reported.notes) note(text);
 
-    LogLogSets logLog(model.wells.size());
     for (std::size_t i = 0; i < model.wells.size(); ++i) {
         const Well& w = model.wells[i];
+        const WellLogLog& set = reported.logLog[i];
+        if (set.periods.empty()) continue;
+        const std::string prefix = set.against == w.name ? "" : "response to " + set.against + ", ";
         const Well* schedule = logLogSchedule(model, i);
-        if (!schedule) {
-            note(w.name + ": no log-log data (it never flows, and several wells do)");
-            continue;
-        }
-        const std::string prefix = schedule == &w ? "" : "response to " + schedule->name + ", ";
-        logLog[i].against = schedule->name;
         std::vector<LogLogCurve> curves;
-        for (int p = 1; p <= static_cast<int>(schedule->flowPeriods.size()); ++p) {
-            const auto records = logLogOfPeriod(result.records.wells[i].history, schedule->flowPeriods, p);
-            if (!records) continue;  // fewer than two points in the period
-            const std::optional<std::vector<DataPoint>> points =
-                reportedLogLog(*records, result.records.wells[i].history, schedule->flowPeriods, p, from);
-            if (points->size() < 2) continue;
+        for (const auto& [p, points] : set.periods) {
             const std::string file = "loglog-" + w.name + "-p" + std::to_string(p) + ".csv";
-            writeLogLogCsv(folder.file(file), *points);
+            writeLogLogCsv(folder.file(file), points);
             files.push_back(file);
-            curves.push_back(logLogCurve(*points, prefix + periodLabel(schedule->flowPeriods, p)));
-            logLog[i].periods[p] = *points;
+            curves.push_back(logLogCurve(points, prefix + periodLabel(schedule->flowPeriods, p)));
         }
-        if (!curves.empty()) {
-            plotLogLog(folder.file("loglog-" + w.name), "Log-log diagnostic: " + w.name, curves);
-            files.push_back("loglog-" + w.name + ".png");
-            files.push_back("loglog-" + w.name + ".svg");
-        }
+        plotLogLog(folder.file("loglog-" + w.name), "Log-log diagnostic: " + w.name, curves);
+        files.push_back("loglog-" + w.name + ".png");
+        files.push_back("loglog-" + w.name + ".svg");
     }
 
     std::vector<WellSeries> series;
@@ -88,11 +58,8 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
         WellSeries s;
         s.name = model.wells[i].name;
         s.periods = model.wells[i].flowPeriods;
-        for (const DataPoint& p : result.records.wells[i].history) {
-            if (p.x > 0.0 && p.x < from * (1.0 - 1e-9)) continue;
-            s.time.push_back(p.x);
-            s.pressure.push_back(p.y);
-        }
+        s.time = reported.times;
+        s.pressure = reported.pressures[i];
         series.push_back(std::move(s));
     }
     plotHistory(folder.file("history"), "Pressure and rate history", series,
@@ -101,14 +68,14 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
     for (const std::string& f : writeMeshPictures(folder, model, meshed)) files.push_back(f);
 
     if (choices.vtkField) {
-        const int n = writeVtkField(folder.file("field"), meshed.data, result.slices);
+        const int n = writeVtkField(folder.file("field"), meshed.data, result.slices, reported.rows);
         files.push_back("field/pressure.pvd (" + std::to_string(n - 1) + " .vtu files)");
     }
 
     times.outputs = since(outputsStart);
     times.total = since(start);
     files.push_back("summary.json");
-    std::ofstream(folder.file("summary.json")) << runSummary(model, meshed, result, logLog, times, files).dump(2) << '\n';
+    std::ofstream(folder.file("summary.json")) << runSummary(model, meshed, result, reported, times, files).dump(2) << '\n';
     return files;
 }
 

@@ -28,12 +28,6 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
                                          RunTimes& times, std::chrono::steady_clock::time_point start,
                                          const std::function<void(const std::string&)>& note);
 
-// The well whose flow periods well i's log-log data are taken against: the
-// well itself, or, for an observation well (every rate 0) in a model with one
-// active well, that well, since its pressure answers that well's rate
-// changes. Null when there is no such well.
-const Well* logLogSchedule(const Model& model, std::size_t i);
-
 // "W1: 27.1234 MPa at 72 h (from 30.0000 MPa)", one line per well.
 std::string finalPressuresText(const Model& model, const SimulationResult& result);
 

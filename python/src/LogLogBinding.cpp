@@ -69,9 +69,7 @@ py::dict logLogColumns(const std::vector<DataPoint>& points) {
     py::dict d;
     d["dt"] = vectorArray(points.size(), [&](std::size_t i) { return points[i].x; });
     d["dp"] = vectorArray(points.size(), [&](std::size_t i) { return points[i].y; });
-    d["derivative"] = vectorArray(points.size(), [&](std::size_t i) {
-        return i + 1 < points.size() ? points[i].z : std::numeric_limits<double>::quiet_NaN();
-    });
+    d["derivative"] = vectorArray(points.size(), [&](std::size_t i) { return points[i].z; });
     d["pressure"] = vectorArray(points.size(), [&](std::size_t i) { return extra(i, 0); });
     d["superposition_time"] = vectorArray(points.size(), [&](std::size_t i) { return extra(i, 1); });
     return d;

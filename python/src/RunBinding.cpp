@@ -16,7 +16,7 @@
 #include "model/ModelFile.h"
 #include "output/LogLogData.h"
 #include "output/Summary.h"
-#include "run/RunOutputs.h"
+#include "run/ReportedResults.h"
 #include "run/Simulation.h"
 
 namespace welltest::python {
@@ -34,7 +34,7 @@ struct Run {
     app::MeshedModel meshed;
     app::SimulationResult result;
     std::vector<std::string> notes;  // for display as warnings
-    app::LogLogSets logLog;
+    app::ReportedResults reported;
     app::RunTimes times;
 };
 
@@ -51,18 +51,8 @@ void computeRun(const app::Model& model, app::SimulationSettings& settings, cons
     if (cancelled(cancel)) return;
     for (const std::string& note : app::checkSimulation(run.result, run.meshed)) run.notes.push_back("library: " + note);
 
-    run.logLog.resize(model.wells.size());
-    for (std::size_t i = 0; i < model.wells.size(); ++i) {
-        const app::Well* schedule = app::logLogSchedule(model, i);
-        if (!schedule) {
-            run.notes.push_back(model.wells[i].name + ": no log-log data (it never flows, and several wells do)");
-            continue;
-        }
-        run.logLog[i].against = schedule->name;
-        for (int p = 1; p <= static_cast<int>(schedule->flowPeriods.size()); ++p)
-            if (const auto points = app::logLogOfPeriod(run.result.records.wells[i].history, schedule->flowPeriods, p))
-                run.logLog[i].periods[p] = *points;
-    }
+    run.reported = app::reportedResults(model, run.result);
+    for (const std::string& note : run.reported.notes) run.notes.push_back(note);
     run.times.meshing = run.meshed.seconds;
     run.times.simulation = run.result.seconds;
     run.times.total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -88,15 +78,15 @@ py::dict reportToPython(const RunReport& r) {
 }
 
 py::dict runToPython(const app::Model& model, const Run& run, bool nodePressures, const std::string& blockSet) {
-    const auto& wells = run.result.records.wells;
-    const std::size_t n = wells.front().history.size();
+    const app::ReportedResults& reported = run.reported;
+    const std::size_t n = reported.times.size();
     py::dict d;
-    // Time and pressures as wells.csv holds them: the times of the first
-    // well's history, one column per well.
-    d["times"] = vectorArray(n, [&](std::size_t j) { return wells.front().history[j].x; });
-    d["pressures"] = matrixArray(n, wells.size(), [&](std::size_t j, std::size_t w) { return wells[w].history[j].y; });
+    // Time and pressures as wells.csv holds them: one column per well.
+    d["times"] = vectorArray(n, [&](std::size_t j) { return reported.times[j]; });
+    d["pressures"] = matrixArray(n, reported.pressures.size(),
+                                 [&](std::size_t j, std::size_t w) { return reported.pressures[w][j]; });
     py::list logLog;
-    for (const app::WellLogLog& set : run.logLog) {
+    for (const app::WellLogLog& set : reported.logLog) {
         py::dict periods;
         for (const auto& [number, points] : set.periods) periods[py::int_(number)] = logLogColumns(points);
         logLog.append(py::make_tuple(set.against.empty() ? py::object(py::none()) : py::str(set.against), periods));
@@ -107,7 +97,9 @@ py::dict runToPython(const app::Model& model, const Run& run, bool nodePressures
         const std::size_t nodes = run.meshed.data.nodes.size();
         for (const TimeSlice& s : slices)
             if (s.pressures.size() != nodes) throw std::runtime_error("a time slice does not match the mesh");
-        d["node_pressures"] = matrixArray(slices.size(), nodes, [&](std::size_t j, std::size_t k) { return slices[j].pressures[k]; });
+        d["node_pressures"] = matrixArray(reported.rows.size(), nodes, [&](std::size_t j, std::size_t k) {
+            return slices[reported.rows[j]].pressures[k];
+        });
     }
     d["mesh"] = meshToPython(run.meshed);
     d["notes"] = run.notes;
@@ -123,7 +115,7 @@ py::dict runToPython(const app::Model& model, const Run& run, bool nodePressures
     } else {
         d["gas_properties"] = py::none();
     }
-    d["summary"] = app::runSummary(model, run.meshed, run.result, run.logLog, run.times, {}).dump();
+    d["summary"] = app::runSummary(model, run.meshed, run.result, run.reported, run.times, {}).dump();
     return d;
 }
 

@@ -40,4 +40,6 @@ def test_sigint_mid_run_raises_keyboard_interrupt_and_leaves_no_block(small_mode
     assert own_blocks() == []
     # The process goes on running models.
     result = welltest.run(small_model)
-    assert result.report["steps_computed"] == len(result.times) - 1
+    # Every step computed; the ones before the first reported time are not reported.
+    assert result.report["steps_computed"] == result.report["time_node_count"] - 1
+    assert 1 < len(result.times) <= result.report["time_node_count"]

@@ -61,7 +61,7 @@ def test_result_arrays_progress_and_pickling(small_model):
     for p, data in result.loglog["P1"].items():
         for column in ("dt", "dp", "derivative", "pressure", "superposition_time"):
             assert getattr(data, column).shape == (len(data),) and getattr(data, column).dtype == np.float64
-        assert np.isnan(data.derivative[-1]) and np.isfinite(data.derivative[:-1]).all()
+        assert np.isfinite(data.derivative).all()  # to the last record
     # Node pressures follow the node table: the well's pressure is the mean
     # over the nodes on its wellbore circle (radius 0.1 m) at every time.
     on_wellbore = np.abs(np.hypot(*nodes.T) - 0.1) < 1e-9
@@ -69,9 +69,11 @@ def test_result_arrays_progress_and_pickling(small_model):
     np.testing.assert_allclose(result.node_pressures[:, on_wellbore].mean(axis=1), result.pressure("P1"),
                                rtol=0, atol=1e-12)
 
-    # Progress: steps done rise to the total, which is the time steps.
-    assert calls and calls[-1] == (n - 1, n - 1)
-    assert all(total == n - 1 for _, total in calls)
+    # Progress: steps done rise to the total, which is the time steps the
+    # library computes (the start-up steps before the first reported time too).
+    steps = result.summary["schedule"]["computedTimeNodes"] - 1
+    assert calls and calls[-1] == (steps, steps)
+    assert all(total == steps for _, total in calls)
     assert [d for d, _ in calls] == sorted(d for d, _ in calls)
 
     again = pickle.loads(pickle.dumps(result))

@@ -119,7 +119,7 @@ TEST_F(VtkTest, EveryTimeNodeIsAGridListedInTheIndex) {
         slices[j].time = j * 0.5;
         slices[j].pressures = {30.0 - j, 30.0, 30.0, 30.0 + j};
     }
-    EXPECT_EQ(writeVtkField(dir_ / "field", mesh, slices), 4);
+    EXPECT_EQ(writeVtkField(dir_ / "field", mesh, slices, {0, 1, 2}), 4);
     const std::string pvd = read(dir_ / "field" / "pressure.pvd");
     const std::regex dataset("<DataSet timestep=\"([0-9.]+)\" group=\"\" part=\"0\" file=\"(pressure-[0-9]{4}\\.vtu)\"/>");
     std::vector<std::string> times;

@@ -80,7 +80,8 @@ TEST_F(Program, RunWritesEveryResult) {
 
     const json summary = json::parse(read(out / "summary.json"));
     const int timeNodes = summary["schedule"]["timeNodes"].get<int>();
-    EXPECT_LT(rows, timeNodes);
+    EXPECT_EQ(rows, timeNodes);
+    EXPECT_LT(timeNodes, summary["schedule"]["computedTimeNodes"].get<int>());
     EXPECT_EQ(summary["mesh"]["wells"][0]["productionNodes"].get<int>(), summary["wells"][0]["productionNodes"].get<int>());
     EXPECT_GT(summary["wells"][0]["productionNodes"].get<int>(), 16);
     EXPECT_LT(summary["wells"][0]["minimumPressure"].get<double>(), 30.0);

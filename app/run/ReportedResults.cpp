@@ -1,0 +1,58 @@
+#include "run/ReportedResults.h"
+
+#include "model/TimeNodes.h"
+#include "output/LogLogData.h"
+#include "output/LogLogDerivative.h"
+
+namespace welltest::app {
+
+const Well* logLogSchedule(const Model& model, std::size_t i) {
+    const auto active = [](const Well& w) {
+        for (const FlowPeriod& p : w.flowPeriods)
+            if (p.rate != 0.0) return true;
+        return false;
+    };
+    if (active(model.wells[i])) return &model.wells[i];
+    const Well* source = nullptr;
+    for (const Well& w : model.wells) {
+        if (!active(w)) continue;
+        if (source) return nullptr;  // several active wells: no single schedule
+        source = &w;
+    }
+    return source;
+}
+
+ReportedResults reportedResults(const Model& model, const SimulationResult& result) {
+    ReportedResults out;
+    out.fromTime = reportedFirstTime(model);
+    const std::vector<WellRecord>& wells = result.records.wells;
+    out.pressures.resize(wells.size());
+    const std::size_t rows = wells.empty() ? 0 : wells.front().history.size();
+    for (std::size_t j = 0; j < rows; ++j) {
+        const double t = wells.front().history[j].x;
+        if (t > 0.0 && t < out.fromTime * (1.0 - 1e-9)) continue;
+        out.times.push_back(t);
+        out.rows.push_back(j);
+        for (std::size_t w = 0; w < wells.size(); ++w) out.pressures[w].push_back(wells[w].history[j].y);
+    }
+
+    out.logLog.resize(model.wells.size());
+    for (std::size_t i = 0; i < model.wells.size(); ++i) {
+        const Well* schedule = logLogSchedule(model, i);
+        if (!schedule) {
+            out.notes.push_back(model.wells[i].name + ": no log-log data (it never flows, and several wells do)");
+            continue;
+        }
+        out.logLog[i].against = schedule->name;
+        for (int p = 1; p <= static_cast<int>(schedule->flowPeriods.size()); ++p) {
+            const auto records = logLogOfPeriod(wells[i].history, schedule->flowPeriods, p);
+            if (!records) continue;  // fewer than two points in the period
+            std::vector<DataPoint> points =
+                reportedLogLog(*records, wells[i].history, schedule->flowPeriods, p, out.fromTime);
+            if (points.size() >= 2) out.logLog[i].periods[p] = std::move(points);
+        }
+    }
+    return out;
+}
+
+}  // namespace welltest::app
