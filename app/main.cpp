@@ -53,14 +53,17 @@ int main(int argc, char** argv) {
     meshCmd->add_option("-o,--output", mesh.outputDir, "Output folder (default out/<model name>-mesh)");
 
     LogLogOptions loglog;
-    CLI::App* loglogCmd = app.add_subcommand("loglog", "Log-log data and plot of a pressure history (CSV of time in h, pressure in MPa)");
-    loglogCmd->add_option("history", loglog.historyFile, "History CSV; a wells.csv of `welltest run` works too")
+    CLI::App* loglogCmd = app.add_subcommand("loglog", "Log-log data and plot of a pressure history (the library's derivative)");
+    loglogCmd->add_option("history", loglog.historyFile,
+                          "Pressure history: a gauge file (see `welltest data`) or a wells.csv of `welltest run`")
         ->required()->check(CLI::ExistingFile);
-    loglogCmd->add_option("--durations", loglog.durations, "Flow period durations (h)")->required()->delimiter(',');
-    loglogCmd->add_option("--rates", loglog.rates, "Flow period rates (m3/d)")->required()->delimiter(',');
+    addDataImportOptions(*loglogCmd, loglog.import);
     loglogCmd->add_option("--period", loglog.period, "Flow period to analyse, from 1 (default: every period)");
-    loglogCmd->add_option("--well", loglog.well, "Pressure column to use (default: the first)");
+    loglogCmd->add_option("--well", loglog.well, "Pressure column to use (a well of a wells.csv; default: the first)");
     loglogCmd->add_option("-o,--output", loglog.outputDir, "Output folder (default out/<history name>-loglog)");
+
+    DataOptions data;
+    CLI::App* dataCmd = addDataCommand(app, data);
 
     GasOptions gas;
     CLI::App* gasCmd = app.add_subcommand("gas", "Gas properties of a composition at a temperature and pressure");
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
         if (*meshCmd) return meshCommand(mesh, console);
         if (*batchCmd) return batchCommand(batch, console);
         if (*loglogCmd) return logLogCommand(loglog, console);
+        if (*dataCmd) return dataCommand(data, console);
         if (*gasCmd) return gasCommand(gas, console);
     } catch (const Interrupted& e) {
         return interrupted(e.signal);

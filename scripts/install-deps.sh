@@ -12,7 +12,7 @@ packages=(
   libopenmpi-dev openmpi-bin
   python3-dev pybind11-dev python3-numpy python3-pytest python3-meshio
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev
+  nlohmann-json3-dev libcli11-dev libhowardhinnant-date-dev
   libplplot-dev plplot-driver-cairo
   clang libclang-rt-14-dev
 )

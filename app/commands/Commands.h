@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "commands/Console.h"
+#include "data/ImportOptions.h"
+
+namespace CLI {
+class App;
+}
 
 namespace welltest::app {
 
@@ -44,12 +49,27 @@ int meshCommand(const MeshOptions& options, const Console& console);
 struct LogLogOptions {
     std::string historyFile;
     std::string well;                // column of a wells.csv; empty: the first pressure column
-    std::vector<double> durations;
-    std::vector<double> rates;
+    DataImportOptions import;        // how to read the file, the rates, the time zero, the edits
     std::optional<int> period;       // none: every period with two points or more
     std::string outputDir;           // empty: <history name>-loglog
 };
 int logLogCommand(const LogLogOptions& options, const Console& console);
+
+// `welltest data`: a measured test analysed.
+struct DataOptions {
+    std::string gaugeFile;
+    DataImportOptions import;
+    std::optional<int> period;       // none: every period that can be analysed
+    double bourdetWindow = 0.1;      // L, in ln of superposition time; 0: none
+    // Ranges of elapsed time "A,B" (h) for the straight lines.
+    std::string unitSlopeRange, semilogRange, sqrtRange, quarterRootRange, cartesianRange;
+    std::optional<double> thickness, viscosity, volumeFactor, porosity, compressibility, wellRadius, area, permeability;
+    double shapeFactor = 31.62;
+    std::string outputDir;           // empty: out/<gauge name>-data
+};
+// Registers the command and its options on the program.
+CLI::App* addDataCommand(CLI::App& program, DataOptions& options);
+int dataCommand(const DataOptions& options, const Console& console);
 
 struct GasOptions {
     std::string compositionFile;

@@ -2,8 +2,8 @@
 #include <filesystem>
 
 #include "commands/Commands.h"
+#include "data/MeasuredTest.h"
 #include "model/ModelFile.h"
-#include "output/HistoryCsv.h"
 #include "output/LogLogData.h"
 #include "output/OutputFolder.h"
 #include "plot/LogLogPlot.h"
@@ -11,8 +11,24 @@
 namespace welltest::app {
 
 int logLogCommand(const LogLogOptions& o, const Console& console) {
-    const std::vector<DataPoint> history = readHistoryCsv(o.historyFile, o.well);
-    const std::vector<FlowPeriod> periods = flowPeriodsFrom(o.durations, o.rates, "--durations", "--rates");
+    DataImportOptions import = o.import;
+    if (!o.well.empty()) {
+        if (!import.gauge.pressureColumn.empty())
+            throw ModelError("--well", "names the pressure column as --pressure-column does: give one of them");
+        import.gauge.pressureColumn = o.well;
+    }
+    const MeasuredTest test = loadMeasuredTest(o.historyFile, import);
+    for (const std::string& n : test.gauge.report.notes) console.detail(n);
+    for (const std::string& n : test.notes) console.detail(n);
+    for (const std::string& w : test.gauge.report.warnings) console.warning(w);
+    std::vector<DataPoint> history;
+    for (std::size_t i = 0; i < test.gauge.size(); ++i) {
+        DataPoint p;
+        p.x = test.gauge.time[i];
+        p.y = test.gauge.pressure[i];
+        history.push_back(p);
+    }
+    const std::vector<FlowPeriod>& periods = test.periods;
     const int count = static_cast<int>(periods.size());
     if (o.period && (*o.period < 1 || *o.period > count))
         throw ModelError("--period", "must be between 1 and " + std::to_string(count));

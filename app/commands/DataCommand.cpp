@@ -1,0 +1,230 @@
+// welltest data: a measured test read, edited and analysed — the log-log
+// plot with the Bourdet derivative, the straight lines of the flow regimes
+// and their results.
+#include <cmath>
+#include <filesystem>
+
+#include <CLI/CLI.hpp>
+
+#include "commands/Commands.h"
+#include "data/BourdetDerivative.h"
+#include "data/CheckedFile.h"
+#include "data/DataResults.h"
+#include "data/Editing.h"
+#include "data/Interpretation.h"
+#include "data/MeasuredTest.h"
+#include "data/NumberFormat.h"
+#include "model/ModelFile.h"
+#include "output/OutputFolder.h"
+#include "plot/MeasuredHistoryPlot.h"
+#include "plot/MeasuredLogLogPlot.h"
+#include "plot/StraightLinePlot.h"
+
+namespace welltest::app {
+
+CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
+    CLI::App* c = program.add_subcommand(
+        "data", "Analyse a measured test: import a gauge file and the rates, edit, log-log with the Bourdet derivative, "
+                "straight lines (unit slope, semilog, √t, ¼-root, Cartesian) and their results");
+    c->add_option("gauge", o.gaugeFile, "Gauge file: times (or date-times) and pressures")->required()->check(CLI::ExistingFile);
+    addDataImportOptions(*c, o.import);
+    const std::string analysis = "Analysis";
+    c->add_option("--period", o.period, "Flow period to analyse, from 1 (default: every period)")->group(analysis);
+    c->add_option("--bourdet-L", o.bourdetWindow,
+                  "Smoothing window of the Bourdet derivative, in ln of superposition time (default 0.1; 0: none)")
+        ->group(analysis);
+    c->add_option("--unit-slope-range", o.unitSlopeRange, "Elapsed times A,B (h) of the wellbore-storage line (default: found)")
+        ->group(analysis);
+    c->add_option("--semilog-range", o.semilogRange, "Elapsed times A,B (h) of the radial-flow line (default: the flat derivative)")
+        ->group(analysis);
+    c->add_option("--sqrt-range", o.sqrtRange, "Elapsed times A,B (h) of a linear-flow line on the √t plot")->group(analysis);
+    c->add_option("--quarter-root-range", o.quarterRootRange, "Elapsed times A,B (h) of a bilinear-flow line on the ¼-root plot")
+        ->group(analysis);
+    c->add_option("--cartesian-range", o.cartesianRange, "Elapsed times A,B (h) of a pseudo-steady-state line")->group(analysis);
+    const std::string props = "Formation and fluid";
+    c->add_option("--thickness", o.thickness, "Net thickness h (m)")->check(CLI::PositiveNumber)->group(props);
+    c->add_option("--viscosity", o.viscosity, "Viscosity μ (mPa·s)")->check(CLI::PositiveNumber)->group(props);
+    c->add_option("--volume-factor", o.volumeFactor, "Formation volume factor B")->check(CLI::PositiveNumber)->group(props);
+    c->add_option("--porosity", o.porosity, "Porosity φ (fraction)")->check(CLI::Range(1e-6, 1.0))->group(props);
+    c->add_option("--compressibility", o.compressibility, "Total compressibility c_t (1/MPa)")->check(CLI::PositiveNumber)->group(props);
+    c->add_option("--well-radius", o.wellRadius, "Wellbore radius r_w (m)")->check(CLI::PositiveNumber)->group(props);
+    c->add_option("--area", o.area, "Drainage area A (m²), for the average pressure")->check(CLI::PositiveNumber)->group(props);
+    c->add_option("--shape-factor", o.shapeFactor, "Dietz shape factor C_A of the drainage area (default 31.62, a circle)")
+        ->check(CLI::PositiveNumber)
+        ->group(props);
+    c->add_option("--permeability", o.permeability, "Permeability k (mD), for the fracture conductivity when no semilog line gives it")
+        ->check(CLI::PositiveNumber)
+        ->group(props);
+    c->add_option("-o,--output", o.outputDir, "Output folder (default out/<gauge name>-data)");
+    return c;
+}
+
+namespace {
+
+std::optional<std::pair<double, double>> range(const std::string& text, const std::string& option) {
+    if (text.empty()) return std::nullopt;
+    return parseRange(text, option);
+}
+
+void writeStraightLinePlot(const std::filesystem::path& stem, const PeriodAnalysis& a, const LineResult& l,
+                           const std::vector<FlowPeriod>& periods, const std::string& gaugeName) {
+    const PeriodResponse& r = a.response;
+    StraightLineFigure f;
+    f.first = l.fit.first;
+    f.last = l.fit.last;
+    const std::string period = periodName(periods, r.period);
+    const double m = l.fit.slope, b = l.fit.intercept;
+    if (l.kind == LineKind::semilog) {
+        // Pressure against the superposition time on a log axis: the
+        // equivalent time e^X, so that a first drawdown shows Δt itself.
+        f.logX = true;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            f.x.push_back(r.superposition[i] / std::log(10.0));
+            f.y.push_back(r.pressure[i]);
+        }
+        double x0 = r.superposition[l.fit.first], x1 = r.superposition.back();
+        if (const auto xInf = logarithmAtInfiniteShutIn(periods, r.period)) {
+            x1 = *xInf;
+            f.marker = std::make_pair(*xInf / std::log(10.0), r.pressureOfChange(m * *xInf + b));
+            f.markerLabel = "p*";
+        }
+        f.lineFrom = {x0 / std::log(10.0), r.pressureOfChange(m * x0 + b)};
+        f.lineTo = {x1 / std::log(10.0), r.pressureOfChange(m * x1 + b)};
+        f.title = "Semilog (superposition) plot, " + period + ": " + gaugeName;
+        f.xLabel = "superposition time: equivalent Δt (h)";
+        f.yLabel = "pressure (MPa)";
+    } else {
+        f.x = l.x;
+        f.y = r.change;
+        const double x0 = std::min(0.0, l.x[l.fit.first]), x1 = l.x[l.fit.last] + 0.2 * (l.x[l.fit.last] - l.x[l.fit.first]);
+        f.lineFrom = {x0, m * x0 + b};
+        f.lineTo = {x1, m * x1 + b};
+        f.yLabel = "Δp (MPa)";
+        if (l.kind == LineKind::squareRoot) {
+            f.title = "√t plot (linear flow), " + period + ": " + gaugeName;
+            f.xLabel = "superposition of √Δt (√h)";
+        } else if (l.kind == LineKind::quarterRoot) {
+            f.title = "¼-root plot (bilinear flow), " + period + ": " + gaugeName;
+            f.xLabel = "superposition of Δt^¼ (h^¼)";
+        } else {
+            f.title = "Cartesian plot (pseudo-steady state), " + period + ": " + gaugeName;
+            f.xLabel = "superposition of Δt (h)";
+        }
+    }
+    f.annotations.push_back("fit " + significant(l.from, 3) + " to " + significant(l.to, 3) + " h (" + l.rangeSource + "), " +
+                            std::to_string(l.fit.points()) + " points, R² " + significant(l.fit.r2, 5));
+    for (const ResultValue& v : l.values)
+        f.annotations.push_back(v.symbol + " = " + significant(v.value, v.key == "pStar" ? 7 : 4) + (v.unit.empty() ? "" : " " + v.unit));
+    plotStraightLine(stem, f);
+}
+
+}  // namespace
+
+int dataCommand(const DataOptions& o, const Console& console) {
+    if (!(o.bourdetWindow >= 0.0 && o.bourdetWindow <= 2.0))
+        throw ModelError("--bourdet-L", "must be between 0 (no smoothing) and 2 (got " + significant(o.bourdetWindow) + ")");
+    LineRanges ranges;
+    ranges.unitSlope = range(o.unitSlopeRange, "--unit-slope-range");
+    ranges.semilog = range(o.semilogRange, "--semilog-range");
+    ranges.squareRoot = range(o.sqrtRange, "--sqrt-range");
+    ranges.quarterRoot = range(o.quarterRootRange, "--quarter-root-range");
+    ranges.cartesian = range(o.cartesianRange, "--cartesian-range");
+    FormationProperties fp;
+    fp.thickness = o.thickness;
+    fp.viscosity = o.viscosity;
+    fp.volumeFactor = o.volumeFactor;
+    fp.porosity = o.porosity;
+    fp.totalCompressibility = o.compressibility;
+    fp.wellRadius = o.wellRadius;
+    fp.area = o.area;
+    fp.shapeFactor = o.shapeFactor;
+    fp.permeability = o.permeability;
+
+    const MeasuredTest test = loadMeasuredTest(o.gaugeFile, o.import);
+    const std::vector<FlowPeriod>& periods = test.periods;
+    const int count = static_cast<int>(periods.size());
+    if (o.period && (*o.period < 1 || *o.period > count))
+        throw ModelError("--period", "must be between 1 and " + std::to_string(count));
+    std::vector<std::string> warnings = test.gauge.report.warnings;
+    std::vector<PeriodAnalysis> analyses;
+    std::string firstProblem;
+    for (int p = 1; p <= count; ++p) {
+        if (o.period && p != *o.period) continue;
+        try {
+            analyses.push_back(analysePeriod(periodResponse(test.gauge, periods, p, o.bourdetWindow), periods, fp, ranges));
+        } catch (const ModelError& e) {
+            if (o.period) throw;
+            if (firstProblem.empty()) firstProblem = e.what();
+            warnings.push_back(std::string("not analysed: ") + e.what());
+        }
+    }
+    if (analyses.empty()) throw ModelError("", firstProblem.empty() ? o.gaugeFile + ": no flow period to analyse" : firstProblem);
+
+    const std::string gaugeName = std::filesystem::path(o.gaugeFile).filename().string();
+    OutputFolder folder(o.outputDir.empty() ? defaultOutputDir(o.gaugeFile, "-data") : o.outputDir);
+    std::vector<std::string> files;
+    const auto text = [&](const std::string& name, const std::string& content) {
+        writeTextFile(folder.file(name), content);
+        files.push_back(name);
+    };
+    const auto figure = [&](const std::string& stem) {
+        files.push_back(stem + ".png");
+        files.push_back(stem + ".svg");
+        return folder.file(stem);
+    };
+    text("data.csv", seriesCsv(test));
+    std::vector<MeasuredCurve> curves, normalised;
+    std::vector<GuideLine> guides;
+    for (std::size_t k = 0; k < analyses.size(); ++k) {
+        const PeriodAnalysis& a = analyses[k];
+        const PeriodResponse& r = a.response;
+        const std::string p = std::to_string(r.period);
+        text("loglog-p" + p + ".csv", periodCsv(r));
+        MeasuredCurve c{periodName(periods, r.period), r.elapsed, r.change, r.derivative};
+        curves.push_back(c);
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            c.change[i] = r.normalisedChange(i);
+            c.derivative[i] = r.normalisedDerivative(i);
+        }
+        normalised.push_back(std::move(c));
+        for (const LineResult& l : a.lines) {
+            if (l.kind == LineKind::unitSlope) {
+                const double slope = std::pow(10.0, l.fit.intercept), t0 = l.from / 3.0, t1 = l.to * 3.0;
+                guides.push_back({"unit slope, " + resultsLabel(l), {t0, t1}, {slope * t0, slope * t1}, static_cast<int>(k)});
+            } else if (l.kind == LineKind::semilog && l.fit.slope > 0) {
+                guides.push_back({"radial flow, " + resultsLabel(l), {l.from / 2.0, l.to * 2.0}, {l.fit.slope, l.fit.slope},
+                                  static_cast<int>(k)});
+            }
+            if (l.kind != LineKind::unitSlope) {
+                const std::string stem = std::string(l.kind == LineKind::semilog       ? "semilog"
+                                                     : l.kind == LineKind::squareRoot  ? "sqrt"
+                                                     : l.kind == LineKind::quarterRoot ? "quarter-root"
+                                                                                       : "cartesian") +
+                                         "-p" + p;
+                writeStraightLinePlot(figure(stem), a, l, periods, gaugeName);
+            }
+        }
+    }
+    plotMeasuredLogLog(figure("loglog"), "Log-log diagnostic: " + gaugeName, "Δp and Bourdet derivative (MPa)", curves, guides);
+    if (analyses.size() > 1)
+        plotMeasuredLogLog(figure("loglog-normalised"), "Log-log, normalised by the rate change: " + gaugeName,
+                           "Δp/|Δq| and derivative/|Δq| (MPa per m3/d)", normalised, {});
+    plotMeasuredHistory(figure("history"), "Measured history: " + gaugeName, test.gauge.time, test.gauge.pressure, periods,
+                        "m3/d");
+    text("results.json", resultsJson(analyses, fp, o.bourdetWindow).dump(2) + "\n");
+    files.push_back("summary.json");
+    writeTextFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
+    folder.commit();
+
+    for (const std::string& n : test.gauge.report.notes) console.note(n);
+    for (const std::string& n : test.notes) console.note(n);
+    for (const std::string& w : warnings) console.warning(w);
+    std::string edits;
+    for (const EditRecord& e : test.edits)
+        edits += "edit: " + e.edit + " " + e.detail + " (" + std::to_string(e.pointsBefore) + " → " +
+                 std::to_string(e.pointsAfter) + " points)\n";
+    console.result(edits + resultsText(analyses, periods) + "wrote " + folder.target().string());
+    return 0;
+}
+
+}  // namespace welltest::app

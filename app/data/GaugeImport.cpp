@@ -1,0 +1,194 @@
+#include "data/GaugeImport.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "data/DelimitedText.h"
+#include "data/PressureChecks.h"
+#include "data/TimeColumn.h"
+#include "model/ModelFile.h"
+
+namespace welltest::app {
+
+namespace {
+
+bool isColumnNumber(const std::string& spec) {
+    return !spec.empty() && spec.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The column of the pressures when none is named: the header's first
+// pressure column, else the first column after the time that does not hold
+// temperatures.
+std::size_t defaultPressureColumn(const TextTable& table, std::size_t timeColumn) {
+    const std::size_t fields = table.rows.front().fields.size();
+    if (!table.header.empty()) {
+        for (std::size_t i = 0; i < table.header.size(); ++i)
+            if (i != timeColumn && namesPressure(table.header[i]) && !namesTemperature(table.header[i])) return i;
+        for (std::size_t i = 0; i < table.header.size(); ++i)
+            if (i != timeColumn && !namesTemperature(table.header[i])) return i;
+    }
+    for (std::size_t i = 0; i < fields; ++i)
+        if (i != timeColumn) return i;
+    throw ModelError(at(table.file, table.rows.front().line), "has a time but no pressure column");
+}
+
+struct ChosenUnit {
+    PressureUnit unit{"MPa", 1.0, PressureReference::unstated};
+    std::string source = "assumed";
+};
+
+// A pressure unit named in the metadata lines ("Pressure unit: psia",
+// "Units = kPa").
+std::optional<PressureUnit> unitInMetadata(const std::vector<std::string>& metadata) {
+    for (const std::string& line : metadata) {
+        std::string lower;
+        for (char c : line) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find("unit") == std::string::npos && lower.find("pres") == std::string::npos) continue;
+        if (auto u = pressureUnitInName(line)) return u;
+    }
+    return std::nullopt;
+}
+
+ChosenUnit choosePressureUnit(const TextTable& table, std::size_t column, const std::string& option) {
+    ChosenUnit c;
+    const std::string name = column < table.header.size() ? table.header[column] : "";
+    const std::string headerAt = table.headerLine ? at(table.file, *table.headerLine) : table.file;
+    std::optional<PressureUnit> fromHeader = name.empty() ? std::nullopt : pressureUnitInName(name);
+    if (!option.empty()) {
+        if (isBarePsi(option))
+            throw ModelError("--pressure-unit", "psi does not say whether the readings are absolute or gauge: give psia or psig");
+        const auto u = pressureUnitNamed(option);
+        if (!u) throw ModelError("--pressure-unit", "must be one of " + pressureUnitList() + " (got " + inQuotes(option) + ")");
+        if (fromHeader && fromHeader->toMPa != u->toMPa)
+            throw ModelError(headerAt, "the header gives the pressures of " + columnLabel(table, column) + " in " +
+                                           fromHeader->name + ", but --pressure-unit says " + u->name);
+        c.unit = *u;
+        c.source = "option";
+        return c;
+    }
+    if (!name.empty() && barePsiInName(name))
+        throw ModelError(headerAt, "the header gives " + columnLabel(table, column) +
+                                       " in psi, which does not say absolute or gauge: give --pressure-unit psia or psig");
+    if (fromHeader) {
+        c.unit = *fromHeader;
+        c.source = "header";
+    } else if (const auto m = unitInMetadata(table.metadata)) {
+        c.unit = *m;
+        c.source = "metadata";
+    }
+    return c;
+}
+
+}  // namespace
+
+GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
+    TableLayout layout;
+    const auto delimiter = delimiterNamed(o.delimiter);
+    if (!delimiter) throw ModelError("--delimiter", "must be comma, semicolon, tab, space or detect (got " + inQuotes(o.delimiter) + ")");
+    layout.delimiter = *delimiter;
+    layout.decimalComma = o.decimalComma;
+    if (o.headerLine && *o.headerLine < 0) throw ModelError("--header-line", "must be 0 (no header) or a line number");
+    layout.headerLine = o.headerLine;
+    const auto dateFormat = dateFormatNamed(o.dateFormat);
+    if (!dateFormat) throw ModelError("--date-format", "must be iso, dmy, mdy or detect (got " + inQuotes(o.dateFormat) + ")");
+
+    TextTable table = readTable(file, layout);
+    const std::size_t t = o.timeColumn.empty() ? 0 : columnIndex(table, o.timeColumn, "--time-column");
+    const std::size_t headerNames = table.header.size();
+    const bool joined = joinDateAndClock(table, t);
+    std::size_t p = 0;
+    if (o.pressureColumn.empty()) {
+        p = defaultPressureColumn(table, t);
+    } else {
+        p = columnIndex(table, o.pressureColumn, "--pressure-column");
+        // Numbers count the file's columns: a date and a clock time that the
+        // header named apart are one column now.
+        if (joined && isColumnNumber(o.pressureColumn) && table.header.size() < headerNames && p > t) --p;
+        if (p == t) throw ModelError("--pressure-column", "names the time column");
+    }
+    const std::string headerAt = table.headerLine ? at(table.file, *table.headerLine) : table.file;
+    if (p < table.header.size() && namesTemperature(table.header[p]))
+        throw ModelError(headerAt, columnLabel(table, p) +
+                                       " holds temperatures, not pressures: choose the pressure column with --pressure-column");
+
+    GaugeData data;
+    data.file = file;
+    GaugeImportReport& report = data.report;
+    report.delimiter = delimiterName(table.delimiter);
+    report.decimalComma = o.decimalComma;
+    report.headerLine = table.headerLine;
+    report.metadataLines = static_cast<int>(table.metadata.size());
+    report.timeColumn = t < table.header.size() ? table.header[t] : "column " + std::to_string(t + 1);
+    report.pressureColumn = p < table.header.size() ? table.header[p] : "column " + std::to_string(p + 1);
+
+    const ChosenUnit unit = choosePressureUnit(table, p, o.pressureUnit);
+    report.pressureUnit = unit.unit.name;
+    report.pressureUnitSource = unit.source;
+    report.reference = unit.unit.reference;
+
+    TimeColumnOptions timeOptions;
+    timeOptions.unit = o.timeUnit;
+    timeOptions.dateFormat = *dateFormat;
+    timeOptions.decimalComma = o.decimalComma;
+    const TimeValues times = readTimeColumn(table, t, timeOptions);
+    report.timeUnit = times.unit;
+    report.timeUnitSource = times.unitSource;
+    data.origin = times.origin;
+
+    std::vector<double> raw, mpa;
+    std::vector<int> lines;
+    for (const TextRow& row : table.rows) {
+        if (row.fields.size() <= p)
+            throw ModelError(at(file, row.line), "has no pressure (" + columnLabel(table, p) + "): " +
+                                                     std::to_string(row.fields.size()) + " fields");
+        const std::string& f = row.fields[p];
+        const auto v = parseNumber(f, o.decimalComma);
+        if (!v) {
+            if (!o.decimalComma && looksLikeDecimalComma(f))
+                throw ModelError(at(file, row.line), "the pressure " + inQuotes(f) + " has a decimal comma: give --decimal-comma");
+            throw ModelError(at(file, row.line), f.empty() ? "has no pressure (" + columnLabel(table, p) + " is empty)"
+                                                           : "the pressure " + inQuotes(f) + " is not a number");
+        }
+        raw.push_back(*v);
+        mpa.push_back(*v * unit.unit.toMPa);
+        lines.push_back(row.line);
+    }
+    checkPressureRange(file, mpa, raw, lines, unit.unit);
+    report.rows = static_cast<int>(raw.size());
+
+    // Time order; repeated times averaged into one point (or refused).
+    const auto timeText = [&](std::size_t i) {
+        return times.stamps ? inQuotes(table.rows[i].fields[t]) : table.rows[i].fields[t] + " " + times.unit;
+    };
+    for (std::size_t i = 0; i < mpa.size(); ++i) {
+        const double time = times.hours[i];
+        if (!data.time.empty() && time < data.time.back())
+            throw ModelError(at(file, lines[i]), "the time " + timeText(i) + " comes before that of line " +
+                                                     std::to_string(lines[i - 1]) + " (" + timeText(i - 1) +
+                                                     "): the rows must be in time order");
+        if (!data.time.empty() && time == data.time.back()) {
+            if (o.refuseDuplicates)
+                throw ModelError(at(file, lines[i]), "repeats the time of line " + std::to_string(lines[i - 1]) + " (" +
+                                                         timeText(i) + "), and repeated times are refused");
+            const int n = data.count.back();
+            data.pressure.back() = (data.pressure.back() * n + mpa[i]) / (n + 1);
+            ++data.count.back();
+            ++report.duplicatesAveraged;
+            continue;
+        }
+        data.time.push_back(time);
+        data.pressure.push_back(mpa[i]);
+        data.line.push_back(lines[i]);
+        data.count.push_back(1);
+    }
+    if (data.size() < 2) throw ModelError(file, "needs at least two points at different times");
+    if (const std::string w = nearConstantWarning(data.pressure, file + " " + columnLabel(table, p)); !w.empty())
+        report.warnings.push_back(w);
+    if (unit.source == "assumed")
+        report.notes.push_back("the pressures of " + file + " are taken as MPa (neither the header nor --pressure-unit gives a unit)");
+    if (times.unitSource == "assumed")
+        report.notes.push_back("the times of " + file + " are taken as hours (neither the header nor --time-unit gives a unit)");
+    return data;
+}
+
+}  // namespace welltest::app

@@ -1,0 +1,53 @@
+// A gauge file read into the program's units: times in hours, pressures in
+// MPa, each point with the line it came from and the number of readings it
+// stands for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/DataUnits.h"
+#include "data/ImportOptions.h"
+
+namespace welltest::app {
+
+// How the file was understood, for the summary.
+struct GaugeImportReport {
+    std::string delimiter;
+    bool decimalComma = false;
+    std::optional<int> headerLine;
+    int metadataLines = 0;
+    std::string timeColumn;           // its name, or "column 1"
+    std::string pressureColumn;
+    std::string timeUnit;             // "h", "min", … or the date format
+    std::string timeUnitSource;       // option, header, detected, assumed
+    std::string pressureUnit;         // as the file has it
+    std::string pressureUnitSource;   // option, header, metadata, assumed
+    PressureReference reference = PressureReference::unstated;
+    int rows = 0;                     // data rows read
+    int duplicatesAveraged = 0;       // rows merged into the point before them
+    std::vector<std::string> warnings;  // doubtful but usable
+    std::vector<std::string> notes;     // assumptions made (a unit taken as the program's)
+};
+
+struct GaugeData {
+    std::string file;
+    std::vector<double> time;       // h
+    std::vector<double> pressure;   // MPa
+    std::vector<int> line;          // the first line of the point in the file
+    std::vector<int> count;         // readings the point stands for (averaged duplicates, decimation)
+    // Date-time stamps: the microseconds of time 0 (at import, the first
+    // stamp). None for times given as numbers.
+    std::optional<std::int64_t> origin;
+    GaugeImportReport report;
+
+    std::size_t size() const { return time.size(); }
+};
+
+// Reads a gauge file. Throws ModelError naming the file and line and what
+// is wrong there; what is doubtful but usable goes into report.warnings.
+GaugeData readGauge(const std::string& file, const GaugeImportOptions& options);
+
+}  // namespace welltest::app

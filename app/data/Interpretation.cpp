@@ -1,0 +1,286 @@
+#include "data/Interpretation.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "data/BourdetDerivative.h"
+#include "data/NumberFormat.h"
+
+namespace welltest::app {
+
+namespace {
+
+// The smoothing window and band of the plateau search.
+constexpr double kPlateauWindow = 0.5;
+constexpr double kPlateauBand = 0.02;
+// How far the derivative may stray from Δp on the unit slope.
+constexpr double kUnitSlopeBand = 0.05;
+
+// 2π · 1.866 / 281.46: the material balance's 1/24 in the simulator's constants.
+constexpr double kPseudoSteadyFactor = 2.0 * std::numbers::pi * kRateConstant / kDiffusivityConstant;
+
+std::string missing(const std::vector<std::pair<const char*, bool>>& inputs) {
+    std::string out;
+    for (const auto& [option, have] : inputs)
+        if (!have) out += (out.empty() ? "" : ", ") + std::string(option);
+    return out;
+}
+
+struct Fitted {
+    std::optional<std::pair<std::size_t, std::size_t>> range;
+    std::string source;
+};
+
+Fitted chooseRange(const std::vector<double>& elapsed, const std::optional<std::pair<double, double>>& given,
+                   const std::optional<std::pair<std::size_t, std::size_t>>& found, const std::string& foundSource) {
+    if (given) return {pointsIn(elapsed, given->first, given->second), "given"};
+    return {found, foundSource};
+}
+
+LineResult line(LineKind kind, const PeriodResponse& r, const std::vector<double>& x, std::pair<std::size_t, std::size_t> range,
+                const std::string& source) {
+    LineResult l;
+    l.kind = kind;
+    l.rangeSource = source;
+    l.from = r.elapsed[range.first];
+    l.to = r.elapsed[range.second];
+    l.x = x;
+    return l;
+}
+
+void add(LineResult& l, const char* key, const char* symbol, double value, const char* unit) {
+    l.values.push_back({key, symbol, value, unit});
+}
+
+const char* rangeOption(LineKind kind) {
+    switch (kind) {
+        case LineKind::unitSlope: return "--unit-slope-range";
+        case LineKind::semilog: return "--semilog-range";
+        case LineKind::squareRoot: return "--sqrt-range";
+        case LineKind::quarterRoot: return "--quarter-root-range";
+        case LineKind::cartesian: return "--cartesian-range";
+    }
+    return "";
+}
+
+}  // namespace
+
+const char* lineKindName(LineKind kind) {
+    switch (kind) {
+        case LineKind::unitSlope: return "unit slope";
+        case LineKind::semilog: return "semilog";
+        case LineKind::squareRoot: return "square root";
+        case LineKind::quarterRoot: return "quarter root";
+        case LineKind::cartesian: return "Cartesian";
+    }
+    return "";
+}
+
+const char* lineKindKey(LineKind kind) {
+    switch (kind) {
+        case LineKind::unitSlope: return "unitSlope";
+        case LineKind::semilog: return "semilog";
+        case LineKind::squareRoot: return "squareRoot";
+        case LineKind::quarterRoot: return "quarterRoot";
+        case LineKind::cartesian: return "cartesian";
+    }
+    return "";
+}
+
+std::optional<double> resultValue(const LineResult& line, const std::string& key) {
+    for (const ResultValue& v : line.values)
+        if (v.key == key) return v.value;
+    return std::nullopt;
+}
+
+PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeriod>& periods,
+                             const FormationProperties& fp, const LineRanges& ranges) {
+    PeriodAnalysis out;
+    out.response = std::move(response);
+    const PeriodResponse& r = out.response;
+    const double dq = std::fabs(r.rateChange);
+    const std::size_t n = r.size();
+    const auto given = [&](LineKind kind, const std::optional<std::pair<double, double>>& range,
+                           const std::optional<std::pair<std::size_t, std::size_t>>& found) {
+        if (range && !found)
+            out.notes.push_back(std::string(lineKindName(kind)) + ": " + rangeOption(kind) + " holds fewer than three points of " +
+                                periodName(periods, r.period));
+    };
+    const bool haveMuB = fp.viscosity && fp.volumeFactor && fp.thickness;
+
+    // Wellbore storage: the early unit slope, Δp = a Δt on log axes.
+    {
+        std::vector<double> lx(n), ly(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            lx[i] = std::log10(r.elapsed[i]);
+            ly[i] = r.change[i] > 0 ? std::log10(r.change[i]) : std::nan("");
+        }
+        const Fitted f = chooseRange(r.elapsed, ranges.unitSlope, unitSlopeRange(r.change, r.derivative, kUnitSlopeBand),
+                                     "early unit slope");
+        given(LineKind::unitSlope, ranges.unitSlope, f.range);
+        bool positive = f.range.has_value();
+        if (f.range)
+            for (std::size_t i = f.range->first; i <= f.range->second; ++i) positive = positive && r.change[i] > 0;
+        if (f.range && !positive)
+            out.notes.push_back("unit slope: the range holds points with no pressure change yet");
+        if (positive) {
+            LineResult l = line(LineKind::unitSlope, r, lx, *f.range, f.source);
+            l.fit = fitUnitSlope(lx, ly, f.range->first, f.range->second);
+            // Δp = a Δt bends down as the formation takes over, Δp = a Δt − b Δt²,
+            // and its derivative twice as fast: 2 Δp − Δp′ = a Δt holds to second
+            // order, so the storage comes from it rather than from Δp alone.
+            double sum = 0.0;
+            for (std::size_t i = f.range->first; i <= f.range->second; ++i)
+                sum += std::log((2.0 * r.change[i] - r.derivative[i]) / r.elapsed[i]);
+            const double a = std::exp(sum / static_cast<double>(l.fit.points()));  // MPa/h
+            add(l, "logLogSlope", "slope", fitLine(lx, ly, f.range->first, f.range->second).slope, "");
+            if (fp.volumeFactor) add(l, "storage", "C", dq * *fp.volumeFactor / (24.0 * a), "m3/MPa");
+            else l.notes.push_back("C needs --volume-factor");
+            out.lines.push_back(std::move(l));
+        } else if (!ranges.unitSlope) {
+            out.notes.push_back("unit slope: the early derivative does not lie on Δp (no wellbore-storage line)");
+        }
+    }
+
+    // Radial flow: Δp against the superposition time X.
+    std::optional<double> permeability;
+    {
+        // The plateau is looked for on a derivative smoothed at least over a
+        // half a ln cycle, so that the noise of a light smoothing does
+        // not break it up; the band is narrow enough to leave the end of the
+        // storage hump out.
+        const std::vector<double> smooth =
+            r.window >= kPlateauWindow ? r.derivative : bourdetDerivative(r.superposition, r.change, kPlateauWindow);
+        const Fitted f = chooseRange(r.elapsed, ranges.semilog, flatDerivativeRange(r.elapsed, smooth, kPlateauBand), "flat derivative");
+        given(LineKind::semilog, ranges.semilog, f.range);
+        if (f.range) {
+            LineResult l = line(LineKind::semilog, r, r.superposition, *f.range, f.source);
+            l.fit = fitLine(r.superposition, r.change, f.range->first, f.range->second);
+            const double m = l.fit.slope, b = l.fit.intercept;
+            add(l, "slope", "m", m, "MPa per ln cycle");
+            add(l, "slopePerLogCycle", "m10", m * std::log(10.0), "MPa per log cycle");
+            if (!(m > 0)) {
+                l.notes.push_back("the line does not rise: no radial-flow results");
+            } else {
+                if (haveMuB) {
+                    const double k = kRateConstant * dq * *fp.viscosity * *fp.volumeFactor / (2.0 * *fp.thickness * m);
+                    permeability = k;
+                    add(l, "permeability", "k", k, "mD");
+                    add(l, "permeabilityThickness", "kh", k * *fp.thickness, "mD·m");
+                    if (fp.porosity && fp.totalCompressibility && fp.wellRadius) {
+                        const double eta = k / (kDiffusivityConstant * *fp.viscosity * *fp.porosity * *fp.totalCompressibility);
+                        const double s = 0.5 * (b / m - std::log(eta / (*fp.wellRadius * *fp.wellRadius)) - kSemilogConstant);
+                        add(l, "skin", "S", s, "");
+                    } else {
+                        l.notes.push_back("S needs " + missing({{"--porosity", fp.porosity.has_value()},
+                                                                {"--compressibility", fp.totalCompressibility.has_value()},
+                                                                {"--well-radius", fp.wellRadius.has_value()}}));
+                    }
+                } else {
+                    l.notes.push_back("k and S need " + missing({{"--thickness", fp.thickness.has_value()},
+                                                                 {"--viscosity", fp.viscosity.has_value()},
+                                                                 {"--volume-factor", fp.volumeFactor.has_value()}}));
+                }
+                if (const auto xInf = logarithmAtInfiniteShutIn(periods, r.period)) {
+                    const double pStar = r.pressureOfChange(m * *xInf + b);
+                    add(l, "pStar", "p*", pStar, "MPa");
+                    if (fp.area && permeability && fp.porosity && fp.totalCompressibility) {
+                        const double eta = *permeability / (kDiffusivityConstant * *fp.viscosity * *fp.porosity *
+                                                            *fp.totalCompressibility);
+                        double produced = 0.0;  // m³ at standard conditions before the shut-in
+                        for (int i = 0; i < r.period - 1; ++i) produced += periods[i].rate * periods[i].duration / 24.0;
+                        const double lastRate = periods[r.period - 2].rate;
+                        const double tp = 24.0 * produced / lastRate;  // Horner's producing time
+                        const double tpDA = eta * tp / *fp.area;
+                        double average = 0.0;
+                        if (tpDA <= 0.1) {
+                            average = pStar - *fp.volumeFactor * produced /
+                                                  (*fp.totalCompressibility * *fp.porosity * *fp.thickness * *fp.area);
+                            l.notes.push_back("p̄ from p* and the material balance (t_pDA " + significant(tpDA, 3) + ")");
+                        } else {
+                            const double dt = *fp.area / (eta * fp.shapeFactor);
+                            const double x = superposition(periods, r.period, r.start + dt, TimeFunction::logarithm);
+                            average = r.pressureOfChange(m * x + b);
+                            l.notes.push_back("p̄ by Dietz's method at Δt = " + significant(dt) + " h (t_pDA " +
+                                              significant(tpDA, 3) + ", C_A " + significant(fp.shapeFactor) + ")");
+                        }
+                        add(l, "averagePressure", "p̄", average, "MPa");
+                    } else if (fp.area) {
+                        l.notes.push_back("p̄ needs k, --porosity and --compressibility besides --area");
+                    }
+                }
+            }
+            out.lines.push_back(std::move(l));
+        } else if (!ranges.semilog) {
+            out.notes.push_back("semilog: no flat derivative over half a decade (give --semilog-range)");
+        }
+    }
+    if (!permeability && fp.permeability) permeability = fp.permeability;
+
+    const auto specialised = [&](LineKind kind, TimeFunction g, const std::optional<std::pair<double, double>>& range) {
+        if (!range) return std::optional<LineResult>();
+        const auto idx = pointsIn(r.elapsed, range->first, range->second);
+        given(kind, range, idx);
+        if (!idx) return std::optional<LineResult>();
+        std::vector<double> x(n);
+        for (std::size_t i = 0; i < n; ++i) x[i] = superposition(periods, r.period, r.start + r.elapsed[i], g);
+        LineResult l = line(kind, r, x, *idx, "given");
+        l.fit = fitLine(x, r.change, idx->first, idx->second);
+        return std::optional<LineResult>(std::move(l));
+    };
+    const bool haveStorativity = fp.porosity && fp.totalCompressibility;
+
+    // Linear flow: Δp against √t.
+    if (auto l = specialised(LineKind::squareRoot, TimeFunction::squareRoot, ranges.squareRoot)) {
+        const double m = l->fit.slope;
+        add(*l, "slope", "m", m, "MPa/√h");
+        if (m > 0 && haveMuB && haveStorativity) {
+            const double xfk = kRateConstant * dq * *fp.viscosity * *fp.volumeFactor * std::sqrt(std::numbers::pi) /
+                               (*fp.thickness * m * std::sqrt(kDiffusivityConstant * *fp.viscosity * *fp.porosity *
+                                                              *fp.totalCompressibility));
+            add(*l, "halfLengthRootPermeability", "xf·√k", xfk, "m·√mD");
+            if (permeability) add(*l, "halfLength", "xf", xfk / std::sqrt(*permeability), "m");
+        } else if (m > 0) {
+            l->notes.push_back("xf·√k needs --thickness, --viscosity, --volume-factor, --porosity and --compressibility");
+        }
+        out.lines.push_back(std::move(*l));
+    }
+    // Bilinear flow: Δp against ⁴√t.
+    if (auto l = specialised(LineKind::quarterRoot, TimeFunction::quarterRoot, ranges.quarterRoot)) {
+        const double m = l->fit.slope;
+        add(*l, "slope", "m", m, "MPa/h^¼");
+        if (m > 0 && haveMuB && haveStorativity && permeability) {
+            const double a = kRateConstant * kBilinearConstant * dq * *fp.viscosity * *fp.volumeFactor / (*fp.thickness * m);
+            const double kfw = a * a / std::sqrt(kDiffusivityConstant * *fp.viscosity * *fp.porosity *
+                                                 *fp.totalCompressibility * *permeability);
+            add(*l, "fractureConductivity", "kf·w", kfw, "mD·m");
+        } else if (m > 0) {
+            l->notes.push_back("kf·w needs k (a semilog line or --permeability), --thickness, --viscosity, --volume-factor, "
+                               "--porosity and --compressibility");
+        }
+        out.lines.push_back(std::move(*l));
+    }
+    // Pseudo-steady state: Δp against t.
+    if (ranges.cartesian && r.rate == 0.0) {
+        out.notes.push_back("Cartesian: pseudo-steady state is a flowing period's; " + periodName(periods, r.period) +
+                            " has no rate");
+    } else if (auto l = specialised(LineKind::cartesian, TimeFunction::linear, ranges.cartesian)) {
+        const double m = l->fit.slope;
+        add(*l, "slope", "m", m, "MPa/h");
+        if (m > 0 && fp.volumeFactor && fp.totalCompressibility) {
+            const double vp = kPseudoSteadyFactor * dq * *fp.volumeFactor / (*fp.totalCompressibility * m);
+            add(*l, "poreVolume", "Vp", vp, "m3");
+            if (fp.porosity && fp.thickness) {
+                const double area = vp / (*fp.porosity * *fp.thickness);
+                add(*l, "drainageArea", "A", area, "m2");
+                add(*l, "equivalentRadius", "re", std::sqrt(area / std::numbers::pi), "m");
+            }
+        } else if (m > 0) {
+            l->notes.push_back("Vp needs --volume-factor and --compressibility");
+        }
+        out.lines.push_back(std::move(*l));
+    }
+    return out;
+}
+
+}  // namespace welltest::app

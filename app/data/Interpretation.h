@@ -1,0 +1,100 @@
+// Straight-line interpretation of a flow period in the program's units (MPa,
+// mD, m, mPa·s, m³/d, h, 1/MPa, m³/MPa), from the same constants as the
+// simulator:
+//
+//   Δp = 1.866 q μ B / (k h) · p_D,   t_D = η t / L²,   η = k / (281.46 μ φ c_t).
+//
+// Each line is fitted to the period's Δp against a superposition function
+// F (see SuperpositionFunction.h); its slope m is |Δq| times the slope of
+// the unit-rate response, so every formula takes the period's rate change:
+//
+//   unit slope, Δp = |Δq| B Δt / (24 C):         C = |Δq| B / (24 a), a = Δp/Δt on the line
+//   semilog, p_D = ½ (ln t_D + 0.80907) + S:    k = 1.866 |Δq| μ B / (2 h m),
+//                                               S = ½ (b/m − ln(η · 1 h / r_w²) − 0.80907)
+//   √t, p_D = √(π t_Dxf):                       x_f √k = 1.866 |Δq| μ B √π / (h m √(281.46 μ φ c_t))
+//   ⁴√t, p_D = 2.4508 t_Dxf^¼ / √C_fD:          k_f w = [1.866 · 2.4508 |Δq| μ B / (h m)]² / √(281.46 μ φ c_t k)
+//   Cartesian, pseudo-steady state:             V_p = 2π · 1.866 |Δq| B / (281.46 c_t m)
+//
+// (b is the semilog line's Δp at F = 0; 2π · 1.866 / 281.46 = 1/24.006, the
+// 1/24 of the material balance as the rounded constants give it.) The
+// semilog line of a build-up also gives p*, its pressure at the
+// superposition time of an infinite shut-in, and, with a drainage area A,
+// the average pressure p̄: p* less the material balance of the volume
+// produced when the producing time was still infinite-acting
+// (t_pDA = η t_p / A ≤ 0.1), else Dietz's point of the line at
+// Δt = A / (η C_A).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/PeriodResponse.h"
+#include "data/StraightLine.h"
+#include "data/SuperpositionFunction.h"
+#include "model/Model.h"
+
+namespace welltest::app {
+
+inline constexpr double kRateConstant = 1.866;          // MPa · mD · m / (m³/d · mPa·s)
+inline constexpr double kDiffusivityConstant = 281.46;  // η = k / (281.46 μ φ c_t), m²/h
+inline constexpr double kSemilogConstant = 0.8090787;   // ln 4 − γ
+inline constexpr double kBilinearConstant = 2.4508;     // π / (Γ(5/4) √2)
+inline constexpr double kCircleShapeFactor = 31.62;     // Dietz's C_A of a well at the centre of a circle
+
+// What the formulas need; each result is given when its inputs are.
+struct FormationProperties {
+    std::optional<double> thickness;             // h, m
+    std::optional<double> viscosity;             // μ, mPa·s
+    std::optional<double> volumeFactor;          // B
+    std::optional<double> porosity;              // φ
+    std::optional<double> totalCompressibility;  // c_t, 1/MPa
+    std::optional<double> wellRadius;            // r_w, m
+    std::optional<double> area;                  // A, m², for p̄
+    double shapeFactor = kCircleShapeFactor;     // C_A
+    std::optional<double> permeability;          // k, mD, for the fracture conductivity when no semilog line gives it
+};
+
+// The ranges (elapsed time, h) to fit over; none: found from the data
+// (unit slope and semilog) or not fitted (the others).
+struct LineRanges {
+    std::optional<std::pair<double, double>> unitSlope, semilog, squareRoot, quarterRoot, cartesian;
+};
+
+enum class LineKind { unitSlope, semilog, squareRoot, quarterRoot, cartesian };
+const char* lineKindName(LineKind kind);  // "unit slope", "semilog" …
+const char* lineKindKey(LineKind kind);   // "unitSlope", "semilog" … (results.json, file names)
+
+struct ResultValue {
+    std::string key;     // "permeability"
+    std::string symbol;  // "k"
+    double value = 0.0;
+    std::string unit;    // "mD"
+};
+
+struct LineResult {
+    LineKind kind = LineKind::semilog;
+    std::string rangeSource;     // "given", "flat derivative", "early unit slope"
+    double from = 0.0, to = 0.0; // elapsed time of the first and last points, h
+    LineFit fit;                 // on the plot's own axes (unit slope: log10 Δp against log10 Δt)
+    std::vector<ResultValue> values;
+    std::vector<std::string> notes;  // results left out and why
+    // The x of every point of the period on this line's plot (F, or log10 Δt for the unit slope).
+    std::vector<double> x;
+};
+
+struct PeriodAnalysis {
+    PeriodResponse response;
+    std::vector<LineResult> lines;
+    std::vector<std::string> notes;   // lines not drawn and why
+};
+
+// Fits the lines of one period and evaluates their formulas.
+PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeriod>& periods,
+                             const FormationProperties& properties, const LineRanges& ranges);
+
+// The value of a result, when the line has it.
+std::optional<double> resultValue(const LineResult& line, const std::string& key);
+
+}  // namespace welltest::app

@@ -1,0 +1,122 @@
+#include "data/MeasuredTest.h"
+
+#include <cmath>
+
+#include "data/DelimitedText.h"
+#include "data/Editing.h"
+#include "data/FlowPeriodLists.h"
+#include "data/TimeColumn.h"
+#include "model/ModelFile.h"
+#include "output/NumberText.h"
+
+namespace welltest::app {
+
+std::vector<double> periodEnds(const std::vector<FlowPeriod>& periods) {
+    std::vector<double> ends{0.0};
+    double end = 0.0;
+    for (const FlowPeriod& p : periods) {
+        end += p.duration;
+        ends.push_back(end);
+    }
+    return ends;
+}
+
+namespace {
+
+double hoursBetween(std::int64_t from, std::int64_t to) { return static_cast<double>(to - from) / kMicrosecondsPerHour; }
+
+}  // namespace
+
+MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOptions& o) {
+    requireRateSource(o);
+    MeasuredTest test;
+    test.gauge = readGauge(gaugeFile, o.gauge);
+    GaugeData& g = test.gauge;
+    const auto dateFormat = dateFormatNamed(o.gauge.dateFormat).value_or(DateFormat::detect);
+
+    // Where period 1 begins, in hours on the gauge's clock.
+    double zero = 0.0;
+    if (!o.ratesFile.empty()) {
+        // The decimal comma and the date format are the same for both files
+        // unless the rate file's own are given.
+        RateImportOptions ro = o.rates;
+        ro.decimalComma = ro.decimalComma || o.gauge.decimalComma;
+        if (ro.dateFormat == "detect") ro.dateFormat = o.gauge.dateFormat;
+        RateHistory h = readRateHistory(o.ratesFile, ro);
+        double offset = 0.0;  // the rate file's hour 0 on the gauge's clock
+        if (h.origin) {
+            if (!g.origin)
+                throw ModelError(o.ratesFile, "gives date-times but " + gaugeFile +
+                                                  " gives hours from a start: both need date-times, or both hours on one clock");
+            if (!o.timeZero.empty())
+                throw ModelError("--time-zero", "the date-times of the rate file place the test; leave --time-zero out");
+            offset = hoursBetween(*g.origin, *h.origin);
+        } else if (!o.timeZero.empty()) {
+            const TimeInstant z = parseTimeInstant(o.timeZero, dateFormat, "--time-zero");
+            if (z.stamp && !g.origin)
+                throw ModelError("--time-zero", "is a date-time but the gauge's times are hours from a start: give hours");
+            offset = z.stamp ? hoursBetween(*g.origin, *z.stamp) : z.hours;
+        } else if (g.origin) {
+            throw ModelError(o.ratesFile, "gives hours but " + gaugeFile +
+                                              " gives date-times: give the date-time of the rate file's hour 0 with --time-zero");
+        }
+        // Without an end row, the last rate lasts to the gauge's last point.
+        const RateSchedule s = rateSchedule(h, g.time.back() - offset + 1e-6);
+        test.periods = s.periods;
+        zero = s.zero + offset;
+        test.zeroSource = "the first rate of " + o.ratesFile + " (line " + std::to_string(s.zeroLine) + ")";
+        test.rateSource = o.ratesFile;
+        test.notes.insert(test.notes.end(), s.notes.begin(), s.notes.end());
+        test.rateHistory = std::move(h);
+    } else {
+        test.periods = flowPeriodsFromLists(o.durations, o.rateList);
+        test.rateSource = "--durations/--rates";
+        if (!o.timeZero.empty()) {
+            const TimeInstant z = parseTimeInstant(o.timeZero, dateFormat, "--time-zero");
+            if (z.stamp && !g.origin)
+                throw ModelError("--time-zero", "is a date-time but the gauge's times are hours from a start: give hours");
+            zero = z.stamp ? hoursBetween(*g.origin, *z.stamp) : z.hours;
+            test.zeroSource = "--time-zero";
+        } else {
+            test.zeroSource = g.origin ? "the first time stamp of " + gaugeFile : "hour 0 of " + gaugeFile;
+        }
+    }
+    if (zero != 0.0)
+        for (double& t : g.time) t -= zero;
+    if (g.origin) {
+        g.origin = *g.origin + static_cast<std::int64_t>(std::llround(zero * kMicrosecondsPerHour));
+        test.zeroStamp = g.origin;
+    }
+
+    // Edits, in a fixed order.
+    if (o.edits.timeShift != 0.0) {
+        if (!std::isfinite(o.edits.timeShift) || std::fabs(o.edits.timeShift) > kLongestPeriod)
+            throw ModelError("--time-shift", "must be a finite number of hours (got " + shortest(o.edits.timeShift) + ")");
+        test.edits.push_back(shiftTimes(g, o.edits.timeShift));
+    }
+    for (const std::string& cut : o.edits.cuts) {
+        const auto [from, to] = parseRange(cut, "--cut");
+        test.edits.push_back(cutRange(g, from, to));
+        if (test.edits.back().pointsAfter == test.edits.back().pointsBefore)
+            g.report.warnings.push_back("--cut " + cut + " removed no point");
+        if (g.size() < 2) throw ModelError("--cut", cut + " leaves fewer than two points");
+    }
+    if (o.edits.decimatePerDecade != 0) {
+        if (o.edits.decimatePerDecade < 1 || o.edits.decimatePerDecade > 1000)
+            throw ModelError("--decimate", "must be 1 to 1000 bins per decade (got " + std::to_string(o.edits.decimatePerDecade) + ")");
+        test.edits.push_back(decimate(g, test.periods, o.edits.decimatePerDecade));
+    }
+    const double end = periodEnds(test.periods).back();
+    std::size_t after = 0, before = 0;
+    for (double t : g.time) {
+        after += t > end;
+        before += t <= 0.0;
+    }
+    if (after > 0)
+        test.notes.push_back(std::to_string(after) + " point(s) after the end of the last period (" + shortest(end) +
+                             " h) are not analysed");
+    if (before > 0) test.notes.push_back(std::to_string(before) + " point(s) at or before time 0 are the static time before the test");
+    return test;
+}
+
+}  // namespace welltest::app

@@ -1,0 +1,156 @@
+#include "data/TimeColumn.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "data/DataUnits.h"
+#include "model/ModelFile.h"
+
+namespace welltest::app {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+bool joinDateAndClock(TextTable& table, std::size_t t) {
+    if (table.rows.empty()) return false;
+    const auto& first = table.rows.front().fields;
+    if (t + 1 >= first.size() || !looksLikeDate(first[t]) || first[t].find(':') != std::string::npos ||
+        !looksLikeClockTime(first[t + 1]))
+        return false;
+    // The header names the date and the clock time apart when it has as
+    // many names as the rows have fields.
+    if (!table.header.empty() && table.header.size() == first.size() && t + 1 < table.header.size()) {
+        table.header[t] += " " + table.header[t + 1];
+        table.header.erase(table.header.begin() + static_cast<std::ptrdiff_t>(t) + 1);
+    }
+    for (TextRow& row : table.rows) {
+        if (row.fields.size() <= t + 1 || !looksLikeClockTime(row.fields[t + 1]))
+            throw ModelError(at(table.file, row.line), "the date " + inQuotes(row.fields.size() > t ? row.fields[t] : "") +
+                                                            " has no clock time after it, as the first row has");
+        row.fields[t] += " " + row.fields[t + 1];
+        row.fields.erase(row.fields.begin() + static_cast<std::ptrdiff_t>(t) + 1);
+    }
+    return true;
+}
+
+std::size_t columnIndex(const TextTable& table, const std::string& spec, const std::string& what) {
+    const std::size_t fields = table.rows.empty() ? 0 : table.rows.front().fields.size();
+    const std::size_t columns = std::max(fields, table.header.size());
+    if (!spec.empty() && std::all_of(spec.begin(), spec.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        const long n = spec.size() > 6 ? 0 : std::stol(spec);
+        if (n < 1 || static_cast<std::size_t>(n) > columns)
+            throw ModelError(what, "the file has columns 1 to " + std::to_string(columns) + " (got " + spec + ")");
+        return static_cast<std::size_t>(n - 1);
+    }
+    const std::string where = table.headerLine ? at(table.file, *table.headerLine) : table.file;
+    if (table.header.empty())
+        throw ModelError(what, table.file + " has no header to find " + inQuotes(spec) + " in: give the column's number");
+    std::vector<std::size_t> matches;
+    for (std::size_t i = 0; i < table.header.size(); ++i)
+        if (lower(table.header[i]) == lower(spec)) return i;
+    for (std::size_t i = 0; i < table.header.size(); ++i)
+        if (lower(table.header[i]).compare(0, spec.size(), lower(spec)) == 0) matches.push_back(i);
+    if (matches.size() == 1) return matches.front();
+    std::string names;
+    for (const std::string& h : table.header) names += (names.empty() ? "" : ", ") + inQuotes(h);
+    throw ModelError(where, std::string(matches.empty() ? "the header has no column " : "more than one column begins with ") +
+                                inQuotes(spec) + " (" + what + "; the columns are " + names + ")");
+}
+
+std::string columnLabel(const TextTable& table, std::size_t column) {
+    std::string s = "column " + std::to_string(column + 1);
+    if (column < table.header.size()) s += " (" + inQuotes(table.header[column]) + ")";
+    return s;
+}
+
+TimeValues readTimeColumn(const TextTable& table, std::size_t column, const TimeColumnOptions& options) {
+    TimeValues out;
+    const std::string name = column < table.header.size() ? table.header[column] : "";
+    const TextRow& first = table.rows.front();
+    if (first.fields.size() <= column)
+        throw ModelError(at(table.file, first.line), "has no " + columnLabel(table, column) + " for the time");
+    out.stamps = looksLikeDate(first.fields[column]);
+    if (out.stamps) {
+        if (!options.unit.empty())
+            throw ModelError("--time-unit", "the times of " + table.file + " are date-times (" +
+                                                inQuotes(first.fields[column]) + "), not numbers in a unit");
+        std::vector<std::string> stamps;
+        std::vector<int> lines;
+        for (const TextRow& row : table.rows) {
+            if (row.fields.size() <= column)
+                throw ModelError(at(table.file, row.line), "has no time (" + columnLabel(table, column) + ")");
+            stamps.push_back(row.fields[column]);
+            lines.push_back(row.line);
+        }
+        const DateFormat format =
+            options.dateFormat == DateFormat::detect ? detectDateFormat(stamps, lines, table.file) : options.dateFormat;
+        out.unit = dateFormatName(format);
+        out.unitSource = options.dateFormat == DateFormat::detect ? "detected" : "option";
+        std::int64_t origin = 0;
+        for (std::size_t i = 0; i < stamps.size(); ++i) {
+            const auto us = parseStamp(stamps[i], format);
+            if (!us)
+                throw ModelError(at(table.file, lines[i]), inQuotes(stamps[i]) + " is no date-time of the form " +
+                                                               (format == DateFormat::iso ? std::string("yyyy-mm-ddTHH:MM:SS")
+                                                                                          : std::string(dateFormatName(format)) + " HH:MM:SS"));
+            if (i == 0) origin = *us;
+            out.hours.push_back(static_cast<double>(*us - origin) / kMicrosecondsPerHour);
+        }
+        out.origin = origin;
+        return out;
+    }
+    TimeUnit unit{"h", 1.0};
+    out.unitSource = "assumed";
+    if (!options.unit.empty()) {
+        const auto u = timeUnitNamed(options.unit);
+        if (!u) throw ModelError("--time-unit", "must be one of " + timeUnitList() + " (got " + inQuotes(options.unit) + ")");
+        unit = *u;
+        out.unitSource = "option";
+    } else if (const auto u = timeUnitInName(name)) {
+        unit = *u;
+        out.unitSource = "header";
+    }
+    out.unit = unit.name;
+    for (const TextRow& row : table.rows) {
+        if (row.fields.size() <= column)
+            throw ModelError(at(table.file, row.line), "has no time (" + columnLabel(table, column) + ")");
+        const std::string& f = row.fields[column];
+        const auto v = parseNumber(f, options.decimalComma);
+        if (!v) {
+            if (!options.decimalComma && looksLikeDecimalComma(f))
+                throw ModelError(at(table.file, row.line), "the time " + inQuotes(f) + " has a decimal comma: give --decimal-comma");
+            throw ModelError(at(table.file, row.line), "the time " + inQuotes(f) + " is not a number");
+        }
+        out.hours.push_back(*v * unit.toHours);
+    }
+    return out;
+}
+
+TimeInstant parseTimeInstant(const std::string& text, DateFormat format, const std::string& option) {
+    TimeInstant t;
+    if (const auto v = parseNumber(text, false)) {
+        t.hours = *v;
+        return t;
+    }
+    if (!looksLikeDate(text))
+        throw ModelError(option, "must be a date-time (2024-03-01T08:00:00) or a number of hours (got " + inQuotes(text) + ")");
+    DateFormat f = format;
+    if (f == DateFormat::detect) {
+        try {
+            f = detectDateFormat({text}, {0}, option);
+        } catch (const ModelError&) {
+            throw ModelError(option, inQuotes(text) + " reads as dd/mm/yyyy and as mm/dd/yyyy alike: give --date-format dmy or mdy");
+        }
+    }
+    t.stamp = parseStamp(text, f);
+    if (!t.stamp) throw ModelError(option, inQuotes(text) + " is no date-time of the form " + dateFormatName(f));
+    return t;
+}
+
+}  // namespace welltest::app

@@ -1,0 +1,176 @@
+#include "data/TimeStamps.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+#include <date/date.h>
+
+#include "data/DelimitedText.h"
+#include "model/ModelFile.h"
+
+namespace welltest::app {
+
+namespace {
+
+bool digitsAt(const std::string& s, std::size_t pos, std::size_t count) {
+    if (pos + count > s.size()) return false;
+    for (std::size_t i = pos; i < pos + count; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
+
+bool isIsoShape(const std::string& s) { return digitsAt(s, 0, 4) && s.size() >= 8 && s[4] == '-'; }
+
+// "d/m/yyyy" or "dd.mm.yyyy …": the two fields before the year.
+std::optional<std::pair<int, int>> dayMonthFields(const std::string& s) {
+    std::size_t i = 0;
+    int fields[2] = {0, 0};
+    char sep = 0;
+    for (int k = 0; k < 2; ++k) {
+        const std::size_t start = i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && i - start < 2)
+            fields[k] = fields[k] * 10 + (s[i++] - '0');
+        if (i == start || i >= s.size()) return std::nullopt;
+        if (k == 0) sep = s[i];
+        if (s[i] != sep || (sep != '/' && sep != '.' && sep != '-')) return std::nullopt;
+        ++i;
+    }
+    if (!digitsAt(s, i, 4)) return std::nullopt;
+    return std::make_pair(fields[0], fields[1]);
+}
+
+// Takes a trailing "Z", "+hh:mm", "+hhmm" or "+hh" off the stamp and
+// returns its offset from UTC in minutes (0 for none); none when the offset
+// is malformed.
+std::optional<int> takeOffset(std::string& s) {
+    if (!s.empty() && (s.back() == 'Z' || s.back() == 'z')) {
+        s.pop_back();
+        return 0;
+    }
+    // Only after a clock time: the date's own '-' are no offset.
+    const auto colon = s.find(':');
+    if (colon == std::string::npos) return 0;
+    const auto sign = s.find_last_of("+-");
+    if (sign == std::string::npos || sign < colon) return 0;
+    std::string digits;
+    for (char c : s.substr(sign + 1))
+        if (c != ':') digits += c;
+    if (!(digits.size() == 2 || digits.size() == 4) || !digitsAt(digits, 0, digits.size())) return std::nullopt;
+    const int hours = std::stoi(digits.substr(0, 2)), minutes = digits.size() == 4 ? std::stoi(digits.substr(2)) : 0;
+    if (hours > 18 || minutes > 59) return std::nullopt;
+    const int offset = (s[sign] == '-' ? -1 : 1) * (hours * 60 + minutes);
+    s.erase(sign);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return offset;
+}
+
+std::optional<std::int64_t> parseWith(const std::string& text, const char* format) {
+    std::istringstream in(text);
+    date::sys_time<std::chrono::microseconds> tp;
+    in >> date::parse(format, tp);
+    if (in.fail()) return std::nullopt;
+    in >> std::ws;
+    if (!in.eof()) return std::nullopt;  // something after the stamp
+    return tp.time_since_epoch().count();
+}
+
+}  // namespace
+
+std::optional<DateFormat> dateFormatNamed(const std::string& text) {
+    if (text == "iso" || text == "ISO" || text == "iso8601") return DateFormat::iso;
+    if (text == "dmy" || text == "dd/mm/yyyy") return DateFormat::dayMonthYear;
+    if (text == "mdy" || text == "mm/dd/yyyy") return DateFormat::monthDayYear;
+    if (text == "detect" || text == "auto") return DateFormat::detect;
+    return std::nullopt;
+}
+
+const char* dateFormatName(DateFormat format) {
+    switch (format) {
+        case DateFormat::iso: return "ISO 8601";
+        case DateFormat::dayMonthYear: return "dd/mm/yyyy";
+        case DateFormat::monthDayYear: return "mm/dd/yyyy";
+        case DateFormat::detect: break;
+    }
+    return "detected";
+}
+
+bool looksLikeDate(const std::string& text) { return isIsoShape(text) || dayMonthFields(text).has_value(); }
+
+bool looksLikeClockTime(const std::string& text) {
+    const auto colon = text.find(':');
+    return colon != std::string::npos && colon >= 1 && colon <= 2 && digitsAt(text, 0, colon) &&
+           digitsAt(text, colon + 1, 2);
+}
+
+std::optional<std::int64_t> parseStamp(const std::string& text, DateFormat format) {
+    std::string s = text;
+    const auto offset = takeOffset(s);
+    if (!offset) return std::nullopt;
+    std::optional<std::int64_t> us;
+    if (format == DateFormat::iso) {
+        if (!isIsoShape(s)) return std::nullopt;
+        if (s.size() > 10 && (s[10] == 'T' || s[10] == 't')) s[10] = ' ';
+        for (const char* f : {"%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M", "%Y-%m-%d"})
+            if ((us = parseWith(s, f))) break;
+    } else if (format == DateFormat::dayMonthYear || format == DateFormat::monthDayYear) {
+        if (!dayMonthFields(s)) return std::nullopt;
+        // The date's separators as '/'; those of the clock time (a decimal
+        // point of the seconds) stay.
+        const std::size_t dateEnd = std::min(s.find(' '), s.size());
+        for (std::size_t i = 0; i < dateEnd; ++i)
+            if (s[i] == '.' || s[i] == '-') s[i] = '/';
+        static const char* const dayFirst[] = {"%d/%m/%Y %H:%M:%S", "%d/%m/%Y %H:%M", "%d/%m/%Y"};
+        static const char* const monthFirst[] = {"%m/%d/%Y %H:%M:%S", "%m/%d/%Y %H:%M", "%m/%d/%Y"};
+        for (const char* f : format == DateFormat::dayMonthYear ? dayFirst : monthFirst)
+            if ((us = parseWith(s, f))) break;
+    }
+    if (!us) return std::nullopt;
+    return *us - static_cast<std::int64_t>(*offset) * 60'000'000;
+}
+
+DateFormat detectDateFormat(const std::vector<std::string>& stamps, const std::vector<int>& lines,
+                            const std::string& where) {
+    if (stamps.empty()) return DateFormat::iso;
+    if (isIsoShape(stamps.front())) return DateFormat::iso;
+    std::optional<std::size_t> dayFirst, monthFirst;  // a stamp that decides each way
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        const auto f = dayMonthFields(stamps[i]);
+        if (!f) continue;
+        if (f->first > 12 && !dayFirst) dayFirst = i;
+        if (f->second > 12 && !monthFirst) monthFirst = i;
+    }
+    const auto line = [&](std::size_t i) { return std::to_string(lines[i]); };
+    if (dayFirst && monthFirst)
+        throw ModelError(where, "the dates fit neither dd/mm/yyyy (line " + line(*monthFirst) + ": " +
+                                    inQuotes(stamps[*monthFirst]) + ") nor mm/dd/yyyy (line " + line(*dayFirst) + ": " +
+                                    inQuotes(stamps[*dayFirst]) + ")");
+    if (dayFirst) return DateFormat::dayMonthYear;
+    if (monthFirst) return DateFormat::monthDayYear;
+    throw ModelError(where, "the dates of lines " + line(0) + " to " + line(stamps.size() - 1) +
+                                " read as dd/mm/yyyy and as mm/dd/yyyy alike (no day above 12): give --date-format dmy or mdy");
+}
+
+std::string formatStamp(std::int64_t microseconds) {
+    const date::sys_time<std::chrono::microseconds> tp{std::chrono::microseconds(microseconds)};
+    const auto day = date::floor<date::days>(tp);
+    const date::year_month_day ymd{day};
+    const date::hh_mm_ss<std::chrono::microseconds> hms{tp - day};
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                  static_cast<int>(hms.seconds().count()));
+    std::string out = buf;
+    if (const auto us = hms.subseconds().count(); us != 0) {
+        std::snprintf(buf, sizeof buf, ".%06lld", static_cast<long long>(us));
+        std::string frac = buf;
+        while (frac.back() == '0') frac.pop_back();
+        out += frac;
+    }
+    return out;
+}
+
+}  // namespace welltest::app

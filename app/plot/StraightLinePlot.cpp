@@ -1,0 +1,77 @@
+#include "plot/StraightLinePlot.h"
+
+#include <cmath>
+
+#include <plplot/plstream.h>
+
+#include "plot/Figure.h"
+#include "plot/PlotAxes.h"
+
+namespace welltest::app {
+
+void plotStraightLine(const std::filesystem::path& stem, const StraightLineFigure& f) {
+    Range x, y;
+    for (std::size_t i = 0; i < f.x.size(); ++i)
+        if (std::isfinite(f.x[i]) && std::isfinite(f.y[i])) {
+            x.add(f.x[i]);
+            y.add(f.y[i]);
+        }
+    x.add(f.lineFrom.first);
+    x.add(f.lineTo.first);
+    y.add(f.lineFrom.second);
+    y.add(f.lineTo.second);
+    if (f.marker) {
+        x.add(f.marker->first);
+        y.add(f.marker->second);
+    }
+    Range xr = x.padded(0.03), yr = y.padded(0.05);
+    if (f.logX) xr = {std::floor(x.low), std::ceil(x.high) > std::floor(x.low) ? std::ceil(x.high) : std::floor(x.low) + 1};
+    writeFigure(stem, {1000, 750}, [&](plstream& pls) {
+        pls.adv(0);
+        pls.vpor(0.12, 0.95, 0.13, 0.9);
+        pls.wind(xr.low, xr.high, yr.low, yr.high);
+        pls.col0(colour::lightGrey);
+        pls.width(0.5);
+        pls.box(f.logX ? "glh" : "g", 0, 0, "g", 0, 0);
+        pls.col0(colour::black);
+        pls.width(1.0);
+        pls.box(f.logX ? "bclnst" : "bcnst", 0, 0, "bcnstv", 0, 0);
+        pls.schr(0, 1.1);
+        pls.lab(f.xLabel.c_str(), f.yLabel.c_str(), f.title.c_str());
+        pls.schr(0, 1.0);
+        std::vector<PLFLT> ox, oy, ix, iy;
+        for (std::size_t i = 0; i < f.x.size(); ++i) {
+            if (!std::isfinite(f.x[i]) || !std::isfinite(f.y[i])) continue;
+            const bool in = i >= f.first && i <= f.last;
+            (in ? ix : ox).push_back(f.x[i]);
+            (in ? iy : oy).push_back(f.y[i]);
+        }
+        const double size = f.x.size() > 300 ? 0.45 : 0.7;
+        pls.ssym(0, size);
+        pls.schr(0, size);
+        pls.col0(colour::grey);
+        if (!ox.empty()) pls.string(static_cast<PLINT>(ox.size()), ox.data(), oy.data(), "○");
+        pls.col0(colour::blue);
+        if (!ix.empty()) pls.string(static_cast<PLINT>(ix.size()), ix.data(), iy.data(), "○");
+        pls.schr(0, 1.0);
+        PLFLT lx[2] = {f.lineFrom.first, f.lineTo.first}, ly[2] = {f.lineFrom.second, f.lineTo.second};
+        pls.col0(colour::red);
+        pls.width(2.0);
+        pls.line(2, lx, ly);
+        pls.width(1.0);
+        if (f.marker) {
+            PLFLT mx = f.marker->first, my = f.marker->second;
+            pls.ssym(0, 1.2);
+            pls.string(1, &mx, &my, "×");
+            pls.ptex(mx, my, 1.0, 0.0, 1.1, (f.markerLabel + " ").c_str());
+        }
+        pls.col0(colour::black);
+        double row = 2.0;
+        for (const std::string& a : f.annotations) {
+            pls.mtex("t", -row, 0.03, 0.0, a.c_str());
+            row += 1.5;
+        }
+    });
+}
+
+}  // namespace welltest::app

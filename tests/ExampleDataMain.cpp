@@ -1,0 +1,25 @@
+// Writes the example data of docs/analysing-data.md: examples/data/build-up.csv
+// (a synthetic gauge export) and examples/data/rates.csv, into the folder
+// given (default examples/data of the source tree).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "support/SyntheticGauge.h"
+
+int main(int argc, char** argv) {
+    const std::filesystem::path dir = argc > 1 ? argv[1] : WELLTEST_EXAMPLES_DIR "/data";
+    for (const auto& [name, text] : {std::pair{"build-up.csv", welltest::synthetic::exampleGaugeFile()},
+                                     std::pair{"rates.csv", welltest::synthetic::exampleRatesFile()}}) {
+        std::ofstream out(dir / name, std::ios::binary);
+        out << text;
+        out.close();
+        if (!out) {
+            std::cerr << "cannot write " << (dir / name).string() << "\n";
+            return 1;
+        }
+        std::cout << "wrote " << (dir / name).string() << "\n";
+    }
+    return 0;
+}
