@@ -38,9 +38,8 @@ char separator(Delimiter d) {
 // A field that may start a data row: a number, or something that looks
 // like a date or a clock time.
 bool timeLike(const std::string& f) {
-    if (f.empty() || !std::isdigit(static_cast<unsigned char>(f[0]))) return false;
-    return f.find_first_of("-/.:") != std::string::npos || parseNumber(f, false).has_value() ||
-           looksLikeDecimalComma(f);
+    if (parseNumber(f, false) || looksLikeDecimalComma(f)) return true;  // negative times too: the static record
+    return !f.empty() && std::isdigit(static_cast<unsigned char>(f[0])) && f.find_first_of("-/.:") != std::string::npos;
 }
 
 bool numberLike(const std::string& f) { return parseNumber(f, false).has_value() || looksLikeDecimalComma(f); }
@@ -238,13 +237,15 @@ TextTable readTable(const std::string& file, const TableLayout& layout) {
     } else {
         std::vector<std::vector<std::string>> split;
         for (const auto& l : content) split.push_back(splitFields(l.second, table.delimiter));
+        // The data begin with a row of data followed by another row that
+        // starts with a time, with as many fields (a mistake in the second
+        // row is reported there, not taken for the header's end).
+        const auto rowLike = [&](std::size_t k, std::size_t fields) {
+            return !split[k].empty() && timeLike(split[k][0]) && split[k].size() + 1 >= fields && split[k].size() <= fields + 1;
+        };
         for (std::size_t i = 0; i < split.size(); ++i) {
             if (!dataLike(split[i])) continue;
-            std::size_t run = 1;
-            while (i + run < split.size() && run < 3 && dataLike(split[i + run]) &&
-                   split[i + run].size() + 1 >= split[i].size() && split[i + run].size() <= split[i].size() + 1)
-                ++run;
-            if (run >= 3 || i + run == split.size()) {
+            if (i + 1 == split.size() || rowLike(i + 1, split[i].size())) {
                 first = i;
                 break;
             }
@@ -252,6 +253,16 @@ TextTable readTable(const std::string& file, const TableLayout& layout) {
         if (first == content.size())
             throw ModelError(file, std::string("has no rows of data (a time and a number on each line, separated by ") +
                                        "a " + delimiterName(table.delimiter) + ")");
+        // A row of data above the start: a line between them is no row of
+        // data, and would otherwise hide what stands above it.
+        for (std::size_t k = 0; k < first; ++k)
+            if (dataLike(split[k]) && split[k].size() == split[first].size()) {
+                std::size_t bad = k + 1;
+                while (bad < first && dataLike(split[bad])) ++bad;
+                throw ModelError(at(file, content[bad].first),
+                                 inQuotes(content[bad].second) + " is no row of data, but rows of data stand before it (line " +
+                                     std::to_string(content[k].first) + ") and after it");
+            }
         if (first > 0 && !(layout.headerLine && *layout.headerLine == 0)) {
             const auto& previous = split[first - 1];
             if (previous.size() >= 2) table.headerLine = content[first - 1].first;

@@ -134,6 +134,7 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
     report.timeUnit = times.unit;
     report.timeUnitSource = times.unitSource;
     data.origin = times.origin;
+    data.dateFormat = times.format;
 
     std::vector<double> raw, mpa;
     std::vector<int> lines;

@@ -10,6 +10,7 @@
 
 #include "data/DataUnits.h"
 #include "data/ImportOptions.h"
+#include "data/TimeStamps.h"
 
 namespace welltest::app {
 
@@ -41,6 +42,7 @@ struct GaugeData {
     // Date-time stamps: the microseconds of time 0 (at import, the first
     // stamp). None for times given as numbers.
     std::optional<std::int64_t> origin;
+    DateFormat dateFormat = DateFormat::detect;  // the stamps' format, as given or found
     GaugeImportReport report;
 
     std::size_t size() const { return time.size(); }

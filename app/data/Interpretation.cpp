@@ -198,10 +198,11 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
                                                   (*fp.totalCompressibility * *fp.porosity * *fp.thickness * *fp.area);
                             l.notes.push_back("p̄ from p* and the material balance (t_pDA " + significant(tpDA, 3) + ")");
                         } else {
-                            const double dt = *fp.area / (eta * fp.shapeFactor);
-                            const double x = superposition(periods, r.period, r.start + dt, TimeFunction::logarithm);
-                            average = r.pressureOfChange(m * x + b);
-                            l.notes.push_back("p̄ by Dietz's method at Δt = " + significant(dt) + " h (t_pDA " +
+                            // Pseudo-steady state at shut-in: p* − p̄ = m ln(C_A t_pDA)
+                            // (Matthews–Brons–Hazebroek), the pressure Dietz reads
+                            // on the line at Δt = A / (η C_A).
+                            average = pStar - m * std::log(fp.shapeFactor * tpDA);
+                            l.notes.push_back("p̄ for pseudo-steady state at the shut-in, p* − m ln(C_A t_pDA) (t_pDA " +
                                               significant(tpDA, 3) + ", C_A " + significant(fp.shapeFactor) + ")");
                         }
                         add(l, "averagePressure", "p̄", average, "MPa");

@@ -32,7 +32,8 @@ MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOpti
     MeasuredTest test;
     test.gauge = readGauge(gaugeFile, o.gauge);
     GaugeData& g = test.gauge;
-    const auto dateFormat = dateFormatNamed(o.gauge.dateFormat).value_or(DateFormat::detect);
+    // A --time-zero stamp is read as the gauge's stamps are.
+    const DateFormat dateFormat = g.origin ? g.dateFormat : dateFormatNamed(o.gauge.dateFormat).value_or(DateFormat::detect);
 
     // Where period 1 begins, in hours on the gauge's clock.
     double zero = 0.0;

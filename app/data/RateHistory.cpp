@@ -156,4 +156,17 @@ RateSchedule rateSchedule(const RateHistory& h, std::optional<double> end) {
     return s;
 }
 
+std::vector<FlowPeriod> flowPeriodsFromRateFile(const std::string& file, const RateImportOptions& options,
+                                                std::optional<double> lastDuration, const std::string& field) {
+    try {
+        const RateHistory h = readRateHistory(file, options);
+        if (h.end && lastDuration)
+            throw ModelError(file, "ends its last rate on its own last row: leave lastDuration out");
+        const std::optional<double> end = lastDuration ? std::optional<double>(h.start.back() + *lastDuration) : std::nullopt;
+        return rateSchedule(h, end).periods;
+    } catch (const ModelError& e) {
+        throw ModelError(field, e.what());
+    }
+}
+
 }  // namespace welltest::app

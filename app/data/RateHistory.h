@@ -48,4 +48,10 @@ struct RateSchedule {
 };
 RateSchedule rateSchedule(const RateHistory& history, std::optional<double> end);
 
+// The flow periods of a rate file for a model: `lastDuration` (h) ends the
+// last rate when the file does not. Throws ModelError naming `field`, the
+// file and its line.
+std::vector<FlowPeriod> flowPeriodsFromRateFile(const std::string& file, const RateImportOptions& options,
+                                                std::optional<double> lastDuration, const std::string& field);
+
 }  // namespace welltest::app

@@ -90,6 +90,7 @@ TimeValues readTimeColumn(const TextTable& table, std::size_t column, const Time
         }
         const DateFormat format =
             options.dateFormat == DateFormat::detect ? detectDateFormat(stamps, lines, table.file) : options.dateFormat;
+        out.format = format;
         out.unit = dateFormatName(format);
         out.unitSource = options.dateFormat == DateFormat::detect ? "detected" : "option";
         std::int64_t origin = 0;

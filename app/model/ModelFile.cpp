@@ -1,10 +1,12 @@
 #include "model/ModelFile.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "data/RateHistory.h"
 #include "model/GasComponentNames.h"
 #include "model/TimeNodes.h"
 
@@ -221,7 +223,31 @@ Schedule readSchedule(const json* value, const std::string& path) {
     return s;
 }
 
-std::vector<FlowPeriod> readFlowPeriods(ObjectReader& r) {
+// "flowPeriods": { "rateFile": "rates.csv", … }: the periods of a measured
+// rate history, its path relative to the model file's folder.
+std::vector<FlowPeriod> readRateFilePeriods(ObjectReader r, const std::filesystem::path& folder) {
+    const std::string file = r.string("rateFile");
+    RateImportOptions o;
+    o.rateUnit = r.string("rateUnit", "");
+    o.timeUnit = r.string("timeUnit", "");
+    o.dateFormat = r.string("dateFormat", "detect");
+    o.delimiter = r.string("delimiter", "detect");
+    o.timeColumn = r.string("timeColumn", "");
+    o.rateColumn = r.string("rateColumn", "");
+    if (r.has("decimalComma")) {
+        const json& v = r.required("decimalComma");
+        if (!v.is_boolean()) throw ModelError(r.at("decimalComma"), std::string("must be true or false (got ") + typeName(v) + ")");
+        o.decimalComma = v.get<bool>();
+    }
+    const std::optional<double> last = r.has("lastDuration") ? std::optional<double>(r.positive("lastDuration")) : std::nullopt;
+    r.finish();
+    const std::filesystem::path path = std::filesystem::path(file).is_absolute() ? std::filesystem::path(file) : folder / file;
+    return flowPeriodsFromRateFile(path.string(), o, last, r.at("rateFile"));
+}
+
+std::vector<FlowPeriod> readFlowPeriods(ObjectReader& r, const std::filesystem::path& folder) {
+    if (r.has("flowPeriods") && r.required("flowPeriods").is_object())
+        return readRateFilePeriods(ObjectReader(r.required("flowPeriods"), r.at("flowPeriods")), folder);
     const json& list = r.array("flowPeriods");
     const std::string path = r.at("flowPeriods");
     if (list.empty()) throw ModelError(path, "needs at least one flow period");
@@ -276,7 +302,7 @@ PathFracture readPathFracture(ObjectReader r) {
     return f;
 }
 
-Well readWell(ObjectReader r) {
+Well readWell(ObjectReader r, const std::filesystem::path& folder) {
     Well w;
     w.name = r.string("name");
     if (!validName(w.name))
@@ -311,7 +337,7 @@ Well readWell(ObjectReader r) {
                 throw ModelError(r.at("fracture.halfLength"), "must be more than twice the wellbore radius");
         }
     }
-    w.flowPeriods = readFlowPeriods(r);
+    w.flowPeriods = readFlowPeriods(r, folder);
     r.finish();
     return w;
 }
@@ -437,7 +463,7 @@ GasComposition parseComposition(const json& value, const std::string& path) {
     return c;
 }
 
-Model parseModel(const std::string& jsonText) {
+Model parseModel(const std::string& jsonText, const std::filesystem::path& folder) {
     json root;
     try {
         root = json::parse(jsonText);
@@ -459,7 +485,7 @@ Model parseModel(const std::string& jsonText) {
     if (wells.empty()) throw ModelError("wells", "needs at least one well");
     std::set<std::string> names;
     for (std::size_t i = 0; i < wells.size(); ++i) {
-        Well w = readWell(ObjectReader(wells[i], indexed("wells", i)));
+        Well w = readWell(ObjectReader(wells[i], indexed("wells", i)), folder);
         if (!names.insert(w.name).second)
             throw ModelError(indexed("wells", i) + ".name", "another well is already called \"" + w.name + "\"");
         m.wells.push_back(std::move(w));
@@ -479,7 +505,7 @@ Model readModelFile(const std::string& path) {
     if (!in) throw ModelError("", "cannot open the model file " + path);
     std::ostringstream text;
     text << in.rdbuf();
-    return parseModel(text.str());
+    return parseModel(text.str(), std::filesystem::path(path).parent_path());
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // model that names the field by its path in the file.
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -31,8 +32,9 @@ inline constexpr double kMaxGasInitialPressure = 79.0;
 // A composition must sum to 100 % within this many percent.
 inline constexpr double kCompositionSumTolerance = 0.01;
 
-// Parses and validates a model given as JSON text. Throws ModelError.
-Model parseModel(const std::string& jsonText);
+// Parses and validates a model given as JSON text. Files it names (a rate
+// file) are found relative to `folder`. Throws ModelError.
+Model parseModel(const std::string& jsonText, const std::filesystem::path& folder = {});
 
 // Reads, parses and validates a model file. Throws ModelError.
 Model readModelFile(const std::string& path);

@@ -1,0 +1,293 @@
+// Measured-data analysis against analytical solutions with known
+// parameters and gauge noise: the Bourdet derivative's plateau, the
+// semilog, √t, Cartesian and unit-slope lines and what they give.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "data/BourdetDerivative.h"
+#include "data/Editing.h"
+#include "data/Interpretation.h"
+#include "data/PeriodResponse.h"
+#include "support/AnalyticalSolutions.h"
+#include "support/SyntheticGauge.h"
+
+using namespace welltest;
+using namespace welltest::app;
+
+namespace {
+
+constexpr double kNoise = 0.0005;  // MPa
+
+ReservoirParams reservoir(double k = 50.0) {
+    ReservoirParams r;
+    r.initialPressure = 30.0;
+    r.permeability = k;
+    r.thickness = 10.0;
+    r.viscosity = 1.0;
+    r.volumeFactor = 1.2;
+    r.porosity = 0.15;
+    r.totalCompressibility = 0.001;
+    return r;
+}
+
+FormationProperties properties(const ReservoirParams& r, double radius = 0.1) {
+    FormationProperties p;
+    p.thickness = r.thickness;
+    p.viscosity = r.viscosity;
+    p.volumeFactor = r.volumeFactor;
+    p.porosity = r.porosity;
+    p.totalCompressibility = r.totalCompressibility;
+    p.wellRadius = radius;
+    return p;
+}
+
+std::vector<FlowPeriod> periodsOf(const std::vector<double>& durations, const std::vector<double>& rates) {
+    std::vector<FlowPeriod> p;
+    for (std::size_t i = 0; i < durations.size(); ++i) p.push_back({durations[i], rates[i]});
+    return p;
+}
+
+GaugeData gauge(const synthetic::GaugeRecord& g) {
+    GaugeData d;
+    d.file = "synthetic";
+    d.time = g.time;
+    d.pressure = g.pressure;
+    for (std::size_t i = 0; i < g.time.size(); ++i) {
+        d.line.push_back(static_cast<int>(i) + 1);
+        d.count.push_back(1);
+    }
+    return d;
+}
+
+// A vertical well with storage and skin: 80 m³/d for 24 h, then 48 h shut in.
+struct StorageSkinTest {
+    ReservoirParams res = reservoir();
+    analytic::VerticalWell well{0.1, 0.02, 3.0};
+    std::vector<double> durations{24.0, 48.0}, rates{80.0, 0.0};
+    GaugeData data;
+    std::vector<FlowPeriod> periods = periodsOf(durations, rates);
+
+    explicit StorageSkinTest(unsigned seed = 1) {
+        data = gauge(synthetic::record(synthetic::gaugeTimes(durations, 2.0), durations, rates, res.initialPressure,
+                                       [this](double t) { return analytic::verticalWellDrawdown(res, well, 1.0, t); },
+                                       kNoise, seed));
+    }
+    // The radial-flow level of the derivative: 1.866 q μ B / (2 k h).
+    double plateau() const { return 1.866 * 80.0 * res.viscosity * res.volumeFactor / (2.0 * res.permeability * res.thickness); }
+};
+
+const LineResult* lineOf(const PeriodAnalysis& a, LineKind kind) {
+    for (const LineResult& l : a.lines)
+        if (l.kind == kind) return &l;
+    return nullptr;
+}
+
+double value(const LineResult* l, const std::string& key) {
+    if (!l) return std::nan("");
+    return resultValue(*l, key).value_or(std::nan(""));
+}
+
+// Relative deviations of the derivative from `level` over elapsed times [a, b].
+std::vector<double> deviations(const PeriodResponse& r, double level, double a, double b) {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < r.size(); ++i)
+        if (r.elapsed[i] >= a && r.elapsed[i] <= b) out.push_back(r.derivative[i] / level - 1.0);
+    return out;
+}
+
+double rms(const std::vector<double>& v) {
+    return std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0) / static_cast<double>(v.size()));
+}
+
+double mean(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size()); }
+
+}  // namespace
+
+// The plain three-point derivative of a gauge record scatters in radial
+// flow; the default window of 0.1 brings it onto the plateau.
+TEST(DataAnalysis, SmoothedDerivativeLiesOnThePlateauWhereTheRawOneScatters) {
+    const StorageSkinTest t;
+    for (int period : {1, 2}) {
+        const PeriodResponse raw = periodResponse(t.data, t.periods, period, 0.0);
+        const PeriodResponse smooth = periodResponse(t.data, t.periods, period, kDefaultBourdetWindow);
+        const std::vector<double> r = deviations(raw, t.plateau(), 5.0, 20.0), s = deviations(smooth, t.plateau(), 5.0, 20.0);
+        std::printf("period %d, 5-20 h: raw derivative mean %+.2f %%, rms %.1f %%; L = 0.1: mean %+.2f %%, rms %.2f %%\n",
+                    period, 100 * mean(r), 100 * rms(r), 100 * mean(s), 100 * rms(s));
+        EXPECT_GT(rms(r), 0.2) << "period " << period;
+        EXPECT_LT(std::fabs(mean(s)), 0.01) << "period " << period;
+        EXPECT_LT(rms(s), 0.03) << "period " << period;
+    }
+}
+
+TEST(DataAnalysis, SemilogLineGivesPermeabilitySkinAndInitialPressure) {
+    const StorageSkinTest t;
+    for (int period : {1, 2}) {
+        for (const bool given : {false, true}) {
+            LineRanges ranges;
+            if (given) ranges.semilog = std::make_pair(4.0, 20.0);
+            const PeriodAnalysis a =
+                analysePeriod(periodResponse(t.data, t.periods, period, kDefaultBourdetWindow), t.periods, properties(t.res), ranges);
+            const LineResult* semilog = lineOf(a, LineKind::semilog);
+            ASSERT_NE(semilog, nullptr) << "period " << period;
+            const double k = value(semilog, "permeability"), s = value(semilog, "skin");
+            std::printf("period %d semilog %s (%.3g-%.3g h): k %.2f mD (%+.2f %%), S %.3f (%+.3f)\n", period,
+                        given ? "given" : "found", semilog->from, semilog->to, k, 100 * (k / 50 - 1), s, s - 3);
+            EXPECT_NEAR(k, 50.0, 0.02 * 50.0) << period << given;
+            EXPECT_NEAR(s, 3.0, 0.2) << period << given;
+            if (period == 2) EXPECT_NEAR(value(semilog, "pStar"), 30.0, 0.01);  // infinite-acting: p* = p_i
+            else EXPECT_TRUE(std::isnan(value(semilog, "pStar")));
+        }
+    }
+}
+
+TEST(DataAnalysis, UnitSlopeGivesTheStorage) {
+    const StorageSkinTest t;
+    for (int period : {1, 2}) {
+        const PeriodAnalysis a =
+            analysePeriod(periodResponse(t.data, t.periods, period, kDefaultBourdetWindow), t.periods, properties(t.res), {});
+        const double c = value(lineOf(a, LineKind::unitSlope), "storage");
+        std::printf("period %d unit slope: C %.4f m3/MPa (%+.1f %%)\n", period, c, 100 * (c / 0.02 - 1));
+        EXPECT_NEAR(c, 0.02, 0.05 * 0.02) << period;
+    }
+}
+
+// Linear flow to an infinite-conductivity fracture: Δp = m √t with
+// m = 1.866 q μ B √π / (h x_f √k √(281.46 μ φ c_t)).
+TEST(DataAnalysis, SquareRootLineGivesHalfLengthTimesRootPermeability) {
+    const ReservoirParams res = reservoir(5.0);
+    const double xf = 60.0;
+    const std::vector<double> durations{24.0}, rates{40.0};
+    const GaugeData d = gauge(synthetic::record(
+        synthetic::gaugeTimes(durations, 1.0), durations, rates, res.initialPressure,
+        [&](double t) { return analytic::fracturedWellDrawdown(res, xf, 1.0, t); }, kNoise, 3));
+    // Linear flow lasts to t_Dxf ≈ 0.016, here 0.45 h.
+    const double end = 0.016 * xf * xf / analytic::diffusivity(res);
+    LineRanges ranges;
+    ranges.squareRoot = std::make_pair(0.02, end);
+    FormationProperties fp = properties(res);
+    fp.permeability = res.permeability;
+    const PeriodAnalysis a =
+        analysePeriod(periodResponse(d, periodsOf(durations, rates), 1, kDefaultBourdetWindow), periodsOf(durations, rates), fp, ranges);
+    const LineResult* l = lineOf(a, LineKind::squareRoot);
+    ASSERT_NE(l, nullptr);
+    const double truth = xf * std::sqrt(res.permeability);
+    const double got = value(l, "halfLengthRootPermeability");
+    std::printf("sqrt(t) 0.02-%.2f h: xf*sqrt(k) %.2f (%+.2f %%), xf %.2f m\n", end, got, 100 * (got / truth - 1),
+                value(l, "halfLength"));
+    EXPECT_NEAR(got, truth, 0.03 * truth);
+    EXPECT_NEAR(value(l, "halfLength"), xf, 0.03 * xf);
+}
+
+// Pseudo-steady state of a well at the centre of a closed circle: Δp rises
+// as q B t / (24 c_t V_p), V_p = π r_e² h φ.
+TEST(DataAnalysis, CartesianLineGivesThePoreVolume) {
+    const ReservoirParams res = reservoir(50.0);
+    analytic::VerticalWell well{0.1, 0.0, 0.0, analytic::RadialBoundary::NoFlowCircle, 300.0};
+    const std::vector<double> durations{100.0}, rates{80.0};
+    const GaugeData d = gauge(synthetic::record(synthetic::gaugeTimes(durations, 1.0), durations, rates,
+                                                res.initialPressure,
+                                                [&](double t) { return analytic::verticalWellDrawdown(res, well, 1.0, t); },
+                                                kNoise, 5));
+    // Pseudo-steady state from t_DA ≈ 0.1: here about 9 h.
+    LineRanges ranges;
+    ranges.cartesian = std::make_pair(20.0, 100.0);
+    const PeriodAnalysis a = analysePeriod(periodResponse(d, periodsOf(durations, rates), 1, kDefaultBourdetWindow),
+                                           periodsOf(durations, rates), properties(res), ranges);
+    const double vp = value(lineOf(a, LineKind::cartesian), "poreVolume");
+    const double truth = 3.14159265358979 * 300.0 * 300.0 * res.thickness * res.porosity;
+    std::printf("Cartesian 20-100 h: Vp %.0f m3 (%+.2f %%), re %.1f m\n", vp, 100 * (vp / truth - 1),
+                value(lineOf(a, LineKind::cartesian), "equivalentRadius"));
+    EXPECT_NEAR(vp, truth, 0.03 * truth);
+}
+
+// The average pressure of a closed circle after a build-up: p_i less the
+// material balance of what was produced. A short drawdown (infinite-acting
+// at shut-in) takes p* less the balance, a long one (pseudo-steady state at
+// shut-in) p* − m ln(C_A t_pDA); there the early build-up already bends
+// under the boundary's pull, and p* extrapolated from it is low by a few
+// per cent of the depletion.
+TEST(DataAnalysis, AveragePressureOfAClosedCircle) {
+    const ReservoirParams res = reservoir(50.0);
+    for (const auto& [radius, drawdown] : {std::pair{2000.0, 10.0}, std::pair{600.0, 200.0}}) {
+        analytic::VerticalWell well{0.1, 0.0, 0.0, analytic::RadialBoundary::NoFlowCircle, radius};
+        const std::vector<double> durations{drawdown, 30.0}, rates{80.0, 0.0};
+        const GaugeData d = gauge(synthetic::record(
+            synthetic::gaugeTimes(durations, 1.0), durations, rates, res.initialPressure,
+            [&](double t) { return analytic::verticalWellDrawdown(res, well, 1.0, t); }, kNoise, 9));
+        FormationProperties fp = properties(res);
+        fp.area = 3.14159265358979 * radius * radius;
+        LineRanges ranges;
+        ranges.semilog = std::make_pair(0.5, 4.0);  // before the build-up sees the boundary
+        const PeriodAnalysis a = analysePeriod(periodResponse(d, periodsOf(durations, rates), 2, kDefaultBourdetWindow),
+                                               periodsOf(durations, rates), fp, ranges);
+        const double truth = res.initialPressure - res.volumeFactor * 80.0 * drawdown / 24.0 /
+                                                      (res.totalCompressibility * *fp.area * res.thickness * res.porosity);
+        const double got = value(lineOf(a, LineKind::semilog), "averagePressure");
+        std::printf("closed circle r_e %.0f m, drawdown %.0f h: p-bar %.4f MPa, truth %.4f (%+.4f)\n", radius, drawdown, got,
+                    truth, got - truth);
+        EXPECT_NEAR(got, truth, 0.03 * (res.initialPressure - truth) + 0.002);
+    }
+}
+
+// Periods of different rate changes fall on one normalised curve: Δp/|Δq|
+// and derivative/|Δq| of every period are the unit-rate response.
+TEST(DataAnalysis, NormalisedDerivativesOfEveryPeriodCoincide) {
+    const ReservoirParams res = reservoir(50.0);
+    const analytic::VerticalWell well{0.1, 0.02, 1.0};
+    const std::vector<double> durations{12.0, 12.0, 36.0}, rates{40.0, 100.0, 0.0};
+    const GaugeData d = gauge(synthetic::record(
+        synthetic::gaugeTimes(durations, 1.0), durations, rates, res.initialPressure,
+        [&](double t) { return analytic::verticalWellDrawdown(res, well, 1.0, t); }, kNoise, 11));
+    const double unit = 1.866 * res.viscosity * res.volumeFactor / (2.0 * res.permeability * res.thickness);
+    for (int period : {1, 2, 3}) {
+        const PeriodResponse r = periodResponse(d, periodsOf(durations, rates), period, kDefaultBourdetWindow);
+        std::vector<double> dev;
+        for (std::size_t i = 0; i < r.size(); ++i)
+            if (r.elapsed[i] >= 3.0 && r.elapsed[i] <= 10.0) dev.push_back(r.normalisedDerivative(i) / unit - 1.0);
+        std::printf("period %d (dq %+.0f): normalised derivative 3-10 h %+.2f %%\n", period, r.rateChange, 100 * mean(dev));
+        EXPECT_LT(std::fabs(mean(dev)), 0.015) << period;
+    }
+}
+
+TEST(DataAnalysis, DecimationKeepsTheReadingsAndThePeriodStarts) {
+    StorageSkinTest t;
+    const std::size_t before = t.data.size();
+    const auto startIndex = [](const GaugeData& d, double start) {
+        std::size_t i = 0;
+        while (i + 1 < d.size() && d.time[i + 1] <= start) ++i;
+        return i;
+    };
+    const double p1 = t.data.pressure[startIndex(t.data, 0.0)], p2 = t.data.pressure[startIndex(t.data, 24.0)];
+    const EditRecord e = decimate(t.data, t.periods, 10);
+    EXPECT_EQ(e.pointsBefore, static_cast<int>(before));
+    EXPECT_EQ(e.pointsAfter, static_cast<int>(t.data.size()));
+    EXPECT_LT(t.data.size(), before / 5);
+    EXPECT_EQ(std::accumulate(t.data.count.begin(), t.data.count.end(), std::size_t{0}), before);
+    // The pressures the periods' changes are taken from are the readings themselves.
+    EXPECT_EQ(t.data.pressure[startIndex(t.data, 0.0)], p1);
+    EXPECT_EQ(t.data.pressure[startIndex(t.data, 24.0)], p2);
+    // At most one point a bin: ten a decade of elapsed time, plus the kept ends.
+    std::size_t late = 0;
+    for (double x : t.data.time) late += x > 24.0 + 1.0 && x <= 24.0 + 10.0;
+    EXPECT_LE(late, 11u);
+    // The analysis stands: the semilog line of the build-up barely moves.
+    const PeriodAnalysis a = analysePeriod(periodResponse(t.data, t.periods, 2, kDefaultBourdetWindow), t.periods,
+                                           properties(t.res), {});
+    EXPECT_NEAR(value(lineOf(a, LineKind::semilog), "permeability"), 50.0, 1.0);
+}
+
+TEST(DataAnalysis, BourdetDerivativeOfAStraightLineIsItsSlopeForAnyWindow) {
+    std::vector<double> x, y;
+    for (int i = 0; i < 50; ++i) {
+        x.push_back(0.01 * i * i);  // uneven spacing
+        y.push_back(3.0 * x.back() + 1.0);
+    }
+    for (double window : {0.0, 0.1, 0.5, 100.0})
+        for (double d : bourdetDerivative(x, y, window)) EXPECT_NEAR(d, 3.0, 1e-12) << window;
+    // L = 0 is the three-point difference weighted by the distances.
+    const std::vector<double> cx{0.0, 1.0, 3.0}, cy{0.0, 1.0, 9.0};
+    EXPECT_DOUBLE_EQ(bourdetDerivative(cx, cy, 0.0)[1], (1.0 * 2.0 + 4.0 * 1.0) / 3.0);
+}
