@@ -14,6 +14,7 @@
 #include "data/Interpretation.h"
 #include "data/MeasuredTest.h"
 #include "data/NumberFormat.h"
+#include "data/TimeStamps.h"
 #include "model/ModelFile.h"
 #include "output/OutputFolder.h"
 #include "plot/MeasuredHistoryPlot.h"
@@ -21,6 +22,31 @@
 #include "plot/StraightLinePlot.h"
 
 namespace welltest::app {
+
+namespace {
+
+// A property: a finite number above 0 (and at most `highest`). CLI11's own
+// range checks let "nan" through.
+CLI::Validator positive(double highest = INFINITY) {
+    return CLI::Validator(
+        [highest](std::string& text) -> std::string {
+            double v = 0.0;
+            try {
+                std::size_t used = 0;
+                v = std::stod(text, &used);
+                if (used != text.size()) return "must be a number (got " + text + ")";
+            } catch (const std::exception&) {
+                return "must be a number (got " + text + ")";
+            }
+            if (!(std::isfinite(v) && v > 0.0 && v <= highest))
+                return "must be a finite number above 0" + (std::isfinite(highest) ? " and at most " + significant(highest) : "") +
+                       " (got " + text + ")";
+            return "";
+        },
+        "POSITIVE");
+}
+
+}  // namespace
 
 CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
     CLI::App* c = program.add_subcommand(
@@ -42,18 +68,18 @@ CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
         ->group(analysis);
     c->add_option("--cartesian-range", o.cartesianRange, "Elapsed times A,B (h) of a pseudo-steady-state line")->group(analysis);
     const std::string props = "Formation and fluid";
-    c->add_option("--thickness", o.thickness, "Net thickness h (m)")->check(CLI::PositiveNumber)->group(props);
-    c->add_option("--viscosity", o.viscosity, "Viscosity μ (mPa·s)")->check(CLI::PositiveNumber)->group(props);
-    c->add_option("--volume-factor", o.volumeFactor, "Formation volume factor B")->check(CLI::PositiveNumber)->group(props);
-    c->add_option("--porosity", o.porosity, "Porosity φ (fraction)")->check(CLI::Range(1e-6, 1.0))->group(props);
-    c->add_option("--compressibility", o.compressibility, "Total compressibility c_t (1/MPa)")->check(CLI::PositiveNumber)->group(props);
-    c->add_option("--well-radius", o.wellRadius, "Wellbore radius r_w (m)")->check(CLI::PositiveNumber)->group(props);
-    c->add_option("--area", o.area, "Drainage area A (m²), for the average pressure")->check(CLI::PositiveNumber)->group(props);
+    c->add_option("--thickness", o.thickness, "Net thickness h (m)")->check(positive())->group(props);
+    c->add_option("--viscosity", o.viscosity, "Viscosity μ (mPa·s)")->check(positive())->group(props);
+    c->add_option("--volume-factor", o.volumeFactor, "Formation volume factor B")->check(positive())->group(props);
+    c->add_option("--porosity", o.porosity, "Porosity φ (fraction)")->check(positive(1.0))->group(props);
+    c->add_option("--compressibility", o.compressibility, "Total compressibility c_t (1/MPa)")->check(positive())->group(props);
+    c->add_option("--well-radius", o.wellRadius, "Wellbore radius r_w (m)")->check(positive())->group(props);
+    c->add_option("--area", o.area, "Drainage area A (m²), for the average pressure")->check(positive())->group(props);
     c->add_option("--shape-factor", o.shapeFactor, "Dietz shape factor C_A of the drainage area (default 31.62, a circle)")
-        ->check(CLI::PositiveNumber)
+        ->check(positive())
         ->group(props);
     c->add_option("--permeability", o.permeability, "Permeability k (mD), for the fracture conductivity when no semilog line gives it")
-        ->check(CLI::PositiveNumber)
+        ->check(positive())
         ->group(props);
     c->add_option("-o,--output", o.outputDir, "Output folder (default out/<gauge name>-data)");
     return c;
@@ -216,6 +242,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
     writeTextFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
     folder.commit();
 
+    console.note("time 0: " + (test.zeroStamp ? formatStamp(*test.zeroStamp) + ", " : std::string()) + test.zeroSource);
     for (const std::string& n : test.gauge.report.notes) console.note(n);
     for (const std::string& n : test.notes) console.note(n);
     for (const std::string& w : warnings) console.warning(w);

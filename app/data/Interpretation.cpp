@@ -133,7 +133,7 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
             for (std::size_t i = f.range->first; i <= f.range->second; ++i)
                 sum += std::log((2.0 * r.change[i] - r.derivative[i]) / r.elapsed[i]);
             const double a = std::exp(sum / static_cast<double>(l.fit.points()));  // MPa/h
-            add(l, "logLogSlope", "slope", fitLine(lx, ly, f.range->first, f.range->second).slope, "");
+            add(l, "logLogSlope", "log-log slope", fitLine(lx, ly, f.range->first, f.range->second).slope, "");
             if (fp.volumeFactor) add(l, "storage", "C", dq * *fp.volumeFactor / (24.0 * a), "m3/MPa");
             else l.notes.push_back("C needs --volume-factor");
             out.lines.push_back(std::move(l));

@@ -53,7 +53,7 @@ std::string nearConstantWarning(const std::vector<double>& mpa, const std::strin
     const auto [lo, hi] = std::minmax_element(mpa.begin(), mpa.end());
     const double level = std::max(std::fabs(*lo), std::fabs(*hi));
     if (*hi - *lo > 5e-4 * level) return "";
-    return column + " changes by only " + number(*hi - *lo) + " MPa (" + number(100.0 * (*hi - *lo) / level) +
+    return column + " changes by only " + significant(*hi - *lo, 3) + " MPa (" + significant(100.0 * (*hi - *lo) / level, 3) +
            " %) over the whole record: a pressure would answer the rate changes; is it a temperature?";
 }
 

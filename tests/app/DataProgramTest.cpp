@@ -198,6 +198,25 @@ TEST_F(DataProgram, BadDataAreRefusedNamingTheLineAndTheProblem) {
     }
 }
 
+// A column that barely moves under a rate change is analysed, with a warning
+// that it may be no pressure.
+TEST_F(DataProgram, ANearlyConstantColumnIsWarnedAbout) {
+    std::string text = "time_h,value\n-0.5,90.1\n0,90.1\n";
+    for (int i = 1; i <= 30; ++i) text += std::to_string(0.1 * i) + "," + std::to_string(90.1 - 0.004 * std::log(1 + i)) + "\n";
+    std::string err;
+    ASSERT_EQ(welltest("data " + write("flat.csv", text).string() + " --durations 3 --rates 50 -o " + (dir_ / "flat").string(),
+                       nullptr, &err),
+              0)
+        << err;
+    EXPECT_NE(err.find("welltest: warning: " + (dir_ / "flat.csv").string() +
+                       " column 2 (\"value\") changes by only 0.0137 MPa (0.0152 %) over the whole record: a pressure would "
+                       "answer the rate changes; is it a temperature?"),
+              std::string::npos)
+        << err;
+    const json summary = json::parse(read(dir_ / "flat" / "summary.json"));
+    EXPECT_EQ(summary["warnings"].size(), 1u);
+}
+
 // Rates given as lists are read strictly, by data and loglog alike.
 TEST_F(DataProgram, RateListsMustBeFiniteNumbersInRange) {
     const fs::path gauge = write("drawdown.csv", drawdown());
