@@ -463,7 +463,9 @@ GasComposition parseComposition(const json& value, const std::string& path) {
     return c;
 }
 
-Model parseModel(const std::string& jsonText, const std::filesystem::path& folder) {
+Model parseModel(const std::string& jsonText) { return parseModelRelativeTo(jsonText, {}); }
+
+Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::path& folder) {
     json root;
     try {
         root = json::parse(jsonText);
@@ -505,7 +507,7 @@ Model readModelFile(const std::string& path) {
     if (!in) throw ModelError("", "cannot open the model file " + path);
     std::ostringstream text;
     text << in.rdbuf();
-    return parseModel(text.str(), std::filesystem::path(path).parent_path());
+    return parseModelRelativeTo(text.str(), std::filesystem::path(path).parent_path());
 }
 
 namespace {

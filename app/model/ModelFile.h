@@ -33,8 +33,10 @@ inline constexpr double kMaxGasInitialPressure = 79.0;
 inline constexpr double kCompositionSumTolerance = 0.01;
 
 // Parses and validates a model given as JSON text. Files it names (a rate
-// file) are found relative to `folder`. Throws ModelError.
-Model parseModel(const std::string& jsonText, const std::filesystem::path& folder = {});
+// file) are found relative to the current folder. Throws ModelError.
+Model parseModel(const std::string& jsonText);
+// The same, with the files it names found relative to `folder`.
+Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::path& folder);
 
 // Reads, parses and validates a model file. Throws ModelError.
 Model readModelFile(const std::string& path);

@@ -216,7 +216,7 @@ TEST_F(DataImport, ModelFileTakesItsFlowPeriodsFromARateFile) {
       "wells": [ { "name": "W1", "location": [0, 0],
                    "flowPeriods": { "rateFile": "rates.csv", "dateFormat": "dmy", "lastDuration": 48 } } ],
       "boundary": { "shape": "circle", "radius": 1000 } })";
-    const Model m = parseModel(model, dir_);
+    const Model m = parseModelRelativeTo(model, dir_);
     ASSERT_EQ(m.wells[0].flowPeriods.size(), 2u);  // the repeated rate merged
     EXPECT_NEAR(m.wells[0].flowPeriods[0].duration, 36.0, 1e-9);
     EXPECT_NEAR(m.wells[0].flowPeriods[0].rate, 314.5 * kBarrel, 1e-9);
@@ -227,7 +227,7 @@ TEST_F(DataImport, ModelFileTakesItsFlowPeriodsFromARateFile) {
     try {
         std::string text = model;
         text.replace(text.find("rates.csv"), 9, "bad.csv");
-        parseModel(text, dir_);
+        parseModelRelativeTo(text, dir_);
         FAIL() << "accepted rows out of order";
     } catch (const ModelError& e) {
         EXPECT_EQ(std::string(e.what()), "wells[0].flowPeriods.rateFile: " + (dir_ / "bad.csv").string() +
