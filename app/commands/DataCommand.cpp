@@ -98,7 +98,7 @@ void writeStraightLinePlot(const std::filesystem::path& stem, const PeriodAnalys
     StraightLineFigure f;
     f.first = l.fit.first;
     f.last = l.fit.last;
-    const std::string period = periodName(periods, r.period);
+    const std::string period = "period " + std::to_string(r.period);
     const double m = l.fit.slope, b = l.fit.intercept;
     if (l.kind == LineKind::semilog) {
         // Pressure against the superposition time on a log axis: the

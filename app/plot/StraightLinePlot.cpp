@@ -65,12 +65,17 @@ void plotStraightLine(const std::filesystem::path& stem, const StraightLineFigur
             pls.string(1, &mx, &my, "×");
             pls.ptex(mx, my, 1.0, 0.0, 1.1, (f.markerLabel + " ").c_str());
         }
+        // The results in the corner the points leave free: bottom right
+        // under a rising curve, top right over a falling one.
         pls.col0(colour::black);
-        double row = 2.0;
-        for (const std::string& a : f.annotations) {
-            pls.mtex("t", -row, 0.03, 0.0, a.c_str());
-            row += 1.5;
+        const bool rising = f.y.size() < 2 || f.y.back() >= f.y.front();
+        const std::size_t n = f.annotations.size();
+        pls.schr(0, 0.85);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double row = rising ? 1.0 + 1.5 * static_cast<double>(n - i) : 2.0 + 1.5 * static_cast<double>(i);
+            pls.mtex(rising ? "b" : "t", -row, 0.97, 1.0, f.annotations[i].c_str());
         }
+        pls.schr(0, 1.0);
     });
 }
 
