@@ -52,20 +52,22 @@ bool dataLike(const std::vector<std::string>& f) {
 }
 
 Delimiter detectDelimiter(const std::vector<std::pair<int, std::string>>& lines, bool decimalComma) {
-    // The last lines of an export are data: their separator is the file's.
+    // The last lines of an export are data: their separator is the character
+    // most of them hold (a tab before a semicolon before a comma when they
+    // tie; a broken last row does not outvote the others), else spaces.
     const std::size_t n = std::min<std::size_t>(lines.size(), 20);
-    int tabs = 0, semicolons = 0, commas = 0;
-    for (std::size_t i = lines.size() - n; i < lines.size(); ++i) {
-        const std::string& s = lines[i].second;
-        tabs += s.find('\t') != std::string::npos;
-        semicolons += s.find(';') != std::string::npos;
-        commas += s.find(',') != std::string::npos;
+    Delimiter best = Delimiter::whitespace;
+    std::size_t bestCount = 0;
+    for (const auto& [d, c] : {std::pair{Delimiter::tab, '\t'}, std::pair{Delimiter::semicolon, ';'}, std::pair{Delimiter::comma, ','}}) {
+        if (d == Delimiter::comma && decimalComma) continue;
+        std::size_t count = 0;
+        for (std::size_t i = lines.size() - n; i < lines.size(); ++i) count += lines[i].second.find(c) != std::string::npos;
+        if (count > bestCount && count * 2 >= n) {
+            best = d;
+            bestCount = count;
+        }
     }
-    const auto most = [n](int count) { return count * 5 >= static_cast<int>(n) * 4; };
-    if (most(tabs)) return Delimiter::tab;
-    if (most(semicolons)) return Delimiter::semicolon;
-    if (most(commas) && !decimalComma) return Delimiter::comma;
-    return Delimiter::whitespace;
+    return best;
 }
 
 // A header of names with spaces in a file whose fields are separated by

@@ -140,8 +140,9 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
     std::vector<int> lines;
     for (const TextRow& row : table.rows) {
         if (row.fields.size() <= p)
-            throw ModelError(at(file, row.line), "has no pressure (" + columnLabel(table, p) + "): " +
-                                                     std::to_string(row.fields.size()) + " fields");
+            throw ModelError(at(file, row.line), "has " + std::to_string(row.fields.size()) +
+                                                     (row.fields.size() == 1 ? " field" : " fields") + ": no pressure in " +
+                                                     columnLabel(table, p));
         const std::string& f = row.fields[p];
         const auto v = parseNumber(f, o.decimalComma);
         if (!v) {
