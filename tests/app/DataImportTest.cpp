@@ -186,6 +186,34 @@ TEST_F(DataImport, EveryLayoutGivesTheSameSeriesAndPeriods) {
     }
 }
 
+// The edits apply in their order — shift, then cuts on the shifted clock —
+// and each is recorded.
+TEST_F(DataImport, EditsShiftThenCutAndAreRecorded) {
+    const synthetic::GaugeRecord ref = reference();
+    std::string text = "time_h,pressure_MPa\n";
+    for (std::size_t i = 0; i < ref.time.size(); ++i) text += fixed(ref.time[i], 9) + "," + fixed(ref.pressure[i], 7) + "\n";
+    DataImportOptions o;
+    o.durations = "24,48";
+    o.rateList = "80,0";
+    o.edits.timeShift = 0.25;
+    o.edits.cuts = {"10,11", "30,30.5"};
+    const MeasuredTest t = loadMeasuredTest(write("gauge.csv", text).string(), o);
+    std::size_t kept = 0;
+    for (std::size_t i = 0, j = 0; i < ref.time.size(); ++i) {
+        const double shifted = ref.time[i] + 0.25;
+        if ((shifted >= 10 && shifted <= 11) || (shifted >= 30 && shifted <= 30.5)) continue;
+        ASSERT_LT(j, t.gauge.size());
+        EXPECT_NEAR(t.gauge.time[j++], shifted, 1e-9);
+        ++kept;
+    }
+    EXPECT_EQ(t.gauge.size(), kept);
+    ASSERT_EQ(t.edits.size(), 3u);
+    EXPECT_EQ(t.edits[0].edit + " " + t.edits[0].detail, "time shift +0.25 h");
+    EXPECT_EQ(t.edits[1].edit + " " + t.edits[1].detail, "cut 10 to 11 h");
+    EXPECT_EQ(t.edits[1].pointsBefore - t.edits[1].pointsAfter, 13);  // one every five minutes, both ends included
+    EXPECT_EQ(t.edits[2].pointsAfter, static_cast<int>(kept));
+}
+
 // Stamps with an offset from UTC compare by the instant they name.
 TEST(TimeStamps, FormatsOffsetsAndTheDayMonthOrder) {
     const auto iso = parseStamp("2024-03-12T08:00:00", DateFormat::iso);
