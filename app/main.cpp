@@ -13,19 +13,32 @@
 
 using namespace welltest::app;
 
+namespace {
+
+// -q and -v, accepted before the command and after it.
+void addGlobalOptions(CLI::App& app, bool& quiet, bool& verbose) {
+    app.add_flag("-q,--quiet", quiet, "Show nothing but errors")->group("Global options");
+    app.add_flag("-v,--verbose", verbose, "Show details, including every line the library writes")
+        ->group("Global options");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{"welltest: numerical pressure-transient (well-test) simulation on Netgen meshes"};
     app.require_subcommand(1);
     app.fallthrough();  // -q and -v may also follow the command
+    app.set_version_flag("--version", std::string("welltest ") + WELLTEST_VERSION, "Show the version and exit");
     bool quiet = false, verbose = false;
-    app.add_flag("-q,--quiet", quiet, "Show nothing but errors");
-    app.add_flag("-v,--verbose", verbose, "Show details, including every line the library writes");
+    addGlobalOptions(app, quiet, verbose);
 
     RunOptions run;
     CLI::App* runCmd = app.add_subcommand("run", "Simulate a model file and write results, plots and a summary");
     runCmd->add_option("model", run.modelFile, "Model file (JSON)")->required()->check(CLI::ExistingFile);
     runCmd->add_option("-o,--output", run.outputDir, "Output folder (default out/<model name>)");
-    runCmd->add_flag("--field", run.field, "Also write the pressure of every node at every time node (VTK, for ParaView)");
+    runCmd->add_flag("--vtk,--field", run.vtkField,
+                     "Also write the pressure of every mesh node at every time node as VTK files (field/, for "
+                     "ParaView); --field is its former name");
     runCmd->add_option("--lock-timeout", run.lockTimeoutSeconds,
                        "Seconds to wait for another simulation to free the shared-memory blocks (default 600)")
         ->check(CLI::NonNegativeNumber);
@@ -74,6 +87,9 @@ int main(int argc, char** argv) {
     gasCmd->add_option("--pressure", gas.pressure, "Pressure (MPa, gauge)")->required();
     gasCmd->add_flag("--table", gas.table, "Also print the pseudo-pressure table from 0 to the pressure");
     gasCmd->add_option("--table-file", gas.tableFile, "Write the table to this CSV file instead of standard output");
+
+    // Every command's help lists the options that apply to all of them.
+    for (CLI::App* command : app.get_subcommands({})) addGlobalOptions(*command, quiet, verbose);
 
     CLI11_PARSE(app, argc, argv);
     const Console console(quiet ? Verbosity::quiet : verbose ? Verbosity::verbose : Verbosity::normal);

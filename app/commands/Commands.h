@@ -22,7 +22,7 @@ inline constexpr double kDefaultLockTimeoutSeconds = 600.0;
 struct RunOptions {
     std::string modelFile;
     std::string outputDir;  // empty: out/<model name>
-    bool field = false;     // VTK pressure field of every time node
+    bool vtkField = false;  // VTK pressure field of every time node (--vtk)
     double lockTimeoutSeconds = kDefaultLockTimeoutSeconds;
     // Blocks of the run's own ("<documented name>.run-<process id>") instead
     // of the documented names: no wait for other simulations.

@@ -55,7 +55,7 @@ int logLogCommand(const LogLogOptions& o, const Console& console) {
         }
         const std::string file = "loglog-p" + std::to_string(p) + ".csv";
         writeLogLogCsv(folder.file(file), *points);
-        curves.push_back(logLogCurve(*points, periodLabel(periods, p)));
+        curves.push_back(logLogCurve(*points, flowPeriodLabel(periods, p, "m³/d")));
         char line[200];
         std::snprintf(line, sizeof line, "period %d: %zu points, Δp %.4g MPa after %.4g h\n", p, points->size(),
                       points->back().y, points->back().x);

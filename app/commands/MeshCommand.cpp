@@ -18,9 +18,10 @@ int meshCommand(const MeshOptions& options, const Console& console) {
     OutputFolder folder(options.outputDir.empty() ? defaultOutputDir(options.modelFile, "-mesh") : options.outputDir);
     MeshedModel meshed = meshModel(model);
     for (const std::string& note : meshed.notes) console.warning(note);
-    writeMeshPictures(folder, model, meshed);
+    const std::vector<std::string> pictures = writeMeshPictures(folder, model, meshed);
     nlohmann::ordered_json summary;
     summary["model"] = modelToJson(model);
+    summary["pictures"] = pictures;
     summary["mesh"] = statisticsToJson(meshed.statistics, meshed.geometry);
     summary["mesh"]["seconds"] = meshed.seconds;
     std::ofstream(folder.file("mesh.json")) << summary.dump(2) << '\n';

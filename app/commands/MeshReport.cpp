@@ -9,17 +9,25 @@ namespace welltest::app {
 std::vector<std::string> writeMeshPictures(const OutputFolder& folder, const Model& model, const MeshedModel& meshed) {
     std::vector<std::string> files;
     const MeshStatistics& st = meshed.statistics;
+    auto picture = [&](const std::string& name, const std::string& title, const Window& window) {
+        const MeshPicture p = plotMesh(folder.file(name), title, model, meshed.geometry, meshed.data, window);
+        files.push_back(name + ".png");
+        files.push_back(p.svgMeshLines ? name + ".svg"
+                                       : name + ".svg (features only: " + std::to_string(p.nodesInWindow) +
+                                             " nodes in view, over " + std::to_string(kSvgMeshLineNodeLimit) +
+                                             "; the mesh lines are in " + name + ".png)");
+    };
     char title[160];
     std::snprintf(title, sizeof title, "Mesh: %d nodes, %d elements", st.nodes, st.elements);
-    plotMesh(folder.file("mesh"), title, model, meshed.geometry, meshed.data, modelWindow(meshed.geometry));
-    files.insert(files.end(), {"mesh.png", "mesh.svg"});
+    picture("mesh", title, modelWindow(meshed.geometry));
     for (std::size_t i = 0; i < model.wells.size(); ++i) {
-        const std::string name = "mesh-" + model.wells[i].name;
-        std::snprintf(title, sizeof title, "Mesh around %s: %d production nodes", model.wells[i].name.c_str(),
-                      st.wells[i].productionNodes);
-        plotMesh(folder.file(name), title, model, meshed.geometry, meshed.data, wellWindow(model, meshed.geometry, i));
-        files.push_back(name + ".png");
-        files.push_back(name + ".svg");
+        const std::string& well = model.wells[i].name;
+        std::snprintf(title, sizeof title, "Mesh around %s: %d production nodes", well.c_str(), st.wells[i].productionNodes);
+        picture("mesh-" + well, title, wellWindow(model, meshed.geometry, i));
+        if (const auto close = wellboreWindow(model, meshed.geometry, i)) {
+            std::snprintf(title, sizeof title, "Wellbore of %s", well.c_str());
+            picture("mesh-" + well + "-wellbore", title, *close);
+        }
     }
     return files;
 }

@@ -69,7 +69,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     times.meshing = meshed.seconds;
     times.simulation = result.seconds;
     OutputChoices choices;
-    choices.vtkField = options.field;
+    choices.vtkField = options.vtkField;
     writeRunOutputs(folder, model, meshed, result, choices, times, start,
                     [&console](const std::string& text) { console.note(text); });
     throwIfInterrupted();

@@ -5,6 +5,8 @@
 
 #include <plplot/plstream.h>
 
+#include "plot/TextMetrics.h"
+
 namespace welltest::app {
 
 namespace colour {
@@ -26,19 +28,21 @@ void setPalette(plstream& pls) {
 }  // namespace
 
 void writeFigure(const std::filesystem::path& stem, const FigureSize& size,
-                 const std::function<void(plstream&)>& draw) {
-    for (const char* device : {"pngcairo", "svgcairo"}) {
+                 const std::function<void(plstream&, FigureDevice)>& draw, FigureFormats formats) {
+    for (FigureDevice device : {FigureDevice::png, FigureDevice::svg}) {
+        if (!(device == FigureDevice::png ? formats.png : formats.svg)) continue;
         std::filesystem::path file = stem;
-        file += device[0] == 'p' ? ".png" : ".svg";
+        file += device == FigureDevice::png ? ".png" : ".svg";
         {
             plstream pls;
-            pls.sdev(device);
+            pls.sdev(device == FigureDevice::png ? "pngcairo" : "svgcairo");
             pls.sfnam(file.c_str());
-            pls.spage(90.0, 90.0, size.width, size.height, 0, 0);
+            pls.spage(kFigureDotsPerInch, kFigureDotsPerInch, size.width, size.height, 0, 0);
             setPalette(pls);
             pls.init();
             pls.fontld(1);
-            draw(pls);
+            pls.schr(kFigureCharHeightMm, 1.0);
+            draw(pls, device);
         }  // the stream's end writes the file
         std::error_code ec;
         if (!std::filesystem::exists(file, ec) || std::filesystem::file_size(file, ec) == 0)

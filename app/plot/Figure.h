@@ -24,9 +24,18 @@ struct FigureSize {
     int height = 750;
 };
 
-// Draws the figure twice, into stem.png and stem.svg. Throws
-// std::runtime_error when a file cannot be written.
+enum class FigureDevice { png, svg };
+
+struct FigureFormats {
+    bool png = true;
+    bool svg = true;
+};
+
+// Draws the figure into stem.png and stem.svg (those of `formats`), with
+// the figures' character height (TextMetrics.h) set. `draw` learns which
+// device it draws on, so that a vector picture can leave out what only adds
+// size. Throws std::runtime_error when a file cannot be written.
 void writeFigure(const std::filesystem::path& stem, const FigureSize& size,
-                 const std::function<void(plstream&)>& draw);
+                 const std::function<void(plstream&, FigureDevice)>& draw, FigureFormats formats = {});
 
 }  // namespace welltest::app

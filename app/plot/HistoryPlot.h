@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "model/Model.h"
+#include "plot/Figure.h"
+#include "plot/LegendPlacement.h"
+#include "plot/PlotAxes.h"
 
 namespace welltest::app {
 
@@ -15,6 +18,23 @@ struct WellSeries {
     std::vector<double> pressure;  // MPa
     std::vector<FlowPeriod> periods;
 };
+
+// The plot as it is drawn: two frames over one time axis, their ticks and
+// labels, and the legend of the wells.
+struct HistoryLayout {
+    FigureSize page;
+    PixelBox pressureFrame, rateFrame;
+    Range time, pressure, rate;        // rate in units of rateScale
+    LinearTicks timeTicks, pressureTicks, rateTicks;
+    double rateScale = 1.0;            // plotted rate = rate / rateScale
+    std::string pressureLabel, rateLabel;
+    double yLabelOffsetChars = 0.0;    // both y labels, from their frame, in character heights
+    double yLabelScale = 1.0;          // of the character height, so that each fits its frame's height
+    Legend legend;
+    LegendPlacement placement;         // in the pressure frame, or to the right of it
+};
+
+HistoryLayout historyLayout(const std::vector<WellSeries>& wells, const std::string& rateUnit);
 
 // Writes stem.png and stem.svg.
 void plotHistory(const std::filesystem::path& stem, const std::string& title, const std::vector<WellSeries>& wells,

@@ -3,23 +3,51 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "geometry/GeometryBuilder.h"
 #include "mesh/MeshData.h"
+#include "plot/Figure.h"
+#include "plot/LegendPlacement.h"
+#include "plot/MeshWindows.h"
+#include "plot/PlotAxes.h"
+#include "plot/SubdomainOutlines.h"
 
 namespace welltest::app {
 
-struct Window {
-    Point lower, upper;
+// Above this many mesh nodes in its window, a mesh picture's SVG shows the
+// features and sub-domains without the mesh lines (the PNG has them): the
+// lines of a large mesh make an SVG of many megabytes that draws slowly.
+inline constexpr int kSvgMeshLineNodeLimit = 20000;
+
+// The picture as it is drawn.
+struct MeshLayout {
+    FigureSize page;
+    PixelBox frame;
+    Window window;
+    LinearTicks xTicks, yTicks;
+    double yLabelOffsetChars = 0.0;
+    // Mesh edges inside the window, joined into polylines; edges shorter
+    // than half a pixel are merged into their neighbours.
+    std::vector<std::vector<Point>> meshLines;
+    // Zones, damaged rings and barriers, filled by their outlines.
+    std::vector<OutlineLoop> fills;
+    int nodesInWindow = 0;
+    bool svgMeshLines = true;
+    Legend legend;  // what is drawn in the window, and nothing else
+    LegendPlacement placement;
 };
 
-// The whole model, or a window around one feature.
-Window modelWindow(const Geometry& geometry);
-// Around well i, wide enough to show its wellbore (and damaged ring) or its fractures.
-Window wellWindow(const Model& model, const Geometry& geometry, std::size_t well);
+MeshLayout meshLayout(const Model& model, const Geometry& geometry, const MeshData& mesh, const Window& window);
+
+// What a written mesh picture holds.
+struct MeshPicture {
+    int nodesInWindow = 0;
+    bool svgMeshLines = true;  // false: the SVG has the features only
+};
 
 // Writes stem.png and stem.svg.
-void plotMesh(const std::filesystem::path& stem, const std::string& title, const Model& model, const Geometry& geometry,
-              const MeshData& mesh, const Window& window);
+MeshPicture plotMesh(const std::filesystem::path& stem, const std::string& title, const Model& model,
+                     const Geometry& geometry, const MeshData& mesh, const Window& window);
 
 }  // namespace welltest::app

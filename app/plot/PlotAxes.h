@@ -1,8 +1,11 @@
-// Helpers shared by the plots: axis ranges and labelled log decades.
+// Helpers shared by the plots: axis ranges, labelled log decades, and
+// linear ticks whose labels the plot writes itself (so that their widths are
+// known before drawing, and no axis gets a "(x10⁴)" multiplier of its own).
 #pragma once
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace welltest::app {
@@ -31,5 +34,17 @@ struct Range {
         return {lo, hi};
     }
 };
+
+// Ticks of a linear axis at a step of 1, 2 or 5 times a power of ten.
+struct LinearTicks {
+    double step = 1.0;
+    int decimals = 0;
+    std::vector<double> values;  // inside the range
+    std::string label(double value) const;
+    double widestLabelEms() const;
+};
+
+// About `target` ticks over the range.
+LinearTicks linearTicks(const Range& range, int target);
 
 }  // namespace welltest::app

@@ -10,6 +10,7 @@
 #include "output/WellsCsv.h"
 #include "plot/HistoryPlot.h"
 #include "plot/LogLogPlot.h"
+#include "plot/RadialFlowLines.h"
 #include "run/ReportedResults.h"
 
 namespace welltest::app {
@@ -39,16 +40,25 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
         const Well& w = model.wells[i];
         const WellLogLog& set = reported.logLog[i];
         if (set.periods.empty()) continue;
-        const std::string prefix = set.against == w.name ? "" : "response to " + set.against + ", ";
         const Well* schedule = logLogSchedule(model, i);
+        const std::string rateUnit = model.fluid.gas ? "Sm³/d" : "m³/d";  // S: at standard conditions
         std::vector<LogLogCurve> curves;
+        std::vector<int> plotted;
         for (const auto& [p, points] : set.periods) {
             const std::string file = "loglog-" + w.name + "-p" + std::to_string(p) + ".csv";
             writeLogLogCsv(folder.file(file), points);
             files.push_back(file);
-            curves.push_back(logLogCurve(points, prefix + periodLabel(schedule->flowPeriods, p)));
+            curves.push_back(logLogCurve(points, flowPeriodLabel(schedule->flowPeriods, p, rateUnit)));
+            plotted.push_back(p);
         }
-        plotLogLog(folder.file("loglog-" + w.name), "Log-log diagnostic: " + w.name, curves);
+        LogLogPlotOptions plot;
+        // The gas history is the library's pressure, turned back from its
+        // pseudo-pressure: the plot says so.
+        plot.change = model.fluid.gas ? PressureChange::gasPressure : PressureChange::pressure;
+        plot.references = radialFlowLines(model, result.reservoir, i, schedule->flowPeriods, plotted);
+        const std::string title =
+            "Log-log diagnostic: " + w.name + (set.against == w.name ? "" : " (response to the rates of " + set.against + ")");
+        plotLogLog(folder.file("loglog-" + w.name), title, curves, plot);
         files.push_back("loglog-" + w.name + ".png");
         files.push_back("loglog-" + w.name + ".svg");
     }
@@ -63,7 +73,7 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
         series.push_back(std::move(s));
     }
     plotHistory(folder.file("history"), "Pressure and rate history", series,
-                model.fluid.gas ? "m³/d, standard" : "m³/d");
+                model.fluid.gas ? "Sm³/d" : "m³/d");
     files.insert(files.end(), {"history.png", "history.svg"});
     for (const std::string& f : writeMeshPictures(folder, model, meshed)) files.push_back(f);
 
