@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "output/NumberText.h"
+
 namespace welltest::app {
 
 namespace {
@@ -71,7 +73,7 @@ int writeVtkField(const std::filesystem::path& folder, const MeshData& mesh, con
                "  <UnstructuredGrid>\n"
                "    <FieldData>\n"
                "      <DataArray type=\"Float64\" Name=\"TimeValue\" NumberOfTuples=\"1\" format=\"ascii\">"
-            << s.time
+            << shortest(s.time)  // the time of wells.csv, to the last digit
             << "</DataArray>\n"
                "    </FieldData>\n"
                "    <Piece NumberOfPoints=\""
@@ -109,9 +111,7 @@ int writeVtkField(const std::filesystem::path& folder, const MeshData& mesh, con
         out.write(data.data(), static_cast<std::streamsize>(data.size()));
         out << "\n  </AppendedData>\n</VTKFile>\n";
         if (!out) throw std::runtime_error(std::string("cannot write ") + (folder / name).string());
-        char entry[160];
-        std::snprintf(entry, sizeof entry, "    <DataSet timestep=\"%.10g\" group=\"\" part=\"0\" file=\"%s\"/>\n", s.time, name);
-        pvd += entry;
+        pvd += "    <DataSet timestep=\"" + shortest(s.time) + "\" group=\"\" part=\"0\" file=\"" + name + "\"/>\n";
         ++written;
     }
     pvd += "  </Collection>\n</VTKFile>\n";

@@ -7,6 +7,7 @@
 #include <vector>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -59,6 +60,7 @@ fs::path Program::dir_;
 
 TEST_F(Program, RunWritesEveryResult) {
     const fs::path out = dir_ / "run";
+    // --field: the former name of --vtk, still understood.
     ASSERT_EQ(welltest("run " + (dir_ / "model.json").string() + " -o " + out.string() + " --field"), 0)
         << read(dir_ / "stderr.txt");
     // wells.csv: time and one column per well, one row per time node.
@@ -97,6 +99,20 @@ TEST_F(Program, RunWritesEveryResult) {
     // The library's banner and Netgen's chatter stay off standard output.
     EXPECT_EQ(read(dir_ / "stdout.txt").find("singlePhaseSolverNgMesh"), std::string::npos);
     EXPECT_EQ(read(dir_ / "stdout.txt").find("Meshing"), std::string::npos);
+}
+
+TEST_F(Program, VersionAndEveryCommandsHelp) {
+    std::string out;
+    ASSERT_EQ(welltest("--version", &out), 0);
+    EXPECT_TRUE(std::regex_match(out, std::regex("welltest [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out;
+    // The options of every command are listed with each command's own.
+    for (const char* command : {"run", "mesh", "loglog", "gas"}) {
+        ASSERT_EQ(welltest(std::string(command) + " --help", &out), 0) << command;
+        EXPECT_NE(out.find("-q,--quiet"), std::string::npos) << command << ":\n" << out;
+        EXPECT_NE(out.find("-v,--verbose"), std::string::npos) << command << ":\n" << out;
+    }
+    ASSERT_EQ(welltest("run --help", &out), 0);
+    EXPECT_NE(out.find("--vtk,--field"), std::string::npos) << out;
 }
 
 TEST_F(Program, QuietRunPrintsNothing) {
