@@ -106,7 +106,7 @@ TEST_F(Program, VersionAndEveryCommandsHelp) {
     ASSERT_EQ(welltest("--version", &out), 0);
     EXPECT_TRUE(std::regex_match(out, std::regex("welltest [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out;
     // The options of every command are listed with each command's own.
-    for (const char* command : {"run", "mesh", "loglog", "gas"}) {
+    for (const char* command : {"run", "mesh", "loglog", "gas", "batch"}) {
         ASSERT_EQ(welltest(std::string(command) + " --help", &out), 0) << command;
         EXPECT_NE(out.find("-q,--quiet"), std::string::npos) << command << ":\n" << out;
         EXPECT_NE(out.find("-v,--verbose"), std::string::npos) << command << ":\n" << out;
