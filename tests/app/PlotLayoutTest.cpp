@@ -245,9 +245,17 @@ struct Meshed {
         for (auto it = extra.begin(); it != extra.end(); ++it) j[it.key()] = it.value();
         return j.dump();
     }
+    // The legend's entries; on the way, no mesh node in view lies under its box.
     std::vector<std::string> legend(const Window& w) const {
+        const MeshLayout L = meshLayout(model, m.geometry, m.data, w);
+        for (Point p : m.data.nodes) {
+            if (!w.contains(p)) continue;
+            const Point px{L.frame.x0 + (p.x - w.lower.x) / w.side() * L.frame.width(),
+                           L.frame.y0 + (p.y - w.lower.y) / w.side() * L.frame.height()};
+            EXPECT_FALSE(inside(px, L.placement.box, 0.0)) << "node at " << p.x << ", " << p.y;
+        }
         std::vector<std::string> t;
-        for (const LegendEntry& e : meshLayout(model, m.geometry, m.data, w).legend.entries) t.push_back(e.text);
+        for (const LegendEntry& e : L.legend.entries) t.push_back(e.text);
         return t;
     }
     Model model;
