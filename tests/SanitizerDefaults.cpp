@@ -6,13 +6,20 @@
 // The same goes for PLplot's loaded device drivers and for the font caches
 // that fontconfig and Pango fill when its cairo driver draws text, all kept
 // for the life of the process.
+//
+// And the sanitizer's own: starting a thread, AddressSanitizer asks glibc for
+// the thread's stack through pthread_getattr_np, whose buffer it never frees;
+// under load this shows now and then as a 32-byte leak of any program whose
+// libraries start threads (OpenBLAS starts its workers as it loads), and
+// fails a test that passed.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:ngcore::Demangle\n"
            "leak:libltdl.so\n"
            "leak:libfontconfig.so\n"
            "leak:libpango-1.0.so\n"
            "leak:libpangoft2-1.0.so\n"
-           "leak:libpangocairo-1.0.so\n";
+           "leak:libpangocairo-1.0.so\n"
+           "leak:__pthread_getattr_np\n";
 }
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
