@@ -241,7 +241,8 @@ struct Meshed {
                    {{"initialPressure", 30}, {"permeability", 10}, {"thickness", 10}, {"viscosity", 1},
                     {"volumeFactor", 1}, {"porosity", 0.2}, {"totalCompressibility", 0.001}}},
                   {"wells", wells},
-                  {"boundary", {{"shape", "polygon"}, {"points", {{-600, -600}, {600, -600}, {600, 600}, {-600, 600}}}}}};
+                  {"boundary", {{"shape", "polygon"}, {"points", {{-600, -600}, {600, -600}, {600, 600}, {-600, 600}}}}},
+                  {"mesh", {{"farSize", 200}}}};
         for (auto it = extra.begin(); it != extra.end(); ++it) j[it.key()] = it.value();
         return j.dump();
     }
