@@ -13,7 +13,7 @@
 
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
-#include "output/LogLogData.h"
+#include "run/ReportedResults.h"
 #include "run/Simulation.h"
 
 using namespace welltest::app;
@@ -30,6 +30,8 @@ struct Derivative {
 // log-log slope somewhere in a window, a dip below a level.
 enum class Kind { follows, steepestSlope, dipsBelow };
 
+// Windows end a few records before their period does: the derivative's
+// stencil reaches past the last records only one-sidedly.
 struct Claim {
     const char* what;
     std::string well;
@@ -62,30 +64,30 @@ auto radialLevel(double factor = 1.0, double permeabilityMultiplier = 1.0) {
 
 const std::vector<Example>& examples() {
     static const std::vector<Example> list = {
-        {"vertical-well.json", {{"radial flow after storage and skin", "W1", 1, Kind::follows, 8, 24, radialLevel()}}},
+        {"vertical-well.json", {{"radial flow after storage and skin", "W1", 1, Kind::follows, 8, 20, radialLevel()}}},
         {"fractured-well.json",
          {{"linear flow: a half slope", "F1", 1, Kind::steepestSlope, 0.01, 10,
            [](const Model&, const welltest::ReservoirParams&, double) { return 0.5; }},
-          {"pseudo-radial flow", "F1", 1, Kind::follows, 1200, 2000, radialLevel()}}},
-        {"multi-fractured-well.json", {{"pseudo-radial flow of the system", "H1", 1, Kind::follows, 1000, 3000, radialLevel()}}},
+          {"pseudo-radial flow", "F1", 1, Kind::follows, 1200, 1700, radialLevel()}}},
+        {"multi-fractured-well.json", {{"pseudo-radial flow of the system", "H1", 1, Kind::follows, 1000, 2500, radialLevel()}}},
         {"fault-polygon.json",
          {{"first plateau: radial flow", "W1", 1, Kind::follows, 0.5, 2, radialLevel()},
           {"the sealing fault doubles it", "W1", 1, Kind::follows, 200, 900, radialLevel(2.0)}}},
         {"composite-zone.json",
          {{"first plateau: the inner zone's radial flow", "W1", 1, Kind::follows, 0.1, 0.5, radialLevel(1.0, 5.0)},
-          {"second plateau, five times higher: the outer reservoir", "W1", 1, Kind::follows, 300, 1000, radialLevel()}}},
+          {"second plateau, five times higher: the outer reservoir", "W1", 1, Kind::follows, 300, 900, radialLevel()}}},
         {"natural-fracture.json",
          {{"radial flow before the fracture", "W1", 1, Kind::follows, 0.6, 2, radialLevel()},
           {"a dip below the radial line while the pressure reaches the fracture", "W1", 1, Kind::dipsBelow, 5, 100,
            radialLevel(0.85)}}},
         {"interference.json",
-         {{"the observation well on the line source 150 m away", "OBS", 1, Kind::follows, 20, 72,
+         {{"the observation well on the line source 150 m away", "OBS", 1, Kind::follows, 20, 65,
            [](const Model& m, const welltest::ReservoirParams& r, double t) {
                const double eta = m.reservoir.permeability /
                                   (281.46 * r.viscosity * m.reservoir.porosity * m.reservoir.totalCompressibility);
                return radialLevel()(m, r, t) * std::exp(-150.0 * 150.0 / (4.0 * eta * t));
            }}}},
-        {"gas-well.json", {{"radial flow in gas properties at the initial pressure", "G1", 1, Kind::follows, 8, 48, radialLevel()}}},
+        {"gas-well.json", {{"radial flow in gas properties at the initial pressure", "G1", 1, Kind::follows, 8, 40, radialLevel()}}},
     };
     return list;
 }
@@ -112,20 +114,21 @@ TEST_P(ExampleClaims, ShowsTheRegimesItsReadmeLineNames) {
     settings.blockSet = "claims-" + std::to_string(::getpid()) + "-" + std::string(e.file).substr(0, 8);
     const SimulationResult result = simulate(model, meshed, settings);
     checkSimulation(result, meshed);
+    const ReportedResults reported = reportedResults(model, result);
 
     for (const Claim& c : e.claims) {
         SCOPED_TRACE(std::string(e.file) + ": " + c.what);
         std::size_t well = 0;
         while (well < model.wells.size() && model.wells[well].name != c.well) ++well;
         ASSERT_LT(well, model.wells.size());
-        // An observation well's data are taken against the producer's periods.
-        const std::vector<FlowPeriod>& periods = model.wells[0].flowPeriods;
-        const auto points = logLogOfPeriod(result.records.wells[well].history, periods, c.period);
-        ASSERT_TRUE(points.has_value());
+        // The log-log data as the run writes and plots them (an observation
+        // well's taken against the producer's periods).
+        const auto& periods = reported.logLog[well].periods;
+        ASSERT_TRUE(periods.count(c.period));
         Derivative D;
-        for (std::size_t i = 0; i + 1 < points->size(); ++i) {  // the last record has no derivative
-            D.t.push_back((*points)[i].x);
-            D.d.push_back((*points)[i].z);
+        for (const welltest::DataPoint& p : periods.at(c.period)) {
+            D.t.push_back(p.x);
+            D.d.push_back(p.z);
         }
         int inWindow = 0;
         switch (c.kind) {
