@@ -50,4 +50,9 @@ void writeFigure(const std::filesystem::path& stem, const FigureSize& size,
     }
 }
 
+void writeFigure(const std::filesystem::path& stem, const FigureSize& size, const std::function<void(plstream&)>& draw,
+                 FigureFormats formats) {
+    writeFigure(stem, size, [&draw](plstream& pls, FigureDevice) { draw(pls); }, formats);
+}
+
 }  // namespace welltest::app

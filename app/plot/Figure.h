@@ -37,5 +37,8 @@ struct FigureFormats {
 // size. Throws std::runtime_error when a file cannot be written.
 void writeFigure(const std::filesystem::path& stem, const FigureSize& size,
                  const std::function<void(plstream&, FigureDevice)>& draw, FigureFormats formats = {});
+// The same for a figure drawn alike on both devices.
+void writeFigure(const std::filesystem::path& stem, const FigureSize& size, const std::function<void(plstream&)>& draw,
+                 FigureFormats formats = {});
 
 }  // namespace welltest::app
