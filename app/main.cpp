@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
     runCmd->add_flag("--private-blocks", run.privateBlocks,
                      "Keep the linear system in blocks of this run's own (/MYSHARE_XA.run-PID ...) instead of the "
                      "documented names, so that the run does not wait for other simulations");
+    bool noPlots = false;
+    runCmd->add_flag("--no-plots", noPlots,
+                     "Write the data files and the summary only, no pictures (what a study keeps of its cases)");
 
     BatchOptions batch;
     CLI::App* batchCmd = app.add_subcommand(
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
     gasCmd->add_option("--table-file", gas.tableFile, "Write the table to this CSV file instead of standard output");
 
     CLI11_PARSE(app, argc, argv);
+    run.plots = !noPlots;
     const Console console(quiet ? Verbosity::quiet : verbose ? Verbosity::verbose : Verbosity::normal);
     const InterruptHandlers interrupts;
     // A command stopped by a signal has removed what it had started to write.

@@ -28,6 +28,7 @@ struct RunOptions {
     // of the documented names: no wait for other simulations.
     bool privateBlocks = false;
     std::string timeScheme;  // empty: the model's schedule.timeScheme
+    bool plots = true;       // false: data files and summary only
 };
 int runCommand(const RunOptions& options, const Console& console);
 
