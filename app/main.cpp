@@ -50,6 +50,22 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     batchCmd->add_flag("--vtk,--field", batch.vtk, "Also write every case's pressure field (VTK)");
 
+    StudyOptions study;
+    CLI::App* studyCmd = app.add_subcommand(
+        "study", "Run the cases of a study file (parameters varied over a base model), alone or under mpirun, "
+                 "with a table of the cases and plots over them");
+    studyCmd->add_option("study", study.studyFile, "Study file (JSON)")->required()->check(CLI::ExistingFile);
+    studyCmd->add_option("-o,--output", study.outputDir,
+                         "Output folder (default out/<study name>); a study started again with the same folder runs "
+                         "only the cases it does not hold yet");
+    studyCmd->add_option("-j,--jobs", study.jobs,
+                         "Cases at once (default: one per core; under mpirun: per rank, default 1)")
+        ->check(CLI::PositiveNumber);
+    studyCmd->add_flag("--case-outputs", study.caseOutputs,
+                       "Keep every output of every case, pictures included (default: its data files and summary)");
+    studyCmd->add_flag("--fresh", study.fresh, "Discard an earlier study or output of welltest in the output folder");
+    studyCmd->add_flag("--retry-failed", study.retryFailed, "Run the cases that failed in an earlier start again");
+
     MeshOptions mesh;
     CLI::App* meshCmd = app.add_subcommand("mesh", "Mesh a model file only: mesh pictures and statistics");
     meshCmd->add_option("model", mesh.modelFile, "Model file (JSON)")->required()->check(CLI::ExistingFile);
@@ -91,6 +107,7 @@ int main(int argc, char** argv) {
         if (*runCmd) return runCommand(run, console);
         if (*meshCmd) return meshCommand(mesh, console);
         if (*batchCmd) return batchCommand(batch, console);
+        if (*studyCmd) return studyCommand(study, console);
         if (*loglogCmd) return logLogCommand(loglog, console);
         if (*dataCmd) return dataCommand(data, console);
         if (*gasCmd) return gasCommand(gas, console);

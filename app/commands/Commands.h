@@ -41,6 +41,17 @@ struct BatchOptions {
 };
 int batchCommand(const BatchOptions& options, const Console& console);
 
+struct StudyOptions {
+    std::string studyFile;
+    std::string outputDir;    // empty: out/<study name>
+    int jobs = 0;             // cases at once (per rank under MPI); 0: one per core, or one per rank under MPI
+    bool caseOutputs = false; // keep every output of every case, pictures included
+    bool fresh = false;       // discard an earlier study in the output folder
+    bool retryFailed = false; // run the failed cases of an earlier start again
+};
+// Runs alone, or as any rank of an MPI job (rank 0 coordinates).
+int studyCommand(const StudyOptions& options, const Console& console);
+
 struct MeshOptions {
     std::string modelFile;
     std::string outputDir;  // empty: out/<model name>-mesh
