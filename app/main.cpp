@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     CLI::App* studyCmd = app.add_subcommand(
         "study", "Run the cases of a study file (parameters varied over a base model), alone or under mpirun, "
                  "with a table of the cases and plots over them");
-    studyCmd->add_option("study", study.studyFile, "Study file (JSON)")->required()->check(CLI::ExistingFile);
+    // Not checked here: under MPI only rank 0 reads it, and the other ranks
+    // may run where it does not exist.
+    studyCmd->add_option("study", study.studyFile, "Study file (JSON)")->required();
     studyCmd->add_option("-o,--output", study.outputDir,
                          "Output folder (default out/<study name>); a study started again with the same folder runs "
                          "only the cases it does not hold yet");

@@ -58,7 +58,7 @@ void drawColourBar(plstream& pls, const ColourScale& scale, const std::string& l
     }
     pls.col0(colour::black);
     pls.box("bc", 0, 0, scale.log ? "bcmstvl" : "bcmstv", 0, 0);
-    pls.mtex("r", scale.log ? 5.0 : 6.0, 0.5, 0.5, label.c_str());
+    pls.mtex("r", 4.5, 0.5, 0.5, label.c_str());
 }
 
 }  // namespace welltest::app

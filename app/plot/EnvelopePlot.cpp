@@ -123,7 +123,7 @@ void plotEnvelope(const std::filesystem::path& stem, const std::string& title, c
         PLFLT boxWidths[] = {0, 1, 0, 1, 0};
         PLINT textColours[] = {colour::black, colour::black, colour::black, colour::black, colour::black};
         PLFLT w = 0, h = 0;
-        pls.legend(&w, &h, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, PL_POSITION_INSIDE | PL_POSITION_BOTTOM | PL_POSITION_RIGHT,
+        pls.legend(&w, &h, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, PL_POSITION_INSIDE | PL_POSITION_TOP | PL_POSITION_LEFT,
                    0.02, 0.02, 0.08, colour::background, colour::black, 1, 0, 0, 5, opts, 1.0, 0.9, 1.8, 0.0,
                    textColours, texts, boxColours, patterns, scales, boxWidths, lineColours, styles, widths, nullptr,
                    nullptr, nullptr, nullptr);

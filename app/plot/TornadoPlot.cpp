@@ -35,10 +35,11 @@ void plotTornado(const std::filesystem::path& stem, const std::string& title, co
     }
     const Range xr = x.padded(0.2);
     const int n = static_cast<int>(bars.size());
-    const int height = std::max(400, 160 + 70 * n);
+    // Room above the bars for the title and the legend, below for the axis.
+    const int height = 200 + 70 * std::max(n, 2);
     writeFigure(stem, {1000, height}, [&](plstream& pls) {
         pls.adv(0);
-        pls.vpor(0.22, 0.95, 0.1 + 40.0 / height, 0.9 - 40.0 / height);
+        pls.vpor(0.22, 0.95, 75.0 / height, 1.0 - 125.0 / height);
         pls.wind(xr.low, xr.high, 0.0, n);
         pls.col0(colour::lightGrey);
         pls.width(0.5);
@@ -47,7 +48,8 @@ void plotTornado(const std::filesystem::path& stem, const std::string& title, co
         pls.width(1.0);
         pls.box("bcnst", 0, 0, "bc", 0, 0);
         pls.schr(0, 1.1);
-        pls.lab(figure.c_str(), "", title.c_str());
+        pls.mtex("t", 5.5, 0.5, 0.5, title.c_str());
+        pls.mtex("b", 3.0, 0.5, 0.5, figure.c_str());
         pls.schr(0, 0.9);
         for (int k = 0; k < n; ++k) {
             const TornadoBar& b = bars[static_cast<std::size_t>(k)];
@@ -75,14 +77,14 @@ void plotTornado(const std::filesystem::path& stem, const std::string& title, co
         pls.schr(0, 1.0);
 
         const std::string baseText = "base case: " + number(base);
-        const char* texts[] = {"lowest value of the parameter", "highest value of the parameter", baseText.c_str()};
+        const char* texts[] = {"at its lowest value", "at its highest value", baseText.c_str()};
         PLINT opts[] = {PL_LEGEND_COLOR_BOX, PL_LEGEND_COLOR_BOX, PL_LEGEND_LINE};
         PLINT boxColours[] = {colour::blue, colour::red, 0}, patterns[] = {0, 0, 0}, styles[] = {1, 1, 2};
         PLINT lineColours[] = {0, 0, colour::black}, textColours[] = {colour::black, colour::black, colour::black};
         PLFLT scales[] = {0.8, 0.8, 1}, boxWidths[] = {1, 1, 0}, widths[] = {1, 1, 1};
         PLFLT w = 0, h = 0;
-        pls.legend(&w, &h, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, PL_POSITION_OUTSIDE | PL_POSITION_BOTTOM,
-                   0.0, 0.07, 0.1, colour::background, colour::black, 1, 3, 1, 3, opts, 1.0, 0.9, 1.8, 0.0,
+        pls.legend(&w, &h, PL_LEGEND_BACKGROUND | PL_LEGEND_ROW_MAJOR, PL_POSITION_OUTSIDE | PL_POSITION_TOP, 0.0, 0.02,
+                   0.05, colour::background, colour::black, 1, 1, 3, 3, opts, 1.0, 0.8, 1.5, 0.0,
                    textColours, texts, boxColours, patterns, scales, boxWidths, lineColours, styles, widths, nullptr,
                    nullptr, nullptr, nullptr);
     });

@@ -148,7 +148,10 @@ StudyParameter parameterOf(const json& p, const std::string& path, const json& b
     try {
         out.base = modelNumber(base, out.pointer);
     } catch (const ModelError& e) {
-        throw StudyError(path + ".pointer", e.what());
+        std::string why = e.what();
+        if (why.find("no such field") != std::string::npos)
+            why += " (a field left to its default cannot be varied: write it into the base model with its base value)";
+        throw StudyError(path + ".pointer", why);
     }
     out.name = nameFromPointer(out.pointer);
     if (p.contains("name")) {

@@ -129,7 +129,9 @@ StudyFolder::StudyFolder(fs::path target, const json& definition, bool fresh)
 
     try {
         const fs::path state = target_ / kState;
-        if (fs::exists(state, ec)) {
+        if (fresh) {
+            // whatever the folder holds goes
+        } else if (fs::exists(state, ec)) {
             json earlier;
             try {
                 earlier = json::parse(readAll(state));
@@ -137,11 +139,11 @@ StudyFolder::StudyFolder(fs::path target, const json& definition, bool fresh)
             }
             if (earlier.is_object() && earlier.value("definition", json()) == definition) {
                 resumed_ = true;
-            } else if (!fresh) {
+            } else {
                 throw std::runtime_error(target_.string() + " holds another study (its base model, parameters or "
                                          "design differ); choose another -o, or give --fresh to discard its cases");
             }
-        } else if (!onlyOurs(target_) && !fresh) {
+        } else if (!onlyOurs(target_)) {
             throw std::runtime_error(target_.string() + " holds another output of welltest; choose another -o, or "
                                      "give --fresh to replace it");
         }

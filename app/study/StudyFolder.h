@@ -29,8 +29,9 @@ class StudyFolder {
 public:
     // Opens the folder for the study of `definition`: a new or empty folder,
     // or one holding the same study (resumed). Another study in it, or
-    // another output of welltest, is replaced only with `fresh`; a folder
-    // that is not welltest's is never touched. Throws std::runtime_error.
+    // another output of welltest, is refused; `fresh` empties a folder of
+    // welltest's whatever it holds. A folder that is not welltest's is never
+    // touched. Throws std::runtime_error.
     StudyFolder(std::filesystem::path target, const nlohmann::json& definition, bool fresh);
     ~StudyFolder();
     StudyFolder(const StudyFolder&) = delete;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "study/CaseData.h"
 #include "study/StudyError.h"
@@ -151,4 +152,15 @@ TEST(StudyFile, FiguresAreInterpolatedInLogTime) {
     EXPECT_DOUBLE_EQ(interpolateInLogTime({0, 0.01, 0.1}, {30, 29, 28}, 0.005, false), 29.5);
     EXPECT_TRUE(std::isnan(interpolateInLogTime(t, p, 1e-3, false)));
     EXPECT_TRUE(std::isnan(interpolateInLogTime(t, p, 1e3, false)));
+}
+
+TEST(StudyFile, EveryExampleStudyIsValid) {
+    int studies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(WELLTEST_EXAMPLES_DIR "/studies")) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_NO_THROW(readStudyFile(entry.path().string()));
+        ++studies;
+    }
+    EXPECT_GE(studies, 3);
 }

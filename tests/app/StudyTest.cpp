@@ -290,6 +290,8 @@ TEST_F(Study, InterruptedAndKilledStudyRunsOnlyItsMissingCasesWhenStartedAgain) 
         "parameters": [ { "pointer": "/reservoir/permeability", "values": [10, 15] } ], "design": "grid" })"));
     EXPECT_EQ(welltest("study " + other.string() + " -o " + out.string()), 1);
     EXPECT_NE(log().find("holds another study"), std::string::npos) << log();
+    ASSERT_EQ(welltest("study " + other.string() + " -o " + out.string() + " --fresh -j 2"), 0) << log();
+    EXPECT_EQ(committed(out).size(), 2u) << "--fresh discards the earlier cases";
 }
 
 TEST_F(Study, TornadoAndEnvelopeFollowTheRadialFlowDerivative) {
