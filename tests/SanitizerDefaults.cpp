@@ -5,8 +5,8 @@
 //
 // The same goes for PLplot's loaded device drivers and for the font caches
 // that fontconfig and Pango fill when its cairo driver draws text, all kept
-// for the life of the process, and for what Open MPI and its runtime
-// (PMIx, hwloc, libevent) keep from MPI_Init to the end of a study's rank.
+// for the life of the process, and for what Open MPI, its runtime and its
+// libevent keep from MPI_Init to the end of a study's rank.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:ngcore::Demangle\n"
            "leak:libltdl.so\n"
@@ -17,8 +17,6 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libmpi.so\n"
            "leak:libopen-pal.so\n"
            "leak:libopen-rte.so\n"
-           "leak:libpmix.so\n"
-           "leak:libhwloc.so\n"
            "leak:libevent\n";
 }
 extern "C" const char* __asan_default_options() {

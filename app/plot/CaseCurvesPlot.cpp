@@ -8,6 +8,7 @@
 #include "plot/ColourScale.h"
 #include "plot/Figure.h"
 #include "plot/PlotAxes.h"
+#include "plot/QuietCorner.h"
 
 namespace welltest::app {
 
@@ -41,6 +42,12 @@ void plotCaseCurves(const std::filesystem::path& stem, const std::string& title,
     Range yd = y.decades();
     yd.low = std::max(yd.low, yd.high - 6.0);  // what lies lower is rounding noise
     const ColourScale scale = colourScaleOf(values, logValues);
+    std::vector<PlotPoint> drawn;
+    for (const ColouredCurve& c : curves)
+        for (std::size_t i = 0; i < c.curve.elapsed.size(); ++i)
+            for (double v : {c.curve.change[i], i < c.curve.derivative.size() ? c.curve.derivative[i] : 0.0})
+                if (c.curve.elapsed[i] > 0 && v > 0) drawn.push_back({std::log10(c.curve.elapsed[i]), std::log10(v)});
+    const PLINT corner = quietCorner(drawn, xd.low, xd.high, yd.low, yd.high, 0.3, 0.2);
     // Lowest values first, so that the order of drawing follows the scale.
     std::vector<std::size_t> order(curves.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -49,7 +56,7 @@ void plotCaseCurves(const std::filesystem::path& stem, const std::string& title,
     writeFigure(stem, {1100, 750}, [&](plstream& pls) {
         useSequentialColours(pls);
         pls.adv(0);
-        pls.vpor(0.1, 0.8, 0.1, 0.9);
+        pls.vpor(0.1, 0.8, 0.12, 0.9);
         pls.wind(xd.low, xd.high, yd.low, yd.high);
         pls.col0(colour::lightGrey);
         pls.width(0.5);
@@ -82,11 +89,11 @@ void plotCaseCurves(const std::filesystem::path& stem, const std::string& title,
               styles[] = {1, 2}, textColours[] = {colour::black, colour::black};
         PLFLT widths[] = {1.6, 1.2};
         PLFLT w = 0, h = 0;
-        pls.legend(&w, &h, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, PL_POSITION_INSIDE | PL_POSITION_BOTTOM | PL_POSITION_RIGHT,
+        pls.legend(&w, &h, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, PL_POSITION_INSIDE | corner,
                    0.02, 0.02, 0.08, colour::background, colour::black, 1, 0, 0, 2, opts, 1.0, 0.9, 1.8, 0.0,
                    textColours, texts, nullptr, nullptr, nullptr, nullptr, colours, styles, widths, nullptr, nullptr,
                    nullptr, nullptr);
-        drawColourBar(pls, scale, valueLabel, 0.84, 0.865, 0.1, 0.9);
+        drawColourBar(pls, scale, valueLabel, 0.84, 0.865, 0.12, 0.9);
     });
 }
 

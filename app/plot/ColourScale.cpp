@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <plplot/plstream.h>
 
@@ -57,7 +58,32 @@ void drawColourBar(plstream& pls, const ColourScale& scale, const std::string& l
         pls.fill(4, x, y);
     }
     pls.col0(colour::black);
-    pls.box("bc", 0, 0, scale.log ? "bcmstvl" : "bcmstv", 0, 0);
+    if (!scale.log) {
+        pls.box("bc", 0, 0, "bcmstv", 0, 0);
+    } else {
+        // Decade labels alone say little over a range of a factor ten or
+        // less: values of 1, 2 and 5 (and 3) times a power of ten instead.
+        pls.box("bc", 0, 0, "bc", 0, 0);
+        std::vector<double> ticks;
+        for (const std::vector<double>& mantissas :
+             {std::vector<double>{1, 1.5, 2, 3, 5, 7}, {1, 2, 3, 5}, {1, 2, 5}, {1, 3}, {1}}) {
+            ticks.clear();
+            for (int e = static_cast<int>(std::floor(a)) - 1; e <= static_cast<int>(std::ceil(b)); ++e)
+                for (double m : mantissas) {
+                    const double v = m * std::pow(10.0, e);
+                    if (std::log10(v) >= a - 1e-9 && std::log10(v) <= b + 1e-9) ticks.push_back(v);
+                }
+            if (ticks.size() <= 8) break;
+        }
+        for (double v : ticks) {
+            const double y = std::log10(v);
+            const PLFLT tx[] = {0.7, 1.0}, ty[] = {y, y};
+            pls.line(2, tx, ty);
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", v);
+            pls.mtex("rv", 0.6, (y - a) / (b - a), 0.0, text);
+        }
+    }
     pls.mtex("r", 4.5, 0.5, 0.5, label.c_str());
 }
 

@@ -7,6 +7,7 @@
 
 #include "plot/Figure.h"
 #include "plot/PlotAxes.h"
+#include "plot/QuietCorner.h"
 
 namespace welltest::app {
 
@@ -72,6 +73,12 @@ void plotEnvelope(const std::filesystem::path& stem, const std::string& title, c
     const Range xd = x.decades();
     Range yd = y.decades();
     yd.low = std::max(yd.low, yd.high - 6.0);
+    std::vector<PlotPoint> drawn;
+    for (std::size_t i = 0; i < e.elapsed.size(); ++i)
+        for (const PercentileBand* b : {&e.change, &e.derivative})
+            for (double v : {b->p10[i], b->p50[i], b->p90[i]})
+                if (e.elapsed[i] > 0 && v > 0) drawn.push_back({std::log10(e.elapsed[i]), std::log10(v)});
+    const PLINT corner = quietCorner(drawn, xd.low, xd.high, yd.low, yd.high);
     // Translucent fills of this figure's own.
     const int changeFill = colour::zoneFill, derivativeFill = colour::ringFill;
 
@@ -79,7 +86,7 @@ void plotEnvelope(const std::filesystem::path& stem, const std::string& title, c
         pls.scol0a(changeFill, 31, 119, 180, 0.25);
         pls.scol0a(derivativeFill, 215, 40, 40, 0.25);
         pls.adv(0);
-        pls.vpor(0.12, 0.95, 0.1, 0.9);
+        pls.vpor(0.12, 0.95, 0.12, 0.9);
         pls.wind(xd.low, xd.high, yd.low, yd.high);
         pls.col0(colour::lightGrey);
         pls.width(0.5);
@@ -123,7 +130,7 @@ void plotEnvelope(const std::filesystem::path& stem, const std::string& title, c
         PLFLT boxWidths[] = {0, 1, 0, 1, 0};
         PLINT textColours[] = {colour::black, colour::black, colour::black, colour::black, colour::black};
         PLFLT w = 0, h = 0;
-        pls.legend(&w, &h, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, PL_POSITION_INSIDE | PL_POSITION_TOP | PL_POSITION_LEFT,
+        pls.legend(&w, &h, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, PL_POSITION_INSIDE | corner,
                    0.02, 0.02, 0.08, colour::background, colour::black, 1, 0, 0, 5, opts, 1.0, 0.9, 1.8, 0.0,
                    textColours, texts, boxColours, patterns, scales, boxWidths, lineColours, styles, widths, nullptr,
                    nullptr, nullptr, nullptr);
