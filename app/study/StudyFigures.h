@@ -7,9 +7,12 @@
 //
 // Each kind of figure is one entry of figureKinds(): a builder that checks
 // its item of the section and returns its columns. Figures of other kinds
-// plug in there; the straight-line analyses of app/data/ (permeability and
-// skin from the radial-flow line, for one) are meant to be the next entry,
-// computed from the same CaseData.
+// plug in there. The straight-line results of app/data/ (permeability and
+// skin from the semilog line, storage from the unit slope, …) are meant to
+// be the next entry, "straightLine": its columns would take the case's
+// history and its own model.json from the CaseData (a study may vary the
+// formation properties the formulas use) and read the results off the data
+// room's analysis of the period.
 #pragma once
 
 #include <functional>
