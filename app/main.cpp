@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
     runCmd->add_flag("--private-blocks", run.privateBlocks,
                      "Keep the linear system in blocks of this run's own (/MYSHARE_XA.run-PID ...) instead of the "
                      "documented names, so that the run does not wait for other simulations");
+    bool noPlots = false;
+    runCmd->add_flag("--no-plots", noPlots,
+                     "Write the data files and the summary only, no pictures (what a study keeps of its cases)");
 
     BatchOptions batch;
     CLI::App* batchCmd = app.add_subcommand(
@@ -59,6 +62,24 @@ int main(int argc, char** argv) {
     batchCmd->add_option("-j,--jobs", batch.jobs, "Runs side by side (default: one per core)")
         ->check(CLI::PositiveNumber);
     batchCmd->add_flag("--vtk,--field", batch.vtk, "Also write every case's pressure field (VTK)");
+
+    StudyOptions study;
+    CLI::App* studyCmd = app.add_subcommand(
+        "study", "Run the cases of a study file (parameters varied over a base model), alone or under mpirun, "
+                 "with a table of the cases and plots over them");
+    // Not checked here: under MPI only rank 0 reads it, and the other ranks
+    // may run where it does not exist.
+    studyCmd->add_option("study", study.studyFile, "Study file (JSON)")->required();
+    studyCmd->add_option("-o,--output", study.outputDir,
+                         "Output folder (default out/<study name>); a study started again with the same folder runs "
+                         "only the cases it does not hold yet");
+    studyCmd->add_option("-j,--jobs", study.jobs,
+                         "Cases at once (default: one per core; under mpirun: per rank, default 1)")
+        ->check(CLI::PositiveNumber);
+    studyCmd->add_flag("--case-outputs", study.caseOutputs,
+                       "Keep every output of every case, pictures included (default: its data files and summary)");
+    studyCmd->add_flag("--fresh", study.fresh, "Discard an earlier study or output of welltest in the output folder");
+    studyCmd->add_flag("--retry-failed", study.retryFailed, "Run the cases that failed in an earlier start again");
 
     MeshOptions mesh;
     CLI::App* meshCmd = app.add_subcommand("mesh", "Mesh a model file only: mesh pictures and statistics");
@@ -92,6 +113,7 @@ int main(int argc, char** argv) {
     for (CLI::App* command : app.get_subcommands({})) addGlobalOptions(*command, quiet, verbose);
 
     CLI11_PARSE(app, argc, argv);
+    run.plots = !noPlots;
     const Console console(quiet ? Verbosity::quiet : verbose ? Verbosity::verbose : Verbosity::normal);
     const InterruptHandlers interrupts;
     // A command stopped by a signal has removed what it had started to write.
@@ -103,6 +125,7 @@ int main(int argc, char** argv) {
         if (*runCmd) return runCommand(run, console);
         if (*meshCmd) return meshCommand(mesh, console);
         if (*batchCmd) return batchCommand(batch, console);
+        if (*studyCmd) return studyCommand(study, console);
         if (*loglogCmd) return logLogCommand(loglog, console);
         if (*dataCmd) return dataCommand(data, console);
         if (*gasCmd) return gasCommand(gas, console);

@@ -5,7 +5,8 @@
 //
 // The same goes for PLplot's loaded device drivers and for the font caches
 // that fontconfig and Pango fill when its cairo driver draws text, all kept
-// for the life of the process.
+// for the life of the process, and for what Open MPI, its runtime and its
+// libevent keep from MPI_Init to the end of a study's rank.
 //
 // And the sanitizer's own: starting a thread, AddressSanitizer asks glibc for
 // the thread's stack through pthread_getattr_np, whose buffer it never frees;
@@ -19,7 +20,11 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libpango-1.0.so\n"
            "leak:libpangoft2-1.0.so\n"
            "leak:libpangocairo-1.0.so\n"
-           "leak:__pthread_getattr_np\n";
+           "leak:__pthread_getattr_np\n"
+           "leak:libmpi.so\n"
+           "leak:libopen-pal.so\n"
+           "leak:libopen-rte.so\n"
+           "leak:libevent\n";
 }
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";

@@ -1,18 +1,13 @@
 #include "batch/ProcessPool.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-
-extern char** environ;
 
 namespace welltest::app {
 
@@ -24,36 +19,6 @@ double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 
 bool stopped(const int* stop) {
     return stop && std::atomic_ref<const int>(*stop).load(std::memory_order_relaxed) != 0;
-}
-
-pid_t spawn(const ProcessJob& job) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, job.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    // The child starts with the default handlers: the pool forwards the
-    // signals it receives itself.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGHUP);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> argv;
-    std::vector<std::string> args = job.arguments;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start " + job.arguments[0]);
-    return pid;
 }
 
 }  // namespace
@@ -69,18 +34,13 @@ std::vector<ProcessOutcome> runProcesses(const std::vector<ProcessJob>& jobs, in
                                          const std::function<void(const PoolProgress&)>& onChange,
                                          const int* stop) {
     std::vector<ProcessOutcome> outcomes(jobs.size());
-    struct Running {
-        std::size_t job;
-        pid_t pid;
-        Clock::time_point start;
-    };
-    std::vector<Running> running;
+    ChildProcesses children;
     PoolProgress progress;
     progress.total = static_cast<int>(jobs.size());
     const auto start = Clock::now();
     auto lastReport = start;
     const auto report = [&] {
-        progress.running = static_cast<int>(running.size());
+        progress.running = children.running();
         progress.elapsedSeconds = since(start);
         lastReport = Clock::now();
         if (onChange) onChange(progress);
@@ -88,15 +48,15 @@ std::vector<ProcessOutcome> runProcesses(const std::vector<ProcessJob>& jobs, in
 
     std::size_t next = 0;
     bool terminated = false;
-    while (next < jobs.size() || !running.empty()) {
+    while (next < jobs.size() || children.running() > 0) {
         bool changed = false;
         if (stopped(stop) && !terminated) {
-            for (const Running& r : running) kill(r.pid, SIGTERM);
+            children.signalAll(SIGTERM);
             terminated = true;
         }
-        while (!stopped(stop) && next < jobs.size() && static_cast<int>(running.size()) < std::max(workers, 1)) {
+        while (!stopped(stop) && next < jobs.size() && children.running() < std::max(workers, 1)) {
             try {
-                running.push_back({next, spawn(jobs[next]), Clock::now()});
+                children.start(jobs[next], next);
                 outcomes[next].started = true;
             } catch (const std::exception&) {
                 ++progress.done;  // could not be started: a failure of its own
@@ -106,28 +66,14 @@ std::vector<ProcessOutcome> runProcesses(const std::vector<ProcessJob>& jobs, in
             changed = true;
         }
         if (stopped(stop)) next = jobs.size();
-        for (std::size_t i = 0; i < running.size();) {
-            int status = 0;
-            const pid_t rc = waitpid(running[i].pid, &status, WNOHANG);
-            if (rc == 0 || (rc < 0 && errno == EINTR)) {
-                ++i;
-                continue;
-            }
-            ProcessOutcome& o = outcomes[running[i].job];
-            o.seconds = since(running[i].start);
-            if (rc > 0 && WIFEXITED(status)) {
-                o.exited = true;
-                o.exitStatus = WEXITSTATUS(status);
-            } else if (rc > 0 && WIFSIGNALED(status)) {
-                o.signal = WTERMSIG(status);
-            }
+        for (const ChildProcesses::Ended& e : children.reap()) {
+            outcomes[e.ticket] = e.outcome;
             ++progress.done;
-            if (!o.ok()) ++progress.failed;
-            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!e.outcome.ok()) ++progress.failed;
             changed = true;
         }
         if (changed || since(lastReport) >= 1.0) report();
-        if (!running.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (children.running() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     report();
     return outcomes;

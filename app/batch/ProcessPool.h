@@ -7,24 +7,11 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <vector>
 
+#include "batch/ChildProcesses.h"
+
 namespace welltest::app {
-
-struct ProcessJob {
-    std::vector<std::string> arguments;  // arguments[0]: the program, a path
-    std::filesystem::path log;           // standard output and error of the child
-};
-
-struct ProcessOutcome {
-    bool started = false;
-    bool exited = false;     // ended by exit(); otherwise by `signal`
-    int exitStatus = -1;
-    int signal = 0;
-    double seconds = 0.0;
-    bool ok() const { return exited && exitStatus == 0; }
-};
 
 struct PoolProgress {
     int total = 0;

@@ -29,14 +29,6 @@ struct CaseRow {
     nlohmann::json summary;   // the case's summary.json, when it has one
 };
 
-std::string lastErrorLine(const fs::path& log) {
-    std::ifstream in(log);
-    std::string line, last;
-    while (std::getline(in, line))
-        if (line.find("welltest: error:") != std::string::npos) last = line.substr(line.find("error:") + 7);
-    return last;
-}
-
 CaseRow describe(const BatchCase& c, const ProcessOutcome& o, const fs::path& caseDir, const fs::path& log) {
     CaseRow row;
     row.seconds = o.seconds;
@@ -51,10 +43,7 @@ CaseRow describe(const BatchCase& c, const ProcessOutcome& o, const fs::path& ca
             row.status = "no summary";
         }
     } else {
-        const std::string why = lastErrorLine(log);
-        if (!why.empty()) row.status = why;
-        else if (o.exited) row.status = "exit status " + std::to_string(o.exitStatus);
-        else row.status = std::string("killed by SIG") + sigabbrev_np(o.signal);
+        row.status = childFailure(o, log);
     }
     (void)c;
     return row;
@@ -120,7 +109,7 @@ int batchCommand(const BatchOptions& options, const Console& console) {
         ProcessJob job;
         job.arguments = {self.string(), "-q", "run", fs::absolute(c.modelFile).string(), "-o",
                          folder.file(c.name).string(), "--private-blocks"};
-        if (options.vtk) job.arguments.push_back("--field");
+        if (options.vtk) job.arguments.push_back("--vtk");
         for (const std::string& extra : options.runArguments) job.arguments.push_back(extra);
         job.log = folder.file("logs") / (c.name + ".txt");
         jobs.push_back(std::move(job));

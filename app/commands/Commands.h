@@ -28,6 +28,7 @@ struct RunOptions {
     // of the documented names: no wait for other simulations.
     bool privateBlocks = false;
     std::string timeScheme;  // empty: the model's schedule.timeScheme
+    bool plots = true;       // false: data files and summary only
 };
 int runCommand(const RunOptions& options, const Console& console);
 
@@ -39,6 +40,17 @@ struct BatchOptions {
     std::vector<std::string> runArguments;  // more options for every run
 };
 int batchCommand(const BatchOptions& options, const Console& console);
+
+struct StudyOptions {
+    std::string studyFile;
+    std::string outputDir;    // empty: out/<study name>
+    int jobs = 0;             // cases at once (per rank under MPI); 0: one per core, or one per rank under MPI
+    bool caseOutputs = false; // keep every output of every case, pictures included
+    bool fresh = false;       // discard an earlier study in the output folder
+    bool retryFailed = false; // run the failed cases of an earlier start again
+};
+// Runs alone, or as any rank of an MPI job (rank 0 coordinates).
+int studyCommand(const StudyOptions& options, const Console& console);
 
 struct MeshOptions {
     std::string modelFile;

@@ -70,6 +70,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     times.simulation = result.seconds;
     OutputChoices choices;
     choices.vtkField = options.vtkField;
+    choices.plots = options.plots;
     writeRunOutputs(folder, model, meshed, result, choices, times, start,
                     [&console](const std::string& text) { console.note(text); });
     throwIfInterrupted();

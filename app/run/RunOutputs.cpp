@@ -51,6 +51,7 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
             curves.push_back(logLogCurve(points, flowPeriodLabel(schedule->flowPeriods, p, rateUnit)));
             plotted.push_back(p);
         }
+        if (!choices.plots) continue;
         LogLogPlotOptions plot;
         // The gas history is the library's pressure, turned back from its
         // pseudo-pressure: the plot says so.
@@ -63,19 +64,21 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
         files.push_back("loglog-" + w.name + ".svg");
     }
 
-    std::vector<WellSeries> series;
-    for (std::size_t i = 0; i < model.wells.size(); ++i) {
-        WellSeries s;
-        s.name = model.wells[i].name;
-        s.periods = model.wells[i].flowPeriods;
-        s.time = reported.times;
-        s.pressure = reported.pressures[i];
-        series.push_back(std::move(s));
+    if (choices.plots) {
+        std::vector<WellSeries> series;
+        for (std::size_t i = 0; i < model.wells.size(); ++i) {
+            WellSeries s;
+            s.name = model.wells[i].name;
+            s.periods = model.wells[i].flowPeriods;
+            s.time = reported.times;
+            s.pressure = reported.pressures[i];
+            series.push_back(std::move(s));
+        }
+        plotHistory(folder.file("history"), "Pressure and rate history", series,
+                    model.fluid.gas ? "Sm³/d" : "m³/d");
+        files.insert(files.end(), {"history.png", "history.svg"});
+        for (const std::string& f : writeMeshPictures(folder, model, meshed)) files.push_back(f);
     }
-    plotHistory(folder.file("history"), "Pressure and rate history", series,
-                model.fluid.gas ? "Sm³/d" : "m³/d");
-    files.insert(files.end(), {"history.png", "history.svg"});
-    for (const std::string& f : writeMeshPictures(folder, model, meshed)) files.push_back(f);
 
     if (choices.vtkField) {
         const int n = writeVtkField(folder.file("field"), meshed.data, result.slices, reported.rows);

@@ -17,6 +17,7 @@ namespace welltest::app {
 
 struct OutputChoices {
     bool vtkField = false;  // pressure of every node at every time node
+    bool plots = true;      // log-log, history and mesh pictures (PNG and SVG)
 };
 
 // Writes the outputs into the folder (not yet committed) and returns the
