@@ -58,6 +58,14 @@ void forEachConstantPressureNode(const OuterBoundary& boundary, F&& f) {
 
 }  // namespace
 
+std::vector<int> constantPressureNodes(const OuterBoundary& boundary, int nodeCount) {
+    std::vector<int> nodes;
+    forEachConstantPressureNode(boundary, [&](int r) {
+        if (r >= 1 && r <= nodeCount) nodes.push_back(r);
+    });
+    return nodes;
+}
+
 void assembleElements(const EngineModel& model, const NeighbourLists& lists, StepSystem& system,
                       const double* pData, double* bData, double dt, double t) {
     const int np = model.nodeCount;

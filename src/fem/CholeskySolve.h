@@ -1,0 +1,78 @@
+// The fast solve of one run: the system in its symmetric positive-definite
+// form, ordered and analysed once, one numeric Cholesky factorisation per
+// step (CHOLMOD, supernodal).
+//
+// Rows whose only coefficient is the diagonal (the constant-pressure nodes)
+// are known values, x_r = b_r / a_rr, and leave the system: their columns
+// move to the right-hand side of the other rows,
+//
+//     A_ff x_f = b_f − A_fc x_c,
+//
+// and what remains, A_ff, is symmetric and positive definite for every
+// feature of the model with counter-clockwise triangles and positive
+// multipliers. Each step checks that: a system that is not (a constant-
+// pressure node that a line feature reaches, a clockwise triangle) is
+// reported back, and so is one the factorisation must never see (a node of
+// no triangle, a coefficient that is not a number).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace welltest {
+
+enum class CholeskyOrdering {
+    amd,
+    metis,
+};
+
+struct CholeskyOutcome {
+    enum class Kind {
+        solved,
+        emptyRow,            // a node of no triangle: not handed over
+        notFinite,           // a coefficient that is not a finite number: not handed over
+        notSymmetric,        // the free rows are not symmetric
+        notPositiveDefinite  // the factorisation broke down
+    };
+    Kind kind = Kind::solved;
+    int node = 0;              // 1-based node of the fault, where there is one
+    bool analysed = false;     // this step ordered and analysed the pattern (again)
+    double analysisSeconds = 0.0;
+    double factorisationSeconds = 0.0;  // numeric factorisation and triangular solves
+    int iterations = 0;        // conjugate-gradient iterations (reuse of a factor)
+    bool factorised = false;   // a numeric factorisation was made
+};
+
+// How a factorisation may serve later steps: never (a fresh one every step),
+// or as the preconditioner of conjugate gradients until they take more than
+// refactoriseAfter iterations.
+struct FactorReuse {
+    bool enabled = false;
+    int refactoriseAfter = 8;
+    double relativeResidual = 1e-13;  // ‖b − A x‖ / ‖b‖ at which the iteration stops
+};
+
+class CholeskySolver {
+public:
+    // The pattern of a run: rowPointers (n + 1) and 0-based columns, rows
+    // in any order of their entries. The pattern must be symmetric, as the
+    // neighbour lists make it.
+    CholeskySolver(int nodeCount, const int* rowPointers, const int* columns, CholeskyOrdering ordering,
+                   FactorReuse reuse = {});
+    ~CholeskySolver();
+    CholeskySolver(const CholeskySolver&) = delete;
+    CholeskySolver& operator=(const CholeskySolver&) = delete;
+
+    // Solves A x = b for the values of A aligned with the pattern; x is
+    // written only when the outcome is solved.
+    CholeskyOutcome solve(const double* values, const double* b, double* x);
+
+    // Entries of the factor L (0 before the first analysis).
+    double factorEntries() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace welltest
