@@ -1,6 +1,7 @@
 // welltest: numerical well tests from model files.
 #include <exception>
 #include <iostream>
+#include <map>
 #include <string>
 
 #include <string.h>  // sigabbrev_np
@@ -49,6 +50,13 @@ int main(int argc, char** argv) {
     runCmd->add_flag("--private-blocks", run.privateBlocks,
                      "Keep the linear system in blocks of this run's own (/MYSHARE_XA.run-PID ...) instead of the "
                      "documented names, so that the run does not wait for other simulations");
+    runCmd->add_option("--solver", run.solver,
+                       "Linear solve of every time step: cholesky (default; fast, equal to exact to rounding) or "
+                       "exact (SuperLU's LU of the reference engine, a full factorisation every step)")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, welltest::LinearSolver>{{"cholesky", welltest::LinearSolver::cholesky},
+                                                          {"exact", welltest::LinearSolver::exactLU}},
+            CLI::ignore_case));
 
     BatchOptions batch;
     CLI::App* batchCmd = app.add_subcommand(

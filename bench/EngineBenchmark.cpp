@@ -3,11 +3,22 @@
 // constant-pressure edge), 200 time nodes each: the solver sequence of the
 // liquid entry, with the engine's own account of where the time goes.
 //
+// Each size runs the exact solve (dgssv, a fresh ordering and LU every step)
+// and then the fast one (symmetric positive-definite form, CHOLMOD) in the
+// same process; the fast runs state their ratio to the exact run of their
+// size. Variants of the fast solve: AMD or METIS ordering forced, and one
+// factorisation reused across steps as the preconditioner of conjugate
+// gradients (refactorised past 4 or 8 iterations).
+//
 // Counters per run: nodes, nnz, steps, and per step the milliseconds of
-// assembly (triangles and line features), of factorisation (everything
-// inside dgssv: ordering, LU, triangular solves) and of the rest (packing,
-// copies into SuperLU's buffers, history rows); peak resident memory of the
-// run in MB.
+// assembly (triangles and line features), of factorisation (dgssv:
+// ordering, LU, triangular solves; CHOLMOD: numeric factorisation and
+// solves, or the iterations) and of the rest (packing, copies, the
+// elimination of the known rows, history rows); the one-off setup
+// (adjacency, blocks, ordering and analysis), factorisations and iterations
+// of the run, peak resident memory of the run in MB, and for the fast runs
+// step_ratio (exact step / fast step) and memory_ratio (fast / exact). The
+// label names the BLAS.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +28,7 @@
 #include <string>
 
 #include "fem/FEM2DCompute.h"
+#include "fem/SolverThreads.h"
 #include "meshing/NetgenMesh.h"
 #include "model/MeshImport.h"
 #include "model/NodeTagging.h"
@@ -72,8 +84,17 @@ EdgeRecord edge(double x0, double y0, double x1, double y1, int condition) {
     return e;
 }
 
+enum Variant : int { exact = 0, fast = 1, fastAmd = 2, fastMetis = 3, fastReuse4 = 4, fastReuse8 = 5 };
+
+struct ExactFigures {
+    double stepMs = 0.0;
+    double peakMB = 0.0;
+};
+std::map<int, ExactFigures> exactBySize;
+
 void wholeRun(benchmark::State& state) {
     const int about = static_cast<int>(state.range(0));
+    const auto variant = static_cast<Variant>(state.range(1));
     const meshing::NetgenMesh& mesh = meshOfAbout(about);
 
     ReservoirParams reservoir{30.0, 10.0, 10.0, 1.0, 1.0, 0.2, 0.001, 1.0};
@@ -114,6 +135,13 @@ void wholeRun(benchmark::State& state) {
         int progress = 0;
 
         FemDriver driver;
+        driver.options.solver = variant == exact ? LinearSolver::exactLU : LinearSolver::cholesky;
+        if (variant == fastAmd) driver.fastSolveTuning.metisFromNodes = 1 << 30;
+        if (variant == fastMetis) driver.fastSolveTuning.metisFromNodes = 0;
+        if (variant == fastReuse4 || variant == fastReuse8) {
+            driver.fastSolveTuning.reuse.enabled = true;
+            driver.fastSolveTuning.reuse.refactoriseAfter = variant == fastReuse4 ? 4 : 8;
+        }
         driver.runTimeSteps(tables.elementTable, tables.nodeTable, tables.elementCount, tables.nodeCount, wells, 1,
                             timeTable, timeNodes, history, rateTerms, storageTerms,
                             subdomains.permeabilityMultipliers, subdomains.storageMultipliers,
@@ -134,7 +162,24 @@ void wholeRun(benchmark::State& state) {
     state.counters["rest_ms"] = 1000 * statistics.otherSeconds / steps;
     state.counters["setup_ms"] = 1000 * statistics.setupSeconds;
     state.counters["peak_MB"] = peak;
+    state.counters["factorisations"] = statistics.factorisations;
+    state.counters["iterations"] = statistics.iterations;
+    const double stepMs = 1000 * (statistics.assemblySeconds + statistics.factorisationSeconds +
+                                  statistics.otherSeconds) / steps;
+    state.counters["step_ms"] = stepMs;
+    if (variant == exact) {
+        exactBySize[about] = {stepMs, peak};
+    } else if (exactBySize.count(about)) {
+        state.counters["step_ratio"] = exactBySize[about].stepMs / stepMs;
+        state.counters["memory_ratio"] = peak / exactBySize[about].peakMB;
+    }
+    state.SetLabel(loadedBlasName());
 }
-BENCHMARK(wholeRun)->Arg(5000)->Arg(20000)->Arg(55000)->Iterations(1)->Unit(benchmark::kSecond);
+// Exact first, so that the fast runs of the size find its figures.
+BENCHMARK(wholeRun)
+    ->ArgNames({"nodes", "variant"})
+    ->ArgsProduct({{5000, 20000, 55000}, {exact, fast, fastAmd, fastMetis, fastReuse4, fastReuse8}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -52,6 +52,15 @@ struct FactorReuse {
     double relativeResidual = 1e-13;  // ‖b − A x‖ / ‖b‖ at which the iteration stops
 };
 
+// The fast solve's choices that are the engine's, not the caller's: fixed
+// by measurement (bench/EngineBenchmark.cpp), open to the benchmark.
+struct CholeskyTuning {
+    // From this many nodes on METIS orders the factor better than AMD by
+    // more than its extra cost once per run.
+    int metisFromNodes = 20000;
+    FactorReuse reuse;
+};
+
 class CholeskySolver {
 public:
     // The pattern of a run: rowPointers (n + 1) and 0-based columns, rows

@@ -33,10 +33,6 @@ struct BlocksInUse {
     ~BlocksInUse() { releaseSharedBlocks(driver); }
 };
 
-// From this size on METIS orders the factor better than AMD by more than
-// its extra cost once per run (bench/EngineBenchmark.cpp).
-constexpr int kMetisFromNodes = 20000;
-
 }  // namespace
 
 void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable,
@@ -88,9 +84,10 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     std::unique_ptr<CholeskySolver> cholesky;
     if (options.solver == LinearSolver::cholesky && nodeCount > 0)
         cholesky = std::make_unique<CholeskySolver>(nodeCount, xaData + 2, asubData,
-                                                    nodeCount >= kMetisFromNodes ? CholeskyOrdering::metis
-                                                                                 : CholeskyOrdering::amd,
-                                                    factorReuse);
+                                                    nodeCount >= fastSolveTuning.metisFromNodes
+                                                        ? CholeskyOrdering::metis
+                                                        : CholeskyOrdering::amd,
+                                                    fastSolveTuning.reuse);
     statistics.solverUsed = cholesky ? LinearSolver::cholesky : LinearSolver::exactLU;
 
     // Second order needs the level before the previous one, and the

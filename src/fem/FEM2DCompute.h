@@ -123,10 +123,10 @@ public:
     // before runTimeSteps. The defaults are the reference engine's.
     SolverOptions options;
 
-    // Whether the fast solve reuses a factorisation across steps as the
-    // preconditioner of conjugate gradients. Off: measured, it does not pay
-    // (bench/EngineBenchmark.cpp); kept for the benchmark.
-    FactorReuse factorReuse;
+    // The fast solve's ordering and whether it reuses a factorisation
+    // across steps as the preconditioner of conjugate gradients: fixed by
+    // measurement (bench/EngineBenchmark.cpp), open to the benchmark.
+    CholeskyTuning fastSolveTuning;
 
     // Computes rows 1 … n − 1 of pressureHistory (columns 1 … NP) from row 0.
     // Writes j to *progressStep before step j. The caller's records are only
