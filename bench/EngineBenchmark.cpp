@@ -6,9 +6,11 @@
 // Each size runs the exact solve (dgssv, a fresh ordering and LU every step)
 // and then the fast one (symmetric positive-definite form, CHOLMOD) in the
 // same process; the fast runs state their ratio to the exact run of their
-// size. Variants of the fast solve: AMD or METIS ordering forced, and one
-// factorisation reused across steps as the preconditioner of conjugate
-// gradients (refactorised past 4 or 8 iterations).
+// size. Variants of the fast solve: a fresh factorisation every step (with
+// the ordering the engine picks by size, with AMD, with METIS), and the
+// engine's own, which reuses a factorisation across steps as the
+// preconditioner of conjugate gradients; that one states how far its well
+// pressures are from those of the fresh factorisations (well_rel_dev_fresh).
 //
 // Counters per run: nodes, nnz, steps, and per step the milliseconds of
 // assembly (triangles and line features), of factorisation (dgssv:
@@ -21,11 +23,16 @@
 // label names the BLAS.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fem/FEM2DCompute.h"
 #include "fem/SolverThreads.h"
@@ -68,8 +75,13 @@ const meshing::NetgenMesh& meshOfAbout(int nodes) {
     return *mesh;
 }
 
-// Peak resident set of the process since the last reset, in MB.
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Peak resident set of the process since the last reset, in MB. The heap
+// that earlier runs freed is given back first, so that a run's peak is its
+// own (plus the meshes, which every run shares).
+void resetPeakMemory() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 double peakMemoryMB() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -84,13 +96,18 @@ EdgeRecord edge(double x0, double y0, double x1, double y1, int condition) {
     return e;
 }
 
-enum Variant : int { exact = 0, fast = 1, fastAmd = 2, fastMetis = 3, fastReuse4 = 4, fastReuse8 = 5 };
+// fresh*: the fast solve with a fresh factorisation every step (its
+// ordering by size, AMD or METIS forced); fast: the fast solve as the
+// engine runs it, reusing factorisations.
+enum Variant : int { exact = 0, fresh = 1, freshAmd = 2, freshMetis = 3, fast = 4 };
 
 struct ExactFigures {
     double stepMs = 0.0;
     double peakMB = 0.0;
+    std::vector<double> wellPressures;
 };
 std::map<int, ExactFigures> exactBySize;
+std::map<int, std::vector<double>> freshCholeskyBySize;  // well pressures, fresh factorisation every step
 
 void wholeRun(benchmark::State& state) {
     const int about = static_cast<int>(state.range(0));
@@ -101,6 +118,7 @@ void wholeRun(benchmark::State& state) {
     RunStatistics statistics;
     double peak = 0.0;
     int timeNodes = 0;
+    std::vector<double> wellPressures;
     for (auto _ : state) {
         resetPeakMemory();
         // The liquid entry's sequence, up to and after the engine.
@@ -136,12 +154,9 @@ void wholeRun(benchmark::State& state) {
 
         FemDriver driver;
         driver.options.solver = variant == exact ? LinearSolver::exactLU : LinearSolver::cholesky;
-        if (variant == fastAmd) driver.fastSolveTuning.metisFromNodes = 1 << 30;
-        if (variant == fastMetis) driver.fastSolveTuning.metisFromNodes = 0;
-        if (variant == fastReuse4 || variant == fastReuse8) {
-            driver.fastSolveTuning.reuse.enabled = true;
-            driver.fastSolveTuning.reuse.refactoriseAfter = variant == fastReuse4 ? 4 : 8;
-        }
+        if (variant == freshAmd) driver.fastSolveTuning.metisFromNodes = 1 << 30;
+        if (variant == freshMetis) driver.fastSolveTuning.metisFromNodes = 0;
+        if (variant != fast) driver.fastSolveTuning.reuse.enabled = false;
         driver.runTimeSteps(tables.elementTable, tables.nodeTable, tables.elementCount, tables.nodeCount, wells, 1,
                             timeTable, timeNodes, history, rateTerms, storageTerms,
                             subdomains.permeabilityMultipliers, subdomains.storageMultipliers,
@@ -150,6 +165,8 @@ void wholeRun(benchmark::State& state) {
         std::vector<TimeSlice> slices;
         collectResults(slices, wells, timeTable, history, timeNodes, tables.nodeCount);
         benchmark::DoNotOptimize(slices.data());
+        wellPressures.clear();
+        for (const DataPoint& p : wells[0].history) wellPressures.push_back(p.y);
         statistics = driver.statistics;
         peak = peakMemoryMB();
     }
@@ -168,17 +185,31 @@ void wholeRun(benchmark::State& state) {
                                   statistics.otherSeconds) / steps;
     state.counters["step_ms"] = stepMs;
     if (variant == exact) {
-        exactBySize[about] = {stepMs, peak};
+        exactBySize[about] = {stepMs, peak, wellPressures};
     } else if (exactBySize.count(about)) {
-        state.counters["step_ratio"] = exactBySize[about].stepMs / stepMs;
-        state.counters["memory_ratio"] = peak / exactBySize[about].peakMB;
+        const ExactFigures& e = exactBySize[about];
+        state.counters["step_ratio"] = e.stepMs / stepMs;
+        state.counters["memory_ratio"] = peak / e.peakMB;
+        // Largest relative difference of the well pressure from the exact run.
+        double worst = 0.0;
+        for (std::size_t j = 0; j < wellPressures.size() && j < e.wellPressures.size(); ++j)
+            worst = std::max(worst, std::fabs(wellPressures[j] - e.wellPressures[j]) / std::fabs(e.wellPressures[j]));
+        state.counters["well_rel_dev"] = worst;
+    }
+    if (variant == fresh) freshCholeskyBySize[about] = wellPressures;
+    if (variant == fast && freshCholeskyBySize.count(about)) {
+        const std::vector<double>& fresh = freshCholeskyBySize[about];
+        double worst = 0.0;
+        for (std::size_t j = 0; j < wellPressures.size() && j < fresh.size(); ++j)
+            worst = std::max(worst, std::fabs(wellPressures[j] - fresh[j]) / std::fabs(fresh[j]));
+        state.counters["well_rel_dev_fresh"] = worst;
     }
     state.SetLabel(loadedBlasName());
 }
 // Exact first, so that the fast runs of the size find its figures.
 BENCHMARK(wholeRun)
     ->ArgNames({"nodes", "variant"})
-    ->ArgsProduct({{5000, 20000, 55000}, {exact, fast, fastAmd, fastMetis, fastReuse4, fastReuse8}})
+    ->ArgsProduct({{5000, 20000, 55000}, {exact, fresh, freshAmd, freshMetis, fast}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

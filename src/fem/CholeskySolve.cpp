@@ -63,6 +63,8 @@ struct CholeskySolver::State {
     cholmod_dense* product = nullptr;
     cholmod_dense* preconditioned = nullptr;
     bool factorValid = false;
+    bool factorStale = false;  // the last iteration took more than refactoriseAfter: factorise next
+    std::vector<double> direction;
     std::vector<double> knownValues;  // per row, x of the fixed rows
 
     ~State() { release(); }
@@ -179,6 +181,7 @@ struct CholeskySolver::State {
     }
 
     bool factorise() {
+        factorStale = false;
         cholmod_factorize(a, factor, &common);
         factorValid = common.status == CHOLMOD_OK && factor->minor == factor->n;
         return factorValid;
@@ -196,30 +199,36 @@ struct CholeskySolver::State {
     }
 
     // Conjugate gradients on A_ff, preconditioned by the factor of an
-    // earlier step, from the previous pressures. Returns the iterations, or
-    // −1 when they did not reach the tolerance within the limit.
-    int iterate(const double* previous) {
+    // earlier step, from a first guess. The error falls by a factor of 10
+    // to 20 an iteration (the spectrum of the preconditioned system lies
+    // between 1 and the ratio of the two steps' Δt), so once an update moves
+    // no pressure by more than the tolerance times the largest pressure,
+    // what is left is a twentieth of that. Returns the iterations, or −1
+    // when they did not get there within the limit.
+    int iterate(const double* guess) {
         const int m = static_cast<int>(freeNode.size());
         if (!solution) solution = cholmod_zeros(m, 1, CHOLMOD_REAL, &common);
         auto* x = static_cast<double*>(solution->x);
-        for (int j = 0; j < m; ++j) x[j] = previous[freeNode[j]];
+        double largest = 0.0;
+        for (int j = 0; j < m; ++j) {
+            x[j] = guess[freeNode[j]];
+            largest = std::max(largest, std::fabs(x[j]));
+        }
         double one[2] = {1, 0}, minusOne[2] = {-1, 0}, zero[2] = {0, 0};
         // r = b − A x
         std::copy_n(static_cast<double*>(rhs->x), m, static_cast<double*>(residual->x));
         cholmod_sdmult(a, 0, minusOne, one, solution, residual, &common);
-        const double target = reuse.relativeResidual * norm(rhs);
+        const double target = reuse.relativeUpdate * largest;
         auto* r = static_cast<double*>(residual->x);
-        std::vector<double> direction(m);
+        direction.resize(m);
         double rz = 0.0;
-        for (int it = 0; it <= reuse.refactoriseAfter; ++it) {
-            if (norm(residual) <= target) return it;
-            if (it == reuse.refactoriseAfter) break;
+        for (int it = 1; it <= 2 * reuse.refactoriseAfter; ++it) {
             cholmod_solve2(CHOLMOD_A, factor, residual, nullptr, &preconditioned, nullptr, &workY, &workE,
                            &common);
             const auto* z = static_cast<const double*>(preconditioned->x);
             double rzNew = 0.0;
             for (int j = 0; j < m; ++j) rzNew += r[j] * z[j];
-            if (it == 0) {
+            if (it == 1) {
                 std::copy_n(z, m, direction.data());
             } else {
                 const double beta = rzNew / rz;
@@ -233,11 +242,16 @@ struct CholeskySolver::State {
             const auto* q = static_cast<const double*>(product->x);
             double dq = 0.0;
             for (int j = 0; j < m; ++j) dq += direction[j] * q[j];
+            if (!(dq > 0.0)) return rz == 0.0 ? it : -1;  // converged to the last bit, or broken down
             const double alpha = rz / dq;
+            double moved = 0.0;
             for (int j = 0; j < m; ++j) {
-                x[j] += alpha * direction[j];
+                const double update = alpha * direction[j];
+                x[j] += update;
+                moved = std::max(moved, std::fabs(update));
                 r[j] -= alpha * q[j];
             }
+            if (moved <= target) return it;
         }
         return -1;
     }
@@ -283,7 +297,7 @@ double CholeskySolver::factorEntries() const {
     return s.factor->is_super ? static_cast<double>(s.factor->xsize) : static_cast<double>(s.factor->nzmax);
 }
 
-CholeskyOutcome CholeskySolver::solve(const double* values, const double* b, double* x) {
+CholeskyOutcome CholeskySolver::solve(const double* values, const double* b, double* x, const double* guess) {
     State& s = *state_;
     CholeskyOutcome outcome;
     const int n = s.n;
@@ -351,13 +365,15 @@ CholeskyOutcome CholeskySolver::solve(const double* values, const double* b, dou
     s.gather(values);
     s.reduceRightHandSide(values, b);
     bool solvedByIteration = false;
-    if (s.reuse.enabled && s.factorValid && !outcome.analysed) {
-        const int iterations = s.iterate(x);
+    if (s.reuse.enabled && s.factorValid && !s.factorStale && !outcome.analysed) {
+        const int iterations = s.iterate(guess ? guess : x);
         if (iterations >= 0) {
             outcome.iterations = iterations;
             solvedByIteration = true;
+            // The next step would take longer still: it factorises afresh.
+            s.factorStale = iterations > s.reuse.refactoriseAfter;
         } else {
-            outcome.iterations = s.reuse.refactoriseAfter;
+            outcome.iterations = 2 * s.reuse.refactoriseAfter;
         }
     }
     if (!solvedByIteration) {

@@ -44,12 +44,22 @@ struct CholeskyOutcome {
 };
 
 // How a factorisation may serve later steps: never (a fresh one every step),
-// or as the preconditioner of conjugate gradients until they take more than
-// refactoriseAfter iterations.
+// or as the preconditioner of conjugate gradients until a step takes more
+// than refactoriseAfter iterations (the next step then factorises afresh; a
+// step that has not converged by twice that factorises at once).
+//
+// Measured (bench/EngineBenchmark.cpp, 200 time nodes at 40 per decade): at
+// 20000 nodes a fresh factorisation every step makes 199 factorisations; the
+// reuse makes 14 and 1021 iterations (about 5 a step), each a pair of
+// triangular solves and a product with A, and the well pressures stay
+// within 1e-12 relative of the fresh factorisations'. A threshold of 3 makes
+// 100 factorisations, 10 makes 7 and 1384 iterations: 6 costs least.
 struct FactorReuse {
-    bool enabled = false;
-    int refactoriseAfter = 8;
-    double relativeResidual = 1e-13;  // ‖b − A x‖ / ‖b‖ at which the iteration stops
+    bool enabled = true;
+    int refactoriseAfter = 6;
+    // The iteration stops when an update moves no value by more than this
+    // times the largest value.
+    double relativeUpdate = 1e-12;
 };
 
 // The fast solve's choices that are the engine's, not the caller's: fixed
@@ -73,8 +83,9 @@ public:
     CholeskySolver& operator=(const CholeskySolver&) = delete;
 
     // Solves A x = b for the values of A aligned with the pattern; x is
-    // written only when the outcome is solved.
-    CholeskyOutcome solve(const double* values, const double* b, double* x);
+    // written only when the outcome is solved. An iteration on a reused
+    // factor starts from guess, or from x where there is none.
+    CholeskyOutcome solve(const double* values, const double* b, double* x, const double* guess = nullptr);
 
     // Entries of the factor L (0 before the first analysis).
     double factorEntries() const;

@@ -97,6 +97,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     const std::vector<int> fixedNodes = bdf2 ? constantPressureNodes(boundary, nodeCount) : std::vector<int>{};
     std::vector<double> combinedLevel(bdf2 ? nodeCount : 0);
     bool previousSolved = true;
+    std::vector<double> firstGuess;
     statistics.setupSeconds = secondsSince(runStart);
 
     for (int j = 1; j < timeNodeCount; ++j) {
@@ -136,7 +137,19 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         bool exact = !cholesky;
         if (cholesky) {
             packRows(*this, system);
-            const CholeskyOutcome fast = cholesky->solve(aData, bData, pData);
+            // An iteration on a reused factor starts from the pressures
+            // carried on along the last step's slope, except across a rate
+            // change, where the slope breaks.
+            const double* guess = nullptr;
+            if (fastSolveTuning.reuse.enabled && j >= 2 && previousSolved &&
+                !ratesChangeBetween(wells, wellCount, timeTable[j - 1], t)) {
+                const std::vector<double>& older = pressureHistory[j - 2];
+                const double slope = dt / (timeTable[j - 1] - timeTable[j - 2]);
+                firstGuess.resize(nodeCount);
+                for (int k = 0; k < nodeCount; ++k) firstGuess[k] = pData[k] + slope * (pData[k] - older[k + 1]);
+                guess = firstGuess.data();
+            }
+            const CholeskyOutcome fast = cholesky->solve(aData, bData, pData, guess);
             analysis = fast.analysisSeconds;
             outcome.factorisationSeconds = fast.factorisationSeconds;
             statistics.iterations += fast.iterations;

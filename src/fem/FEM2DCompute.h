@@ -123,8 +123,8 @@ public:
     // before runTimeSteps. The defaults are the reference engine's.
     SolverOptions options;
 
-    // The fast solve's ordering and whether it reuses a factorisation
-    // across steps as the preconditioner of conjugate gradients: fixed by
+    // The fast solve's ordering and its reuse of a factorisation across
+    // steps as the preconditioner of conjugate gradients: fixed by
     // measurement (bench/EngineBenchmark.cpp), open to the benchmark.
     CholeskyTuning fastSolveTuning;
 

@@ -29,9 +29,11 @@ struct EngineRun {
     std::string output;
 };
 
-EngineRun runWith(const EngineCase& c, LinearSolver solver, TimeScheme scheme = TimeScheme::backwardEuler) {
+EngineRun runWith(const EngineCase& c, LinearSolver solver, TimeScheme scheme = TimeScheme::backwardEuler,
+                  bool reuseFactors = true) {
     FemDriver driver;
     driver.options.solver = solver;
+    driver.fastSolveTuning.reuse.enabled = reuseFactors;
     driver.options.timeScheme = scheme;
     ::testing::internal::CaptureStdout();
     EngineRun r;
@@ -52,16 +54,30 @@ void expectClose(const std::vector<double>& fast, const std::vector<double>& exa
 
 }  // namespace
 
-// Both time schemes: the fast solve sees the system the scheme assembles.
+// Both time schemes (the fast solve sees the system the scheme assembles),
+// with factorisations reused across steps as the engine runs, and fresh
+// every step.
 TEST(FastSolve, AgreesWithTheExactSolveOnEveryFeature) {
+    struct Variant {
+        TimeScheme scheme;
+        bool reuse;
+        const char* name;
+    };
+    const Variant variants[] = {{TimeScheme::backwardEuler, true, ", backward Euler"},
+                                {TimeScheme::bdf2, true, ", BDF2"},
+                                {TimeScheme::backwardEuler, false, ", a fresh factorisation every step"}};
     for (const FeatureCase& f : featureCases())
-        for (TimeScheme scheme : {TimeScheme::backwardEuler, TimeScheme::bdf2}) {
-            const std::string what = f.name + (scheme == TimeScheme::bdf2 ? ", BDF2" : ", backward Euler");
-            const EngineRun exact = runWith(f.engine, LinearSolver::exactLU, scheme);
-            const EngineRun fast = runWith(f.engine, LinearSolver::cholesky, scheme);
+        for (const Variant& v : variants) {
+            const std::string what = f.name + v.name;
+            const EngineRun exact = runWith(f.engine, LinearSolver::exactLU, v.scheme);
+            const EngineRun fast = runWith(f.engine, LinearSolver::cholesky, v.scheme, v.reuse);
             EXPECT_EQ(fast.output, "") << what;
             EXPECT_EQ(fast.statistics.solverUsed, LinearSolver::cholesky) << what;
-            EXPECT_EQ(fast.statistics.factorisations, fast.statistics.stepCount) << what;
+            EXPECT_GE(fast.statistics.factorisations, 1) << what;
+            if (v.reuse)
+                EXPECT_LT(fast.statistics.factorisations, fast.statistics.stepCount / 2) << what;
+            else
+                EXPECT_EQ(fast.statistics.factorisations, fast.statistics.stepCount) << what;
             EXPECT_EQ(fast.statistics.failedSolves, 0) << what;
             expectClose(wellPressures(f.engine, fast.history), wellPressures(f.engine, exact.history), 1e-10, what);
         }
@@ -134,5 +150,92 @@ TEST(FastSolve, FailuresAreReportedAsTheExactSolveReportsThem) {
         EXPECT_EQ(fast.output, exact.output);
         EXPECT_EQ(fast.statistics.failedSolves, 2);
         EXPECT_EQ(fast.history, exact.history);
+    }
+}
+
+// Through the library's entry on Netgen meshes: a vertical well with storage
+// in a constant-pressure circle, a fractured well (two wings) and a
+// multi-fractured well (three fractures on a wellbore path), each with a
+// build-up after the drawdown.
+TEST(FastSolve, AgreesWithTheExactSolveThroughTheLibraryEntry) {
+    struct Case {
+        std::string name;
+        std::string geometryText;
+        meshing::MeshingOptions meshing;
+        SolverCase c;
+    };
+    std::vector<Case> cases;
+    const std::initializer_list<Period> periods = {{10.0, 20.0}, {10.0, 0.0}};
+    RadialRefinement coarse;
+    coarse.circleSegments = 16;
+    {
+        CircleWithWellLayout layout;
+        layout.outerRadius = 300.0;
+        layout.refinement = coarse;
+        const CircleWithWell g = circleWithWell(layout);
+        Case k{"vertical well with storage, constant-pressure circle", g.text, g.options, {}};
+        WellRecord well = verticalWell(0, 0, 0.1, periods);
+        well.storageCoefficient = 0.05;
+        describeWell(g, well);
+        k.c.wells = {well};
+        describeBoundary(g.outer, k.c.boundary);
+        k.c.boundary.condition = 0;
+        cases.push_back(k);
+    }
+    {
+        FracturedWellLayout layout;
+        layout.outerRadius = 300.0;
+        layout.halfLength = 30.0;
+        layout.wingSegments = 10;
+        layout.refinement = coarse;
+        const CircleWithFracturedWell g = circleWithFracturedWell(layout);
+        Case k{"fractured well", g.text, g.options, {}};
+        WellRecord well = verticalWell(0, 0, 0.1, periods);
+        describeWell(g, well);
+        for (SegmentFeature& wing : well.wings) wing.conductivity = 100.0 * 10.0 * 30.0, wing.storativity = 1e-4;
+        k.c.wells = {well};
+        describeBoundary(g.outer, k.c.boundary);
+        k.c.boundary.condition = 1;
+        cases.push_back(k);
+    }
+    {
+        MultiFracturedWellLayout layout;
+        layout.outerRadius = 300.0;
+        layout.wellboreLength = 60.0;
+        layout.fractureHalfLength = 15.0;
+        layout.fractureSegments = 6;
+        layout.refinement = coarse;
+        const CircleWithMultiFracturedWell g = circleWithMultiFracturedWell(layout);
+        Case k{"multi-fractured well", g.text, g.options, {}};
+        WellRecord well = verticalWell(0, 0, 0.1, periods);
+        describeWell(g, well);
+        for (SegmentFeature& f : well.fractures) f.conductivity = 50.0 * 10.0 * 15.0, f.storativity = 1e-4;
+        k.c.wells = {well};
+        describeBoundary(g.outer, k.c.boundary);
+        k.c.boundary.condition = 1;
+        cases.push_back(k);
+    }
+    for (Case& k : cases) {
+        const meshing::NetgenMesh mesh = meshing::meshGeometryText(k.geometryText, k.meshing);
+        std::vector<double> pressures[2];
+        for (LinearSolver solver : {LinearSolver::exactLU, LinearSolver::cholesky}) {
+            SolverCase c = k.c;
+            SolverOptions options;
+            options.solver = solver;
+            RunReport report;
+            options.report = &report;
+            ::testing::internal::CaptureStdout();
+            singlePhaseSolverNgmeshWithOptions(&options, c.stepsPerDecade, 0, c.firstTime, &c.reservoir, mesh.get(),
+                                               &c.wells, &c.zones, &c.barriers, &c.segments, &c.boundary,
+                                               &c.timeSlices, &c.progressStep, &c.timeNodeCount);
+            EXPECT_EQ(withoutWaitLines(::testing::internal::GetCapturedStdout()), "singlePhaseSolverNgMesh\n")
+                << k.name;
+            EXPECT_EQ(report.solverUsed, solver) << k.name;
+            EXPECT_EQ(report.threads, 1) << k.name;
+            for (const DataPoint& d : c.wells[0].history) pressures[solver == LinearSolver::cholesky].push_back(d.y);
+        }
+        ASSERT_GT(pressures[0].size(), 20u) << k.name;
+        EXPECT_LT(pressures[0][pressures[0].size() / 2], k.c.reservoir.initialPressure - 0.01) << k.name;
+        expectClose(pressures[1], pressures[0], 1e-10, k.name);
     }
 }
