@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -157,6 +158,8 @@ void wholeRun(benchmark::State& state) {
         if (variant == freshAmd) driver.fastSolveTuning.metisFromNodes = 1 << 30;
         if (variant == freshMetis) driver.fastSolveTuning.metisFromNodes = 0;
         if (variant != fast) driver.fastSolveTuning.reuse.enabled = false;
+        if (const char* e = std::getenv("WT_TOL")) driver.fastSolveTuning.reuse.relativeUpdate = std::atof(e);
+        if (const char* e = std::getenv("WT_AFTER")) driver.fastSolveTuning.reuse.refactoriseAfter = std::atoi(e);
         driver.runTimeSteps(tables.elementTable, tables.nodeTable, tables.elementCount, tables.nodeCount, wells, 1,
                             timeTable, timeNodes, history, rateTerms, storageTerms,
                             subdomains.permeabilityMultipliers, subdomains.storageMultipliers,
