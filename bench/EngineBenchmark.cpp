@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -113,6 +112,9 @@ std::map<int, std::vector<double>> freshCholeskyBySize;  // well pressures, fres
 void wholeRun(benchmark::State& state) {
     const int about = static_cast<int>(state.range(0));
     const auto variant = static_cast<Variant>(state.range(1));
+    // Every mesh first, so that every run, exact or fast, starts from the
+    // same resident set.
+    for (const auto& [size, maxh] : kDomainMaxh) meshOfAbout(size);
     const meshing::NetgenMesh& mesh = meshOfAbout(about);
 
     ReservoirParams reservoir{30.0, 10.0, 10.0, 1.0, 1.0, 0.2, 0.001, 1.0};
@@ -158,8 +160,6 @@ void wholeRun(benchmark::State& state) {
         if (variant == freshAmd) driver.fastSolveTuning.metisFromNodes = 1 << 30;
         if (variant == freshMetis) driver.fastSolveTuning.metisFromNodes = 0;
         if (variant != fast) driver.fastSolveTuning.reuse.enabled = false;
-        if (const char* e = std::getenv("WT_TOL")) driver.fastSolveTuning.reuse.relativeUpdate = std::atof(e);
-        if (const char* e = std::getenv("WT_AFTER")) driver.fastSolveTuning.reuse.refactoriseAfter = std::atoi(e);
         driver.runTimeSteps(tables.elementTable, tables.nodeTable, tables.elementCount, tables.nodeCount, wells, 1,
                             timeTable, timeNodes, history, rateTerms, storageTerms,
                             subdomains.permeabilityMultipliers, subdomains.storageMultipliers,

@@ -50,10 +50,12 @@ struct CholeskyOutcome {
 //
 // Measured (bench/EngineBenchmark.cpp, 200 time nodes at 40 per decade): at
 // 20000 nodes a fresh factorisation every step makes 199 factorisations; the
-// reuse makes 14 and 1021 iterations (about 5 a step), each a pair of
-// triangular solves and a product with A, and the well pressures stay
-// within 1e-12 relative of the fresh factorisations'. A threshold of 3 makes
-// 100 factorisations, 10 makes 7 and 1384 iterations: 6 costs least.
+// reuse makes 12 and 1001 iterations (5 a step), each a pair of triangular
+// solves and a product with A, and the well pressures stay within 3e-13
+// relative of the fresh factorisations'. A threshold of 3 makes 100
+// factorisations and 402 iterations, 10 makes 7 and 1384: 6 costs least at
+// a factorisation's cost of 10 to 15 iterations. A looser tolerance saves
+// little (1e-10: 9 factorisations, 910 iterations, 5e-11 off).
 struct FactorReuse {
     bool enabled = true;
     int refactoriseAfter = 6;

@@ -138,15 +138,28 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         if (cholesky) {
             packRows(*this, system);
             // An iteration on a reused factor starts from the pressures
-            // carried on along the last step's slope, except across a rate
-            // change, where the slope breaks.
+            // extrapolated from the last three levels (two, after a rate
+            // change), not across a rate change, where the slope breaks.
             const double* guess = nullptr;
-            if (fastSolveTuning.reuse.enabled && j >= 2 && previousSolved &&
-                !ratesChangeBetween(wells, wellCount, timeTable[j - 1], t)) {
-                const std::vector<double>& older = pressureHistory[j - 2];
-                const double slope = dt / (timeTable[j - 1] - timeTable[j - 2]);
+            const bool smooth1 = j >= 2 && !ratesChangeBetween(wells, wellCount, timeTable[j - 1], t);
+            const bool smooth2 = smooth1 && j >= 3 &&
+                                 !ratesChangeBetween(wells, wellCount, timeTable[j - 2], timeTable[j - 1]);
+            if (fastSolveTuning.reuse.enabled && previousSolved && smooth1) {
                 firstGuess.resize(nodeCount);
-                for (int k = 0; k < nodeCount; ++k) firstGuess[k] = pData[k] + slope * (pData[k] - older[k + 1]);
+                const std::vector<double>& older = pressureHistory[j - 2];
+                const double t2 = timeTable[j - 1], t1 = timeTable[j - 2];
+                if (smooth2) {
+                    const std::vector<double>& oldest = pressureHistory[j - 3];
+                    const double t0 = timeTable[j - 3];
+                    const double l0 = (t - t1) * (t - t2) / ((t0 - t1) * (t0 - t2));
+                    const double l1 = (t - t0) * (t - t2) / ((t1 - t0) * (t1 - t2));
+                    const double l2 = (t - t0) * (t - t1) / ((t2 - t0) * (t2 - t1));
+                    for (int k = 0; k < nodeCount; ++k)
+                        firstGuess[k] = l2 * pData[k] + l1 * older[k + 1] + l0 * oldest[k + 1];
+                } else {
+                    const double slope = dt / (t2 - t1);
+                    for (int k = 0; k < nodeCount; ++k) firstGuess[k] = pData[k] + slope * (pData[k] - older[k + 1]);
+                }
                 guess = firstGuess.data();
             }
             const CholeskyOutcome fast = cholesky->solve(aData, bData, pData, guess);
