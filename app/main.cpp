@@ -1,7 +1,6 @@
 // welltest: numerical well tests from model files.
 #include <exception>
 #include <iostream>
-#include <map>
 #include <string>
 
 #include <string.h>  // sigabbrev_np
@@ -50,13 +49,14 @@ int main(int argc, char** argv) {
     runCmd->add_flag("--private-blocks", run.privateBlocks,
                      "Keep the linear system in blocks of this run's own (/MYSHARE_XA.run-PID ...) instead of the "
                      "documented names, so that the run does not wait for other simulations");
-    runCmd->add_option("--solver", run.solver,
-                       "Linear solve of every time step: cholesky (default; fast, equal to exact to rounding) or "
-                       "exact (SuperLU's LU of the reference engine, a full factorisation every step)")
-        ->transform(CLI::CheckedTransformer(
-            std::map<std::string, welltest::LinearSolver>{{"cholesky", welltest::LinearSolver::cholesky},
-                                                          {"exact", welltest::LinearSolver::exactLU}},
-            CLI::ignore_case));
+    runCmd->add_option_function<std::string>(
+              "--solver",
+              [&run](const std::string& name) {
+                  run.solver = name == "exact" ? welltest::LinearSolver::exactLU : welltest::LinearSolver::cholesky;
+              },
+              "Linear solve of every time step: cholesky (default; fast, equal to exact to rounding) or exact "
+              "(SuperLU's LU of the reference engine, a full factorisation every step)")
+        ->check(CLI::IsMember({"cholesky", "exact"}));
 
     BatchOptions batch;
     CLI::App* batchCmd = app.add_subcommand(
