@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
 #include <thread>
 
 namespace welltest {
@@ -20,6 +21,14 @@ using SetThreads = void (*)(int);
 using GetThreads = int (*)();
 using GetConfig = char* (*)();
 
+// OpenBLAS's pool is one for the process: runs in several threads share the
+// setting, and the first run's predecessor is given back only when the last
+// run ends (a run that ended first must not resize the pool under the
+// others, whose results would then round differently).
+std::mutex blasMutex;
+int blasHolders = 0;
+int blasBefore = -1;
+
 }  // namespace
 
 ScopedSolverThreads::ScopedSolverThreads(int threads) {
@@ -29,10 +38,13 @@ ScopedSolverThreads::ScopedSolverThreads(int threads) {
     const auto blasGet = lookUp<GetThreads>("openblas_get_num_threads");
     const auto blasSet = lookUp<SetThreads>("openblas_set_num_threads");
     if (blasGet && blasSet) {
-        previousBlas_ = blasGet();
+        const std::lock_guard<std::mutex> lock(blasMutex);
+        if (blasHolders++ == 0) blasBefore = blasGet();
         blasSet(threads_);
+        previousBlas_ = 1;  // restored through the holders' count
     }
-    // CHOLMOD's parallel regions take the calling thread's OpenMP setting.
+    // CHOLMOD's parallel regions take the calling thread's OpenMP setting
+    // (a setting of each thread's own).
     const auto ompGet = lookUp<GetThreads>("omp_get_max_threads");
     const auto ompSet = lookUp<SetThreads>("omp_set_num_threads");
     if (ompGet && ompSet) {
@@ -42,8 +54,11 @@ ScopedSolverThreads::ScopedSolverThreads(int threads) {
 }
 
 ScopedSolverThreads::~ScopedSolverThreads() {
-    if (previousBlas_ > 0)
-        if (const auto set = lookUp<SetThreads>("openblas_set_num_threads")) set(previousBlas_);
+    if (previousBlas_ > 0) {
+        const std::lock_guard<std::mutex> lock(blasMutex);
+        if (--blasHolders == 0 && blasBefore > 0)
+            if (const auto set = lookUp<SetThreads>("openblas_set_num_threads")) set(blasBefore);
+    }
     if (previousOpenMp_ > 0)
         if (const auto set = lookUp<SetThreads>("omp_set_num_threads")) set(previousOpenMp_);
 }

@@ -19,7 +19,7 @@ public:
 
 private:
     int threads_ = 1;
-    int previousBlas_ = -1;    // −1: no OpenBLAS in the process
+    int previousBlas_ = -1;    // −1: no OpenBLAS in the process; else held through a count of runs
     int previousOpenMp_ = -1;  // −1: no OpenMP runtime in the process
 };
 

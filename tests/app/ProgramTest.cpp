@@ -91,7 +91,7 @@ TEST_F(Program, RunWritesEveryResult) {
     // The observation well is analysed against the producer's two periods.
     EXPECT_EQ(summary["wells"][1]["logLogAgainstPeriodsOf"], "P1");
     EXPECT_EQ(summary["solver"]["linearSolver"], "cholesky");
-    EXPECT_EQ(summary["solver"]["timeScheme"], "backward-euler");
+    EXPECT_EQ(summary["solver"]["timeScheme"], "bdf2");
     EXPECT_EQ(summary["solver"]["threads"].get<int>(), 1);
     for (const char* f : {"loglog-P1-p1.csv", "loglog-P1-p2.csv", "loglog-OBS-p1.csv", "loglog-OBS-p2.csv",
                           "loglog-P1.png", "loglog-P1.svg", "loglog-OBS.png", "history.png", "history.svg", "mesh.png",
@@ -168,6 +168,10 @@ TEST_F(Program, LogLogOfAWellsCsvMatchesTheRun) {
         << read(dir_ / "stderr.txt");
     // The same records from the first time reported on; the run's derivative
     // is the five-point one, the command's (for measured data) the library's.
+    // Where the derivative falls steeply after the storage hump the two part
+    // by up to 1.3 % at 10 steps per decade (second-order time stepping
+    // makes the hump sharper than backward Euler's, which kept them within
+    // 1 %).
     const auto rowsOf = [](const std::string& text) {
         std::map<std::string, std::pair<double, double>> rows;  // elapsed text → change, derivative
         std::istringstream in(text);
@@ -191,7 +195,7 @@ TEST_F(Program, LogLogOfAWellsCsvMatchesTheRun) {
         ASSERT_NE(it, command.end()) << t;
         EXPECT_DOUBLE_EQ(values.first, it->second.first) << t;
         if (std::isfinite(it->second.second) && std::stod(t) > 0.01 && std::stod(t) < 4.0) {
-            EXPECT_NEAR(values.second, it->second.second, 0.01 * std::fabs(values.second)) << t;
+            EXPECT_NEAR(values.second, it->second.second, 0.02 * std::fabs(values.second)) << t;
             ++compared;
         }
     }
