@@ -62,9 +62,11 @@
 //
 // where A_ff is symmetric (K, M, W and the line terms are) and positive
 // definite (K ≥ 0, M > 0 for counter-clockwise triangles and positive
-// multipliers); one ordering and symbolic analysis per run, a numeric
-// Cholesky factorisation per step (CholeskySolve). A system that is not of
-// that form falls back to the exact solve (see CholeskySolve.h).
+// multipliers); one ordering and symbolic analysis per run, and a numeric
+// Cholesky factorisation that later steps reuse as the preconditioner of
+// conjugate gradients on (3) until one needs more than a few iterations
+// (CholeskySolve). A system that is not of that form falls back to the
+// exact solve (see CholeskySolve.h).
 //
 // The shared blocks hold (K + α₀(M + W)/Δt) and its right-hand side as
 // assembled, whichever solve runs, and the solution.
