@@ -9,7 +9,7 @@
 //
 // The ...WithOptions entries take the options of options.h as well: a fast
 // linear solve (LinearSolver::cholesky: the symmetric positive-definite form
-// on CHOLMOD, about 10 times cheaper per step at 55000 nodes, well pressures
+// on CHOLMOD, about 8.5 times cheaper per step at 55000 nodes, well pressures
 // within 1e-10 relative of the exact solve), a second-order time scheme
 // (TimeScheme::bdf2), the threads of the solve, private block names so that
 // runs go side by side, a lock timeout, cancellation, a sink for the
