@@ -52,6 +52,14 @@ int main(int argc, char** argv) {
     bool noPlots = false;
     runCmd->add_flag("--no-plots", noPlots,
                      "Write the data files and the summary only, no pictures (what a study keeps of its cases)");
+    runCmd->add_option_function<std::string>(
+              "--solver",
+              [&run](const std::string& name) {
+                  run.solver = name == "exact" ? welltest::LinearSolver::exactLU : welltest::LinearSolver::cholesky;
+              },
+              "Linear solve of every time step: cholesky (default; fast, equal to exact to rounding) or exact "
+              "(SuperLU's LU of the reference engine, a full factorisation every step)")
+        ->check(CLI::IsMember({"cholesky", "exact"}));
 
     BatchOptions batch;
     CLI::App* batchCmd = app.add_subcommand(

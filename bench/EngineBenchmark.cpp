@@ -3,20 +3,39 @@
 // constant-pressure edge), 200 time nodes each: the solver sequence of the
 // liquid entry, with the engine's own account of where the time goes.
 //
+// Each size runs the exact solve (dgssv, a fresh ordering and LU every step)
+// and then the fast one (symmetric positive-definite form, CHOLMOD) in the
+// same process; the fast runs state their ratio to the exact run of their
+// size. Variants of the fast solve: a fresh factorisation every step (with
+// the ordering the engine picks by size, with AMD, with METIS), and the
+// engine's own, which reuses a factorisation across steps as the
+// preconditioner of conjugate gradients; that one states how far its well
+// pressures are from those of the fresh factorisations (well_rel_dev_fresh).
+//
 // Counters per run: nodes, nnz, steps, and per step the milliseconds of
-// assembly (triangles and line features), of factorisation (everything
-// inside dgssv: ordering, LU, triangular solves) and of the rest (packing,
-// copies into SuperLU's buffers, history rows); peak resident memory of the
-// run in MB.
+// assembly (triangles and line features), of factorisation (dgssv:
+// ordering, LU, triangular solves; CHOLMOD: numeric factorisation and
+// solves, or the iterations) and of the rest (packing, copies, the
+// elimination of the known rows, history rows); the one-off setup
+// (adjacency, blocks, ordering and analysis), factorisations and iterations
+// of the run, peak resident memory of the run in MB, and for the fast runs
+// step_ratio (exact step / fast step) and memory_ratio (fast / exact). The
+// label names the BLAS.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fem/FEM2DCompute.h"
+#include "fem/SolverThreads.h"
 #include "meshing/NetgenMesh.h"
 #include "model/MeshImport.h"
 #include "model/NodeTagging.h"
@@ -56,8 +75,13 @@ const meshing::NetgenMesh& meshOfAbout(int nodes) {
     return *mesh;
 }
 
-// Peak resident set of the process since the last reset, in MB.
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Peak resident set of the process since the last reset, in MB. The heap
+// that earlier runs freed is given back first, so that a run's peak is its
+// own (plus the meshes, which every run shares).
+void resetPeakMemory() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 double peakMemoryMB() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -72,14 +96,32 @@ EdgeRecord edge(double x0, double y0, double x1, double y1, int condition) {
     return e;
 }
 
+// fresh*: the fast solve with a fresh factorisation every step (its
+// ordering by size, AMD or METIS forced); fast: the fast solve as the
+// engine runs it, reusing factorisations.
+enum Variant : int { exact = 0, fresh = 1, freshAmd = 2, freshMetis = 3, fast = 4 };
+
+struct ExactFigures {
+    double stepMs = 0.0;
+    double peakMB = 0.0;
+    std::vector<double> wellPressures;
+};
+std::map<int, ExactFigures> exactBySize;
+std::map<int, std::vector<double>> freshCholeskyBySize;  // well pressures, fresh factorisation every step
+
 void wholeRun(benchmark::State& state) {
     const int about = static_cast<int>(state.range(0));
+    const auto variant = static_cast<Variant>(state.range(1));
+    // Every mesh first, so that every run, exact or fast, starts from the
+    // same resident set.
+    for (const auto& [size, maxh] : kDomainMaxh) meshOfAbout(size);
     const meshing::NetgenMesh& mesh = meshOfAbout(about);
 
     ReservoirParams reservoir{30.0, 10.0, 10.0, 1.0, 1.0, 0.2, 0.001, 1.0};
     RunStatistics statistics;
     double peak = 0.0;
     int timeNodes = 0;
+    std::vector<double> wellPressures;
     for (auto _ : state) {
         resetPeakMemory();
         // The liquid entry's sequence, up to and after the engine.
@@ -114,6 +156,10 @@ void wholeRun(benchmark::State& state) {
         int progress = 0;
 
         FemDriver driver;
+        driver.options.solver = variant == exact ? LinearSolver::exactLU : LinearSolver::cholesky;
+        if (variant == freshAmd) driver.fastSolveTuning.metisFromNodes = 1 << 30;
+        if (variant == freshMetis) driver.fastSolveTuning.metisFromNodes = 0;
+        if (variant != fast) driver.fastSolveTuning.reuse.enabled = false;
         driver.runTimeSteps(tables.elementTable, tables.nodeTable, tables.elementCount, tables.nodeCount, wells, 1,
                             timeTable, timeNodes, history, rateTerms, storageTerms,
                             subdomains.permeabilityMultipliers, subdomains.storageMultipliers,
@@ -122,6 +168,8 @@ void wholeRun(benchmark::State& state) {
         std::vector<TimeSlice> slices;
         collectResults(slices, wells, timeTable, history, timeNodes, tables.nodeCount);
         benchmark::DoNotOptimize(slices.data());
+        wellPressures.clear();
+        for (const DataPoint& p : wells[0].history) wellPressures.push_back(p.y);
         statistics = driver.statistics;
         peak = peakMemoryMB();
     }
@@ -134,7 +182,38 @@ void wholeRun(benchmark::State& state) {
     state.counters["rest_ms"] = 1000 * statistics.otherSeconds / steps;
     state.counters["setup_ms"] = 1000 * statistics.setupSeconds;
     state.counters["peak_MB"] = peak;
+    state.counters["factorisations"] = statistics.factorisations;
+    state.counters["iterations"] = statistics.iterations;
+    const double stepMs = 1000 * (statistics.assemblySeconds + statistics.factorisationSeconds +
+                                  statistics.otherSeconds) / steps;
+    state.counters["step_ms"] = stepMs;
+    if (variant == exact) {
+        exactBySize[about] = {stepMs, peak, wellPressures};
+    } else if (exactBySize.count(about)) {
+        const ExactFigures& e = exactBySize[about];
+        state.counters["step_ratio"] = e.stepMs / stepMs;
+        state.counters["memory_ratio"] = peak / e.peakMB;
+        // Largest relative difference of the well pressure from the exact run.
+        double worst = 0.0;
+        for (std::size_t j = 0; j < wellPressures.size() && j < e.wellPressures.size(); ++j)
+            worst = std::max(worst, std::fabs(wellPressures[j] - e.wellPressures[j]) / std::fabs(e.wellPressures[j]));
+        state.counters["well_rel_dev"] = worst;
+    }
+    if (variant == fresh) freshCholeskyBySize[about] = wellPressures;
+    if (variant == fast && freshCholeskyBySize.count(about)) {
+        const std::vector<double>& fresh = freshCholeskyBySize[about];
+        double worst = 0.0;
+        for (std::size_t j = 0; j < wellPressures.size() && j < fresh.size(); ++j)
+            worst = std::max(worst, std::fabs(wellPressures[j] - fresh[j]) / std::fabs(fresh[j]));
+        state.counters["well_rel_dev_fresh"] = worst;
+    }
+    state.SetLabel(loadedBlasName());
 }
-BENCHMARK(wholeRun)->Arg(5000)->Arg(20000)->Arg(55000)->Iterations(1)->Unit(benchmark::kSecond);
+// Exact first, so that the fast runs of the size find its figures.
+BENCHMARK(wholeRun)
+    ->ArgNames({"nodes", "variant"})
+    ->ArgsProduct({{5000, 20000, 55000}, {exact, fresh, freshAmd, freshMetis, fast}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,4 +1,5 @@
-# Debian packages: libnglib-dev + netgen-headers, libsuperlu-dev.
+# Debian packages: libnglib-dev + netgen-headers, libsuperlu-dev, libsuitesparse-dev
+# (CHOLMOD and its AMD), libmetis-dev.
 
 find_path(NETGEN_INCLUDE_DIR nglib.h PATHS /usr/include/netgen REQUIRED)
 find_path(NETGEN_INTERFACE_INCLUDE_DIR nginterface.h PATHS /usr/include/netgen/include /usr/include/netgen)
@@ -24,5 +25,16 @@ find_library(SUPERLU_LIBRARY superlu REQUIRED)
 add_library(SuperLU::superlu INTERFACE IMPORTED)
 target_include_directories(SuperLU::superlu INTERFACE ${SUPERLU_INCLUDE_DIR})
 target_link_libraries(SuperLU::superlu INTERFACE ${SUPERLU_LIBRARY})
+
+# CHOLMOD, the fast solve's Cholesky factorisation; it orders with AMD or
+# METIS (Debian builds it with both) and calls whatever BLAS the system's
+# libblas.so.3 is.
+find_path(CHOLMOD_INCLUDE_DIR cholmod.h PATHS /usr/include/suitesparse REQUIRED)
+find_library(CHOLMOD_LIBRARY cholmod REQUIRED)
+find_library(SUITESPARSE_CONFIG_LIBRARY suitesparseconfig REQUIRED)
+find_library(METIS_LIBRARY metis REQUIRED)
+add_library(SuiteSparse::cholmod INTERFACE IMPORTED)
+target_include_directories(SuiteSparse::cholmod INTERFACE ${CHOLMOD_INCLUDE_DIR})
+target_link_libraries(SuiteSparse::cholmod INTERFACE ${CHOLMOD_LIBRARY} ${SUITESPARSE_CONFIG_LIBRARY} ${METIS_LIBRARY})
 
 find_package(Threads REQUIRED)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <welltest/options.h>
+
 #include "commands/Console.h"
 #include "data/ImportOptions.h"
 
@@ -29,6 +31,10 @@ struct RunOptions {
     bool privateBlocks = false;
     std::string timeScheme;  // empty: the model's schedule.timeScheme
     bool plots = true;       // false: data files and summary only
+    // The linear solve of every step: the fast symmetric positive-definite
+    // Cholesky (results equal to the exact LU to rounding), or SuperLU's
+    // exact LU of the reference engine.
+    LinearSolver solver = LinearSolver::cholesky;
 };
 int runCommand(const RunOptions& options, const Console& console);
 

@@ -47,6 +47,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     SimulationSettings settings;
     settings.progress = !console.quiet() && isatty(STDERR_FILENO);
     settings.lockTimeoutSeconds = options.lockTimeoutSeconds;
+    settings.solver = options.solver;
     settings.cancel = interruptFlag();
     if (!options.timeScheme.empty()) settings.timeScheme = parseTimeScheme(options.timeScheme);
     if (options.privateBlocks) settings.blockSet = "run-" + std::to_string(static_cast<long>(getpid()));

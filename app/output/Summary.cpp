@@ -34,6 +34,12 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
     s["schedule"] = schedule;
     s["wallTimeSeconds"] = {{"meshing", times.meshing}, {"simulation", times.simulation}, {"outputs", times.outputs},
                             {"total", times.total}};
+    // How the library solved: the solve that did the work (a run whose
+    // system is not symmetric finishes on the exact one), the time scheme,
+    // the threads it was allowed.
+    s["solver"] = {{"linearSolver", result.report.solverUsed == LinearSolver::cholesky ? "cholesky" : "exact"},
+                   {"timeScheme", result.report.timeScheme == TimeScheme::bdf2 ? "bdf2" : "backward-euler"},
+                   {"threads", result.report.threads}};
     oj wells = oj::array();
     for (std::size_t i = 0; i < model.wells.size(); ++i) {
         const Well& w = model.wells[i];

@@ -26,7 +26,7 @@ struct SimulationResult {
 
 // How the program has the library run a model.
 struct SimulationSettings {
-    LinearSolver solver = LinearSolver::exactLU;
+    LinearSolver solver = LinearSolver::cholesky;  // the program's default: the fast solve
     std::optional<TimeScheme> timeScheme;  // none: the model's schedule.timeScheme
     int threads = 1;
     std::string blockSet;             // empty: the documented block names

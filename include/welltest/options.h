@@ -13,11 +13,29 @@ enum class LinearSolver : int {
     // SuperLU's dgssv with its default options: a fresh ordering and a full LU
     // factorisation at every step. The reference; the plain entries use it.
     exactLU = 0,
-    // The same system in its symmetric positive-definite form (the
-    // constant-pressure rows moved to the right-hand side), ordered and
-    // analysed once per run, one numeric Cholesky factorisation per step
-    // (CHOLMOD). Well pressures agree with exactLU to rounding. Systems that
-    // are not symmetric fall back to exactLU, with one line.
+    // The same system in its symmetric positive-definite form: the rows
+    // that hold only a diagonal (the constant-pressure nodes) are known
+    // values and their columns move to the right-hand side. CHOLMOD orders
+    // it once per run (AMD below 20000 nodes, METIS from there on) and
+    // factorises it (supernodal Cholesky); later steps, whose systems differ
+    // only through Δt, reuse the factorisation as the preconditioner of
+    // conjugate gradients, started from the pressures carried on along the
+    // last step, and a step that needs more than 6 iterations has the next
+    // one factorise afresh. Well pressures agree with exactLU within 1e-10
+    // relative (measured: 1e-12 and below).
+    //
+    // Every step checks the form. A system that is not symmetric (a
+    // constant-pressure node that a fracture or conductive segment reaches
+    // keeps the feature's terms on top of its fixed row) or not positive
+    // definite (a clockwise triangle) is solved by exactLU from that step on,
+    // with one line; RunReport::solverUsed then says exactLU. A step that
+    // dgssv would fail (a node of no triangle, a coefficient that is not a
+    // number) is never factorised here: it goes to exactLU and is reported
+    // exactly as there, keeping the previous pressures.
+    //
+    // About 8.5 times cheaper per step than exactLU at 20000 and 55000 nodes,
+    // 5 times at 5000 (README, "Speed"). The shared blocks hold the same
+    // system, right-hand side and solution as with exactLU.
     cholesky = 1,
 };
 
@@ -25,8 +43,18 @@ enum class LinearSolver : int {
 enum class TimeScheme : int {
     // First order; the plain entries use it.
     backwardEuler = 0,
-    // Variable-step BDF2, second order. The first step and the first step
-    // after every change of rate of any well are backward-Euler steps.
+    // Variable-step BDF2, second order: with ω = Δtₙ₊₁/Δtₙ,
+    //   (K + α₀(M + W)/Δt) pⁿ⁺¹ = ((M + W)/Δt)(α₁ pⁿ − α₂ pⁿ⁻¹) − q,
+    //   α₀ = (1 + 2ω)/(1 + ω), α₁ = 1 + ω, α₂ = ω²/(1 + ω),
+    // every capacity and storage term alike (triangles, wells, fractures and
+    // segments). Backward-Euler steps: the first, the first after a change
+    // of flow period of any well (a step that begins at a period end), one
+    // after a failed solve, and one longer than 1.87 times the step before
+    // (the ratio up to which variable-step BDF2 is proven stable; the
+    // schedule grows by 1.12 a step at 20 nodes per decade, 1.58 at 5).
+    // Constant-pressure nodes keep their value exactly. The shared blocks
+    // hold the system so solved. Halving the steps divides the error by
+    // about 4 (backward Euler: 2).
     bdf2 = 1,
 };
 
@@ -41,9 +69,9 @@ struct RunReport {
     int failedSolves = 0;        // steps that kept the previous pressures
     LinearSolver solverUsed = LinearSolver::exactLU;
     TimeScheme timeScheme = TimeScheme::backwardEuler;
-    int threads = 1;             // threads the factorisation was allowed
+    int threads = 1;             // threads BLAS and the factorisation were allowed
     int factorisations = 0;      // numeric factorisations performed
-    int iterations = 0;          // iterative-solver iterations, all steps together
+    int iterations = 0;          // conjugate-gradient iterations of the fast solve, all steps together
     double setupSeconds = 0.0;   // adjacency, blocks, ordering and analysis
     double assemblySeconds = 0.0;
     double solveSeconds = 0.0;   // factorisations and solves
@@ -58,8 +86,11 @@ struct SolverOptions {
     LinearSolver solver = LinearSolver::exactLU;
     TimeScheme timeScheme = TimeScheme::backwardEuler;
 
-    // Threads the factorisation may use; 0 means every core. BLAS and the
-    // factorisation's own threads are held to this number for the run.
+    // Threads the solve may use; 0 means every core. OpenBLAS's pool (found
+    // at run time, so another BLAS behind libblas.so.3 works too, unsized)
+    // and CHOLMOD's OpenMP threads are held to this number for the run and
+    // set back afterwards. Measured, more threads do not pay at these sizes
+    // (the factorisations are too small): 1 is the default.
     int threads = 1;
 
     // Names of the five shared-memory blocks and of the run lock. Null or

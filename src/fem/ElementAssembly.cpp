@@ -58,6 +58,14 @@ void forEachConstantPressureNode(const OuterBoundary& boundary, F&& f) {
 
 }  // namespace
 
+std::vector<int> constantPressureNodes(const OuterBoundary& boundary, int nodeCount) {
+    std::vector<int> nodes;
+    forEachConstantPressureNode(boundary, [&](int r) {
+        if (r >= 1 && r <= nodeCount) nodes.push_back(r);
+    });
+    return nodes;
+}
+
 void assembleElements(const EngineModel& model, const NeighbourLists& lists, StepSystem& system,
                       const double* pData, double* bData, double dt, double t) {
     const int np = model.nodeCount;
@@ -73,8 +81,19 @@ void assembleElements(const EngineModel& model, const NeighbourLists& lists, Ste
     for (int w = 0; w < model.wellCount; ++w)
         system.activePeriods[w] = findActivePeriod(model.wells[w], t).value_or(-1);
 
+    const std::size_t slotCount = 9 * static_cast<std::size_t>(std::max(model.elementCount, 0));
+    if (system.elementSlots.size() != slotCount) {
+        system.elementSlots.resize(slotCount);
+        for (int e = 1; e <= model.elementCount; ++e)
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    system.elementSlots[9 * (e - 1) + 3 * i + j] =
+                        findSlot(lists, model.elementTable[e][i], model.elementTable[e][j]);
+    }
+
     const std::vector<DataPoint>& nodes = model.nodeTable;
     for (int e = 1; e <= model.elementCount; ++e) {
+        const int* slots = system.elementSlots.data() + 9 * (e - 1);
         const std::array<int, 3>& n = model.elementTable[e];
         const int d = model.elementSubdomains[e - 1];
         const double kd = model.permeabilityMultipliers[d - 1];
@@ -96,7 +115,7 @@ void assembleElements(const EngineModel& model, const NeighbourLists& lists, Ste
 
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {
-                const int slot = findSlot(lists, n[i], n[j]);
+                const int slot = slots[3 * i + j];
                 if (slot < 0) continue;  // not reachable: the lists come from these triangles
                 const double conduction = sx * b[i] * b[j] + sy * c[i] * c[j];
                 if (i == j) {

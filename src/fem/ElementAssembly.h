@@ -23,6 +23,10 @@ std::vector<int> mapWellsOfNodes(const std::vector<WellRecord>& wells, int wellC
 // t ≤ durations[0] + … + durations[k] + 0.000001; none after the last period.
 std::optional<int> findActivePeriod(const WellRecord& well, double t);
 
+// The constant-pressure nodes of the boundary, in its order (repeats kept),
+// those outside 1 … nodeCount left out.
+std::vector<int> constantPressureNodes(const OuterBoundary& boundary, int nodeCount);
+
 // Overwrites matrixRows, capacityRows and bData (NP values) with the system of
 // the step of length dt ending at t, from the previous pressures pData.
 void assembleElements(const EngineModel& model, const NeighbourLists& lists, StepSystem& system,

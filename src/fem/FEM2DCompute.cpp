@@ -3,11 +3,16 @@
 #include <atomic>
 #include <chrono>
 
+#include <memory>
+
+#include "fem/CholeskySolve.h"
 #include "fem/ElementAssembly.h"
 #include "fem/LinearSolve.h"
 #include "fem/NeighbourLists.h"
 #include "fem/RunLock.h"
 #include "fem/SegmentAssembly.h"
+#include "fem/SolverThreads.h"
+#include "fem/StepScheme.h"
 #include "fem/StepSystem.h"
 #include "fem/SystemBlocks.h"
 #include "model/ConsoleMessages.h"
@@ -72,6 +77,27 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     statistics.entryCount = nnz;
 
     for (int k = 0; k < nodeCount; ++k) pData[k] = pressureHistory[0][k + 1];
+
+    const ScopedSolverThreads threads(options.threads);
+    statistics.threads = threads.threads();
+    statistics.timeScheme = options.timeScheme;
+    std::unique_ptr<CholeskySolver> cholesky;
+    if (options.solver == LinearSolver::cholesky && nodeCount > 0)
+        cholesky = std::make_unique<CholeskySolver>(nodeCount, xaData + 2, asubData,
+                                                    nodeCount >= fastSolveTuning.metisFromNodes
+                                                        ? CholeskyOrdering::metis
+                                                        : CholeskyOrdering::amd,
+                                                    fastSolveTuning.reuse);
+    statistics.solverUsed = cholesky ? LinearSolver::cholesky : LinearSolver::exactLU;
+
+    // Second order needs the level before the previous one, and the
+    // combined level (2) of the equation; constant-pressure nodes keep
+    // theirs exactly.
+    const bool bdf2 = options.timeScheme == TimeScheme::bdf2;
+    const std::vector<int> fixedNodes = bdf2 ? constantPressureNodes(boundary, nodeCount) : std::vector<int>{};
+    std::vector<double> combinedLevel(bdf2 ? nodeCount : 0);
+    bool previousSolved = true;
+    std::vector<double> firstGuess;
     statistics.setupSeconds = secondsSince(runStart);
 
     for (int j = 1; j < timeNodeCount; ++j) {
@@ -84,11 +110,83 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         const double dt = timeTable[j] - timeTable[j - 1];
         const double t = timeTable[j];
 
-        assembleElements(model, lists, system, pData, bData, dt, t);
-        assembleSegments(model, lists, system, workingSegments, pData, bData, dt, t);
+        const double* capacityLevel = pData;
+        double stepLength = dt;
+        if (bdf2) {
+            const bool restart = j == 1 || !previousSolved ||
+                                 ratesChangeBetween(wells, wellCount, timeTable[j - 1], t);
+            const StepScheme scheme =
+                chooseStepScheme(options.timeScheme, dt, j >= 2 ? timeTable[j - 1] - timeTable[j - 2] : 0.0, restart);
+            if (scheme.secondOrder) {
+                const std::vector<double>& older = pressureHistory[j - 2];
+                for (int k = 0; k < nodeCount; ++k)
+                    combinedLevel[k] = scheme.currentWeight * pData[k] - scheme.previousWeight * older[k + 1];
+                for (int r : fixedNodes) combinedLevel[r - 1] = pData[r - 1];
+                capacityLevel = combinedLevel.data();
+                stepLength = scheme.effectiveDt;
+                ++statistics.secondOrderSteps;
+            }
+        }
+
+        assembleElements(model, lists, system, capacityLevel, bData, stepLength, t);
+        assembleSegments(model, lists, system, workingSegments, capacityLevel, bData, stepLength, t);
         const double assembly = secondsSince(stepStart);
 
-        const SolveOutcome outcome = solveStep(*this, system, nodeCount);
+        SolveOutcome outcome;
+        double analysis = 0.0;
+        bool exact = !cholesky;
+        if (cholesky) {
+            packRows(*this, system);
+            // An iteration on a reused factor starts from the pressures
+            // extrapolated from the last three levels (two, after a rate
+            // change), not across a rate change, where the slope breaks.
+            const double* guess = nullptr;
+            const bool smooth1 = j >= 2 && !ratesChangeBetween(wells, wellCount, timeTable[j - 1], t);
+            const bool smooth2 = smooth1 && j >= 3 &&
+                                 !ratesChangeBetween(wells, wellCount, timeTable[j - 2], timeTable[j - 1]);
+            if (fastSolveTuning.reuse.enabled && previousSolved && smooth1) {
+                firstGuess.resize(nodeCount);
+                const std::vector<double>& older = pressureHistory[j - 2];
+                const double t2 = timeTable[j - 1], t1 = timeTable[j - 2];
+                if (smooth2) {
+                    const std::vector<double>& oldest = pressureHistory[j - 3];
+                    const double t0 = timeTable[j - 3];
+                    const double l0 = (t - t1) * (t - t2) / ((t0 - t1) * (t0 - t2));
+                    const double l1 = (t - t0) * (t - t2) / ((t1 - t0) * (t1 - t2));
+                    const double l2 = (t - t0) * (t - t1) / ((t2 - t0) * (t2 - t1));
+                    for (int k = 0; k < nodeCount; ++k)
+                        firstGuess[k] = l2 * pData[k] + l1 * older[k + 1] + l0 * oldest[k + 1];
+                } else {
+                    const double slope = dt / (t2 - t1);
+                    for (int k = 0; k < nodeCount; ++k) firstGuess[k] = pData[k] + slope * (pData[k] - older[k + 1]);
+                }
+                guess = firstGuess.data();
+            }
+            const CholeskyOutcome fast = cholesky->solve(aData, bData, pData, guess);
+            analysis = fast.analysisSeconds;
+            outcome.factorisationSeconds = fast.factorisationSeconds;
+            statistics.iterations += fast.iterations;
+            if (fast.factorised) ++statistics.factorisations;
+            using Kind = CholeskyOutcome::Kind;
+            if (fast.kind == Kind::notSymmetric || fast.kind == Kind::notPositiveDefinite) {
+                writeFormattedLine("welltest: the system of time step %d is not %s (node %d); the run goes on "
+                                   "with the exact LU solve.",
+                                   j, fast.kind == Kind::notSymmetric ? "symmetric" : "positive definite", fast.node);
+                cholesky.reset();
+                statistics.solverUsed = LinearSolver::exactLU;
+                exact = true;
+            } else if (fast.kind != Kind::solved) {
+                // A node of no triangle, a coefficient that is not a number:
+                // the exact solve reports them as it always has.
+                exact = true;
+            }
+        }
+        if (exact) {
+            const double before = outcome.factorisationSeconds;
+            outcome = solveStep(*this, system, nodeCount);
+            outcome.factorisationSeconds += before;
+            if (outcome.emptyRowNode == 0) ++statistics.factorisations;
+        }
         if (outcome.emptyRowNode != 0) {
             writeFormattedLine("Time step %d: the linear system is singular (node %d belongs to no triangle) "
                                "and was not solved; the step keeps the pressures of the previous step.",
@@ -98,15 +196,16 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
                                "the step keeps the pressures of the previous step.",
                                j, outcome.status);
         }
-        if (!outcome.solved()) ++statistics.failedSolves;
+        previousSolved = outcome.solved();
+        if (!previousSolved) ++statistics.failedSolves;
 
         std::vector<double>& row = pressureHistory[j];
         for (int k = 0; k < nodeCount; ++k) row[k + 1] = pData[k];
 
-        const double total = secondsSince(stepStart);
+        const double total = secondsSince(stepStart) - analysis;
+        statistics.setupSeconds += analysis;
         statistics.assemblySeconds += assembly;
         statistics.factorisationSeconds += outcome.factorisationSeconds;
-        if (outcome.emptyRowNode == 0) ++statistics.factorisations;
         statistics.otherSeconds += total - assembly - outcome.factorisationSeconds;
         ++statistics.stepCount;
     }

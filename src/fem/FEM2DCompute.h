@@ -1,5 +1,75 @@
-// The FEM engine: steps the backward-Euler Galerkin discretisation of the
-// pressure-diffusion equation through a time schedule.
+// The FEM engine: steps a Galerkin discretisation of the pressure-diffusion
+// equation through a time schedule.
+//
+// The equation. On the sub-domains d of the mesh (main reservoir, zones,
+// barriers), with η the reservoir diffusivity (m²/h), k_d and s_d the
+// permeability and storage multipliers and Λ = diag(√r, 1/√r), r = kx/ky:
+//
+//     (s_d / η) ∂p/∂t − ∇·(k_d Λ ∇p) = 0,
+//
+// wells drawing their rates along their production edges, line features
+// (fractures, wings, conductive segments) conducting along mesh edges, and
+// constant-pressure nodes on the outer boundary.
+//
+// Space: linear triangles (ElementAssembly) and two-node line elements
+// (SegmentAssembly) on the same nodes. Per step the system's terms are
+//
+//   K   stiffness   Σ_triangles k_d A (√r bᵢbⱼ + cᵢcⱼ/√r)
+//                 + Σ_line elements ℓF/L [1 −1; −1 1]                 (no Δt)
+//   M   capacity    Σ_triangles s_d A/(12η) [2 1 1; 1 2 1; 1 1 2]  (consistent)
+//                 + Σ_line elements ℓF/η_f [1/3 1/6; 1/6 1/3], η_f = Fη/ω
+//   W   storage     per well edge of length L: ½ L C_w at each end;
+//                   per line-element end at a production node: ℓF C_w
+//   q   rates       per well edge: ½ L q_w(t) at each end; per line-element
+//                   end at a production node: ℓF q_w(t)
+//
+// with C_w, q_w the well's storage and rate terms (WellCoefficients) and the
+// rates of the period active at the end t of the step. The capacity of a
+// line element does not scale with L, as the reference engine has it.
+//
+// Time, backward Euler (the default; the reference engine's), Δt = tₙ₊₁ − tₙ:
+//
+//     (K + (M + W)/Δt) pⁿ⁺¹ = ((M + W)/Δt) pⁿ − q                        (1)
+//
+// Time, variable-step BDF2 (TimeScheme::bdf2), ω = Δtₙ₊₁/Δtₙ:
+//
+//     (K + α₀(M + W)/Δt) pⁿ⁺¹ = ((M + W)/Δt)(α₁ pⁿ − α₂ pⁿ⁻¹) − q,
+//     α₀ = (1 + 2ω)/(1 + ω),  α₁ = 1 + ω,  α₂ = ω²/(1 + ω)  (α₀ = α₁ − α₂).
+//
+// Dividing by α₀ shows it is (1) with the step Δt/α₀ taken from the level
+//
+//     p̃ = (α₁ pⁿ − α₂ pⁿ⁻¹)/α₀,                                          (2)
+//
+// so both schemes share one assembly: every capacity and storage term (the
+// triangles' M, the line elements' M, the wells' W alike) takes Δt/α₀ and
+// the right-hand side's capacity product takes p̃. A step is backward Euler
+// (α₀ = 1, p̃ = pⁿ) when it is the first, when it begins at a change of rate
+// of any well (the solution's time derivative jumps there), after a failed
+// solve, and when ω exceeds kMaxBdf2StepRatio (StepScheme.h).
+//
+// Constant-pressure nodes: their rows are replaced by pⁿ⁺¹_r = pⁿ_r (1 on
+// the diagonal and in the capacity row, so the product gives p̃_r, and p̃_r
+// is set to pⁿ_r exactly under BDF2 too); a well rate already in their
+// right-hand side stays, and line features reached afterwards add their
+// terms on top (SegmentAssembly runs after the rows are fixed).
+//
+// Solve. Exact: dgssv on the system as assembled, a fresh COLAMD ordering
+// and LU every step (LinearSolve). Fast (LinearSolver::cholesky): the rows
+// that hold only a diagonal are known values, x_c = b_c/a_cc, and leave the
+// system,
+//
+//     A_ff x_f = b_f − A_fc x_c,                                          (3)
+//
+// where A_ff is symmetric (K, M, W and the line terms are) and positive
+// definite (K ≥ 0, M > 0 for counter-clockwise triangles and positive
+// multipliers); one ordering and symbolic analysis per run, and a numeric
+// Cholesky factorisation that later steps reuse as the preconditioner of
+// conjugate gradients on (3) until one needs more than a few iterations
+// (CholeskySolve). A system that is not of that form falls back to the
+// exact solve (see CholeskySolve.h).
+//
+// The shared blocks hold (K + α₀(M + W)/Δt) and its right-hand side as
+// assembled, whichever solve runs, and the solution.
 #pragma once
 
 #include <array>
@@ -9,6 +79,7 @@
 #include <welltest/options.h>
 #include <welltest/records.h>
 
+#include "fem/CholeskySolve.h"
 #include "fem/SharedBlock.h"
 #include "model/MeshTables.h"
 
@@ -27,10 +98,11 @@ struct RunStatistics {
     int threads = 1;          // threads the factorisation was allowed
     int factorisations = 0;   // numeric factorisations
     int iterations = 0;       // iterations of an iterative solve, all steps
+    int secondOrderSteps = 0; // steps taken by BDF2 (the others by backward Euler)
     double assemblySeconds = 0.0;       // element and segment assembly
-    double factorisationSeconds = 0.0;  // inside dgssv: ordering, factorisation, triangular solves
+    double factorisationSeconds = 0.0;  // dgssv (ordering, LU, solves), or the numeric Cholesky and its solves
     double otherSeconds = 0.0;          // everything else of the steps: packing, copies, buffers
-    double setupSeconds = 0.0;          // adjacency and blocks, before the first step
+    double setupSeconds = 0.0;          // adjacency, blocks, and the ordering and analysis of the fast solve
 };
 
 class FemDriver {
@@ -52,6 +124,11 @@ public:
     // How the run solves, which names its blocks carry, when it stops; set
     // before runTimeSteps. The defaults are the reference engine's.
     SolverOptions options;
+
+    // The fast solve's ordering and its reuse of a factorisation across
+    // steps as the preconditioner of conjugate gradients: fixed by
+    // measurement (bench/EngineBenchmark.cpp), open to the benchmark.
+    CholeskyTuning fastSolveTuning;
 
     // Computes rows 1 … n − 1 of pressureHistory (columns 1 … NP) from row 0.
     // Writes j to *progressStep before step j. The caller's records are only

@@ -95,11 +95,15 @@ SolveOutcome solveSystem(double* pData, int nodeCount, const double* aData, cons
     return outcome;
 }
 
-SolveOutcome solveStep(FemDriver& driver, const StepSystem& system, int nodeCount) {
+void packRows(FemDriver& driver, const StepSystem& system) {
     // The rows are held row after row already, in the order of the column
     // indices: packing is one copy.
     if (!system.matrixRows.empty())
         std::memcpy(driver.aData, system.matrixRows.data(), sizeof(double) * system.matrixRows.size());
+}
+
+SolveOutcome solveStep(FemDriver& driver, const StepSystem& system, int nodeCount) {
+    packRows(driver, system);
     return solveSystem(driver.pData, nodeCount, driver.aData, driver.asubData, driver.xaData + 2,
                        driver.bData, driver.xaData[1]);
 }

@@ -15,6 +15,9 @@ struct SolveOutcome {
     bool solved() const { return status == 0 && emptyRowNode == 0; }
 };
 
+// Copies matrixRows into the value block, aData.
+void packRows(FemDriver& driver, const StepSystem& system);
+
 // Packs matrixRows into aData and solves. On success pData holds the new
 // pressures; otherwise pData is left as it was.
 SolveOutcome solveStep(FemDriver& driver, const StepSystem& system, int nodeCount);

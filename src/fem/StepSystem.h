@@ -34,6 +34,10 @@ struct StepSystem {
     std::vector<double> segmentCapacityRows;  // capacity and storage terms of the line features
     std::vector<int> wellOfNode;              // per node, findWellOfNode (0: no well); slot 0 unused
     std::vector<int> activePeriods;           // per well, the period of this step (−1: none)
+    // Per element e, the nine slots of its coefficients (nᵢ, nⱼ), row by
+    // row, at 9 (e − 1): the pattern is fixed, so they are looked up on the
+    // first step only.
+    std::vector<int> elementSlots;
 
     // Sizes the rows for nnz coefficients and maps every node to its well.
     void prepare(const EngineModel& model, int entryCount);

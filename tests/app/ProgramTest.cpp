@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -89,6 +90,9 @@ TEST_F(Program, RunWritesEveryResult) {
     EXPECT_LT(summary["wells"][0]["minimumPressure"].get<double>(), 30.0);
     // The observation well is analysed against the producer's two periods.
     EXPECT_EQ(summary["wells"][1]["logLogAgainstPeriodsOf"], "P1");
+    EXPECT_EQ(summary["solver"]["linearSolver"], "cholesky");
+    EXPECT_EQ(summary["solver"]["timeScheme"], "bdf2");
+    EXPECT_EQ(summary["solver"]["threads"].get<int>(), 1);
     for (const char* f : {"loglog-P1-p1.csv", "loglog-P1-p2.csv", "loglog-OBS-p1.csv", "loglog-OBS-p2.csv",
                           "loglog-P1.png", "loglog-P1.svg", "loglog-OBS.png", "history.png", "history.svg", "mesh.png",
                           "mesh.svg", "mesh-P1.png", "mesh-OBS.png", "field/pressure.pvd"})
@@ -126,6 +130,35 @@ TEST_F(Program, QuietRunPrintsNothing) {
     EXPECT_EQ(out, "");
 }
 
+// --solver exact: the reference engine's LU, recorded in the summary, with
+// the well pressures of the fast default to 1e-10; anything else refused.
+TEST_F(Program, ExactSolverGivesTheWellsOfTheFastOne) {
+    std::vector<std::vector<double>> wells;
+    for (const std::string solver : {"cholesky", "exact"}) {
+        const fs::path out = dir_ / ("solver-" + solver);
+        ASSERT_EQ(welltest("-q run " + (dir_ / "model.json").string() + " -o " + out.string() + " --solver " + solver), 0)
+            << read(dir_ / "stderr.txt");
+        EXPECT_EQ(json::parse(read(out / "summary.json"))["solver"]["linearSolver"], solver);
+        std::ifstream csv(out / "wells.csv");
+        std::vector<double> values;
+        std::string line;
+        std::getline(csv, line);
+        while (std::getline(csv, line)) {
+            std::istringstream row(line);
+            for (std::string cell; std::getline(row, cell, ',');) values.push_back(std::stod(cell));
+        }
+        wells.push_back(values);
+    }
+    ASSERT_EQ(wells[0].size(), wells[1].size());
+    ASSERT_GT(wells[0].size(), 40u);
+    for (std::size_t k = 0; k < wells[0].size(); ++k)
+        ASSERT_NEAR(wells[0][k], wells[1][k], 1e-10 * std::max(1.0, std::fabs(wells[1][k]))) << "value " << k;
+
+    EXPECT_NE(welltest("run " + (dir_ / "model.json").string() + " --solver lu"), 0);
+    EXPECT_NE(read(dir_ / "stderr.txt").find("--solver: lu not in {cholesky,exact}"), std::string::npos)
+        << read(dir_ / "stderr.txt");
+}
+
 TEST_F(Program, LogLogOfAWellsCsvMatchesTheRun) {
     const fs::path run = dir_ / "for-loglog";
     ASSERT_EQ(welltest("-q run " + (dir_ / "model.json").string() + " -o " + run.string()), 0);
@@ -135,6 +168,10 @@ TEST_F(Program, LogLogOfAWellsCsvMatchesTheRun) {
         << read(dir_ / "stderr.txt");
     // The same records from the first time reported on; the run's derivative
     // is the five-point one, the command's (for measured data) the library's.
+    // Where the derivative falls steeply after the storage hump the two part
+    // by up to 1.3 % at 10 steps per decade (second-order time stepping
+    // makes the hump sharper than backward Euler's, which kept them within
+    // 1 %).
     const auto rowsOf = [](const std::string& text) {
         std::map<std::string, std::pair<double, double>> rows;  // elapsed text → change, derivative
         std::istringstream in(text);
@@ -158,7 +195,7 @@ TEST_F(Program, LogLogOfAWellsCsvMatchesTheRun) {
         ASSERT_NE(it, command.end()) << t;
         EXPECT_DOUBLE_EQ(values.first, it->second.first) << t;
         if (std::isfinite(it->second.second) && std::stod(t) > 0.01 && std::stod(t) < 4.0) {
-            EXPECT_NEAR(values.second, it->second.second, 0.01 * std::fabs(values.second)) << t;
+            EXPECT_NEAR(values.second, it->second.second, 0.02 * std::fabs(values.second)) << t;
             ++compared;
         }
     }

@@ -11,13 +11,14 @@
 
 namespace welltest::physics {
 
-WellResponse simulate(testing::SolverCase& c, const meshing::NetgenMesh& mesh, int well) {
+WellResponse simulate(testing::SolverCase& c, const meshing::NetgenMesh& mesh, int well,
+                      const SolverOptions* options) {
     WellResponse r;
     r.nodes = mesh.nodeCount();
     r.elements = mesh.elementCount();
     const auto start = std::chrono::steady_clock::now();
     ::testing::internal::CaptureStdout();
-    singlePhaseSolverNgmesh(c.stepsPerDecade, 0, c.firstTime, &c.reservoir, mesh.get(), &c.wells, &c.zones,
+    singlePhaseSolverNgmeshWithOptions(options, c.stepsPerDecade, 0, c.firstTime, &c.reservoir, mesh.get(), &c.wells, &c.zones,
                             &c.barriers, &c.segments, &c.boundary, &c.timeSlices, &c.progressStep,
                             &c.timeNodeCount);
     const std::string out = ::testing::internal::GetCapturedStdout();

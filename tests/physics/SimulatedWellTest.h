@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <welltest/options.h>
+
 #include "meshing/NetgenMesh.h"
 #include "support/ModelRecords.h"
 
@@ -25,7 +27,9 @@ struct WellResponse {
 // Meshes nothing: runs the liquid entry on mesh with the case and returns
 // the response of well `well`. Writes one line with the mesh size and the
 // time taken to standard output, and records them as test properties.
-WellResponse simulate(testing::SolverCase& c, const meshing::NetgenMesh& mesh, int well = 0);
+// With options, through the entry that takes them.
+WellResponse simulate(testing::SolverCase& c, const meshing::NetgenMesh& mesh, int well = 0,
+                      const SolverOptions* options = nullptr);
 
 // Largest |simulated / reference − 1| over the nodes with t in [from, to],
 // and where it occurred; also adds a failure naming the worst node when it

@@ -240,8 +240,11 @@ TEST(FemDriver, EmptyMeshRunsWithoutMappingAnything) {
 }
 
 
-// Another observer opens the blocks by name while the run is under way.
+// Another observer opens the blocks by name while the run is under way,
+// whichever solve the run uses.
 TEST(FemDriver, BlocksCanBeReadByNameWhileTheRunLasts) {
+  for (LinearSolver solver : {LinearSolver::exactLU, LinearSolver::cholesky}) {
+    SCOPED_TRACE(solver == LinearSolver::exactLU ? "exact solve" : "fast solve");
     const int n = 30;
     EngineCase c = gridCase(n, n, 300.0, 300.0);
     c.diffusivity = 10.0;
@@ -263,7 +266,9 @@ TEST(FemDriver, BlocksCanBeReadByNameWhileTheRunLasts) {
         p = readBlock("/MYSHARE_P").as<double>();
         seenAt = std::atomic_ref<int>(progress).load(std::memory_order_relaxed);
     });
-    const PressureHistory history = c.run(&progress);
+    FemDriver driver;
+    driver.options.solver = solver;
+    const PressureHistory history = c.run(&progress, &driver);
     observer.join();
     ASSERT_LT(seenAt, 59) << "the run ended before the observer had read the blocks";
 
@@ -277,4 +282,5 @@ TEST(FemDriver, BlocksCanBeReadByNameWhileTheRunLasts) {
     ASSERT_EQ(p.size(), static_cast<std::size_t>(np));
     EXPECT_LT(p[mid - 1], c.initialPressure);
     EXPECT_GT(p[mid - 1], history.back()[mid]);
+  }
 }

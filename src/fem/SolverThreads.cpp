@@ -1,0 +1,72 @@
+#include "fem/SolverThreads.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <thread>
+
+namespace welltest {
+
+namespace {
+
+// Looked up at run time: the BLAS behind libblas.so.3 is the system's
+// choice (OpenBLAS, ATLAS, the reference one), and only OpenBLAS has a pool
+// of its own to size.
+template <class F>
+F lookUp(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+
+using SetThreads = void (*)(int);
+using GetThreads = int (*)();
+using GetConfig = char* (*)();
+
+// OpenBLAS's pool is one for the process: runs in several threads share the
+// setting, and the first run's predecessor is given back only when the last
+// run ends (a run that ended first must not resize the pool under the
+// others, whose results would then round differently).
+std::mutex blasMutex;
+int blasHolders = 0;
+int blasBefore = -1;
+
+}  // namespace
+
+ScopedSolverThreads::ScopedSolverThreads(int threads) {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    threads_ = threads > 0 ? threads : (cores > 0 ? cores : 1);
+
+    const auto blasGet = lookUp<GetThreads>("openblas_get_num_threads");
+    const auto blasSet = lookUp<SetThreads>("openblas_set_num_threads");
+    if (blasGet && blasSet) {
+        const std::lock_guard<std::mutex> lock(blasMutex);
+        if (blasHolders++ == 0) blasBefore = blasGet();
+        blasSet(threads_);
+        previousBlas_ = 1;  // restored through the holders' count
+    }
+    // CHOLMOD's parallel regions take the calling thread's OpenMP setting
+    // (a setting of each thread's own).
+    const auto ompGet = lookUp<GetThreads>("omp_get_max_threads");
+    const auto ompSet = lookUp<SetThreads>("omp_set_num_threads");
+    if (ompGet && ompSet) {
+        previousOpenMp_ = ompGet();
+        ompSet(threads_);
+    }
+}
+
+ScopedSolverThreads::~ScopedSolverThreads() {
+    if (previousBlas_ > 0) {
+        const std::lock_guard<std::mutex> lock(blasMutex);
+        if (--blasHolders == 0 && blasBefore > 0)
+            if (const auto set = lookUp<SetThreads>("openblas_set_num_threads")) set(blasBefore);
+    }
+    if (previousOpenMp_ > 0)
+        if (const auto set = lookUp<SetThreads>("omp_set_num_threads")) set(previousOpenMp_);
+}
+
+std::string loadedBlasName() {
+    if (const auto config = lookUp<GetConfig>("openblas_get_config"))
+        if (const char* text = config()) return text;
+    return "unnamed BLAS";
+}
+
+}  // namespace welltest
