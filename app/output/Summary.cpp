@@ -88,6 +88,7 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
         wells.push_back(wj);
     }
     s["wells"] = wells;
+    if (!result.impossible.empty()) s["impossibleResults"] = result.impossible;
     s["libraryMessages"] = result.libraryLines;
     s["files"] = files;
     return s;
