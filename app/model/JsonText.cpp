@@ -42,11 +42,12 @@ std::string tokenName(std::string t, bool inKey) {
 
 // The part of a parse error that says what was wrong, in the program's
 // words: nlohmann writes "syntax error while parsing CONTEXT - DETAIL".
-std::string problemText(const std::string& what, const std::string& token) {
+std::string problemText(const std::string& what) {
     std::string text = what;
-    // The token as read may be a whole long string: show it cut and escaped.
+    // What nlohmann last read can be a whole long string, and the line and
+    // column say where: leave it out.
     const auto lastRead = text.find("; last read: ");
-    if (lastRead != std::string::npos) text = text.substr(0, lastRead) + "; last read: " + shownValue(token);
+    if (lastRead != std::string::npos) text = text.substr(0, lastRead);
     const auto column = text.find(", column ");
     if (column != std::string::npos) {
         const auto colon = text.find(": ", column);
@@ -159,7 +160,7 @@ json parseJsonText(const std::string& text, const std::string& what) {
     if (sax.errorId_ == 406)  // out_of_range: a number beyond double range
         problem = "the number " + shownValue(sax.token_) + " is beyond the range of a double (about ±1.8e308)";
     else
-        problem = problemText(sax.error_, sax.token_);
+        problem = problemText(sax.error_);
     throw ModelError("", what + " is not valid JSON: " + where + ": " + problem);
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "mesh/MeshSizeEstimate.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
 
@@ -212,6 +213,10 @@ TEST(ModelFiles, EveryExampleIsValidAndMeshesForTheLibrary) {
         const Model model = readModelFile(entry.path().string());
         const MeshedModel meshed = meshModel(model);
         EXPECT_NO_THROW(checkMeshForLibrary(meshed.statistics));
+        // The size predicted before meshing, within its stated uncertainty.
+        const double ratio = meshed.statistics.nodes / meshed.estimatedNodes;
+        EXPECT_GT(ratio, 1.0 / kMeshEstimateUncertainty);
+        EXPECT_LT(ratio, kMeshEstimateUncertainty);
     }
 }
 
