@@ -150,7 +150,8 @@ json parseJsonText(const std::string& text, const std::string& what) {
     if (sax.failure_) throw *sax.failure_;
     // nlohmann counts the characters it read, the offending one included;
     // a number out of range is shown where it starts.
-    std::size_t at = sax.position_ == 0 ? 0 : std::min(sax.position_, text.size()) - 1;
+    std::size_t at = std::min(sax.position_, text.size());
+    if (at > 0) --at;
     if (sax.errorId_ == 406 && sax.token_.size() <= at + 1) at = at + 1 - sax.token_.size();
     std::size_t line = 1, lineStart = 0;
     for (std::size_t i = 0; i < at; ++i)

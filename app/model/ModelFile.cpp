@@ -424,9 +424,13 @@ MeshControls readMesh(const json* value, const std::string& path) {
     MeshControls m;
     if (!value) return m;
     ObjectReader r(*value, path);
-    m.farSize = r.number("farSize", limits::meshSize, 0.0);
-    m.wellSize = r.number("wellSize", limits::meshSize, 0.0);
-    m.fractureSize = r.number("fractureSize", limits::meshSize, 0.0);
+    // 0, as the summary writes a size chosen from the model, means the same.
+    const auto size = [&r](const char* key) {
+        return r.has(key) && r.required(key) == 0 ? 0.0 : r.number(key, limits::meshSize, 0.0);
+    };
+    m.farSize = size("farSize");
+    m.wellSize = size("wellSize");
+    m.fractureSize = size("fractureSize");
     m.grading = r.number("grading", limits::grading, m.grading);
     r.finish();
     return m;
