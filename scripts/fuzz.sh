@@ -29,8 +29,12 @@ run() {
   # -timeout: an input that takes more than 10 s counts as a hang.
   (cd "$BUILD_DIR" && "./tests/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 ${dict:+-dict="$dict"} $parallel "corpus/$target") \
-    2>&1 | tee "$BUILD_DIR/$target.log" | grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY|.*crash-)" || true
-  if grep -qE "==[0-9]+==ERROR|deadly signal|Test unit written" "$BUILD_DIR/$target.log"; then
+    > "$BUILD_DIR/$target.log" 2>&1 || true
+  # Executions so far: the final statistics of one process, or the last
+  # status line of several.
+  grep -E "^stat::number_of_executed_units|^#[0-9]+: " "$BUILD_DIR/$target.log" | tail -1
+  grep -E "==[0-9]+==ERROR|SUMMARY: |Test unit written|crash-[0-9a-f]+" "$BUILD_DIR/$target.log" | head -5 || true
+  if grep -qE "==[0-9]+==ERROR|deadly signal|Test unit written|oom/timeout/crash: [0-9]*[1-9]" "$BUILD_DIR/$target.log"; then
     echo "fuzz: $target crashed; see $BUILD_DIR/$target.log" >&2
     return 1
   fi

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 
 #include "commands/Commands.h"
@@ -24,6 +25,7 @@ int meshCommand(const MeshOptions& options, const Console& console) {
     summary["pictures"] = pictures;
     summary["mesh"] = statisticsToJson(meshed.statistics, meshed.geometry);
     summary["mesh"]["seconds"] = meshed.seconds;
+    summary["mesh"]["estimatedNodes"] = std::round(meshed.estimatedNodes);
     writeCheckedFile(folder.file("mesh.json"), summary.dump(2) + "\n");
     writeCheckedFile(folder.file("geometry.in2d"), meshed.geometry.netgenText);
     // The pictures and statistics are complete even for a mesh the library
