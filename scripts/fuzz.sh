@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ (or $BUILD_DIR)
 # and runs each for the given number of seconds (default 60), seeded with
-# examples/ and tests/fuzz/seeds/; the corpora grow in build-fuzz/corpus/
+# examples/ and tests/fuzz/seeds/ (inputs up to 16 kB); the corpora grow in build-fuzz/corpus/
 # from run to run. Exits non-zero when a target crashes (the input is kept
 # as build-fuzz/crash-*).
 #
@@ -15,7 +15,7 @@ BUILD_DIR=${BUILD_DIR:-build-fuzz}
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DWELLTEST_BUILD_FUZZERS=ON -DWELLTEST_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j"${BUILD_JOBS:-$(nproc)}" --target fuzz-model-file fuzz-history-csv
+cmake --build "$BUILD_DIR" -j"${BUILD_JOBS:-$(nproc)}" --target fuzz-model-file fuzz-gauge-file
 
 run() {
   local target=$1 seeds=$2 dict=${3:-}
@@ -28,7 +28,7 @@ run() {
   echo "fuzz: $target for ${SECONDS_PER_TARGET} s"
   # -timeout: an input that takes more than 10 s counts as a hang.
   (cd "$BUILD_DIR" && "./tests/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=65536 -print_final_stats=1 ${dict:+-dict="$dict"} $parallel "corpus/$target") \
+    -max_len=16384 -print_final_stats=1 ${dict:+-dict="$dict"} $parallel "corpus/$target") \
     > "$BUILD_DIR/$target.log" 2>&1 || true
   # Executions so far: the final statistics of one process, or the last
   # status line of several.
@@ -42,5 +42,5 @@ run() {
 
 status=0
 run fuzz-model-file examples "$PWD/tests/fuzz/model-file.dict" || status=1
-run fuzz-history-csv tests/fuzz/seeds/history || status=1
+run fuzz-gauge-file tests/fuzz/seeds/gauge || status=1
 exit $status

@@ -14,7 +14,7 @@ namespace welltest::app {
 
 namespace {
 
-// Calibration of N ≈ c ∫ dA / h², fitted on the examples and 22 variants
+// Calibration of N ≈ c ∫ dA / h², fitted on the eight examples and 21 variants
 // of them (far sizes 5 to 100 m, gradings 0.05 to 1, fine wellbores,
 // fractures and barriers, a 400-sided boundary, 25 wells): Netgen's count
 // lies between 0.83 and 1.43 times the estimate. Netgen's elements grow

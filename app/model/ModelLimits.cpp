@@ -76,8 +76,7 @@ void checkVertexCount(const Model& m) {
 // Every flow period needs a time node inside it, or its log-log data are
 // one point: the first node comes before the end of the shortest period.
 void checkFirstTime(const Model& m) {
-    const std::vector<double> nodes = plannedTimeNodes(m);
-    if (nodes.size() < 2) return;
+    const double first = reportedFirstTime(m);
     double shortest = std::numeric_limits<double>::infinity();
     std::string where;
     for (std::size_t i = 0; i < m.wells.size(); ++i)
@@ -86,10 +85,10 @@ void checkFirstTime(const Model& m) {
                 shortest = m.wells[i].flowPeriods[p].duration;
                 where = indexed(indexed("wells", i) + ".flowPeriods", p);
             }
-    if (nodes[1] >= shortest)
-        throw ModelError("schedule.firstTime", "puts the first time node at " + numberText(nodes[1]) +
+    if (first >= shortest)
+        throw ModelError("schedule.firstTime", "puts the first time reported at " + numberText(first) +
                                                    " h, not before the end of the shortest flow period (" + where + ", " +
-                                                   numberText(shortest) + " h), which would have no time node inside it; "
+                                                   numberText(shortest) + " h), which would have no result inside it; "
                                                    "lower schedule.firstTime");
 }
 

@@ -105,6 +105,11 @@ void OutputFolder::commit() {
                          " and keeps everything else.\n";
     for (const std::string& name : written) marker += name + "\n";
     writeCheckedFile(staging_ / kOutputMarker, marker);
+    // Pictures come from PLplot, which does not report a failed write.
+    for (const auto& entry : fs::recursive_directory_iterator(staging_)) {
+        const fs::path ext = entry.path().extension();
+        if (entry.is_regular_file() && (ext == ".png" || ext == ".svg")) checkWrittenPicture(entry.path());
+    }
     syncTree(staging_);
 
     std::error_code ec;

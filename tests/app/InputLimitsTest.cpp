@@ -96,7 +96,7 @@ const Case kCases[] = {
     {"vanishing duration", [] { return edited([](json& m) { m["wells"][0]["flowPeriods"][1]["duration"] = 1e-308; }); },
      "wells[0].flowPeriods[1].duration: must be between 0.001 and 100000 h (got 1e-308)"},
     {"first time past the schedule", [] { return edited([](json& m) { m["schedule"] = {{"firstTime", 100}}; }); },
-     "schedule.firstTime: puts the first time node at 48 h, not before the end of the shortest flow period (wells[0].flowPeriods[0], 24 h), which would have no time node inside it; lower schedule.firstTime"},
+     "schedule.firstTime: puts the first time reported at 100 h, not before the end of the shortest flow period (wells[0].flowPeriods[0], 24 h), which would have no result inside it; lower schedule.firstTime"},
     {"gas of pure water", [] { return gasModel({{"water", 100}}, 90); },
      "fluid.composition: at 90 °C this composition lies below its pseudo-critical temperature, so it is not a gas "
      "there…"},
@@ -111,8 +111,13 @@ const Case kCases[] = {
     {"millimetre barrier",
      [] { return edited([](json& m) { m["barriers"] = {{{"start", {-300, 50}}, {"end", {300, 50}}, {"width", 1e-3}}}; }); },
      "barriers[0].width: must be between 0.1 and 100 m (got 0.001)"},
-    {"thin barrier along the model",
-     [] { return edited([](json& m) { m["barriers"] = {{{"start", {-900, 50}}, {"end", {900, 50}}, {"width", 0.1}}}; }); },
+    {"centimetre elements along a natural fracture",
+     [] {
+         return edited([](json& m) {
+             m["conductiveSegments"] = {{{"start", {100, -150}}, {"end", {100, 150}}, {"conductivity", 1000}}};
+             m["mesh"] = {{"fractureSize", 0.01}};
+         });
+     },
      "mesh: the mesh would have about …"},
     {"300 wells",
      [] {
