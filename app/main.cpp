@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
               "(SuperLU's LU of the reference engine, a full factorisation every step)")
         ->check(CLI::IsMember({"cholesky", "exact"}));
 
+    runCmd->add_flag("--keep-impossible", run.keepImpossible,
+                     "Write the results even where they cannot be right (a pressure below zero, above the initial "
+                     "one without injection, or not a number), with a warning, instead of refusing them");
     BatchOptions batch;
     CLI::App* batchCmd = app.add_subcommand(
         "batch", "Run many model files side by side, each into its own folder, with a table of the cases");

@@ -14,6 +14,7 @@
 #include "batch/BatchCases.h"
 #include "batch/ProcessPool.h"
 #include "commands/Commands.h"
+#include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
 #include "run/Interrupt.h"
 
@@ -65,7 +66,7 @@ std::string number(double v, const char* format = "%.6g") {
 // One row per case: its name, model file, status, wall time, mesh and
 // schedule sizes, and the final pressure of every well.
 void writeTable(const fs::path& file, const std::vector<BatchCase>& cases, const std::vector<CaseRow>& rows) {
-    std::ofstream out(file);
+    std::ostringstream out;
     out << "case,model,status,seconds,nodes,timeNodes,finalPressures\n";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const CaseRow& r = rows[i];
@@ -83,7 +84,7 @@ void writeTable(const fs::path& file, const std::vector<BatchCase>& cases, const
             << ',' << number(r.seconds, "%.2f") << ',' << (nodes == "null" ? "" : nodes) << ','
             << (timeNodes == "null" ? "" : timeNodes) << ',' << csvField(finals) << '\n';
     }
-    if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+    writeCheckedFile(file, out.str());
 }
 
 std::string progressLine(const PoolProgress& p) {

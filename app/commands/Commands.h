@@ -35,6 +35,9 @@ struct RunOptions {
     // Cholesky (results equal to the exact LU to rounding), or SuperLU's
     // exact LU of the reference engine.
     LinearSolver solver = LinearSolver::cholesky;
+    // Write results that cannot be right (impossibleResults) instead of
+    // refusing them.
+    bool keepImpossible = false;
 };
 int runCommand(const RunOptions& options, const Console& console);
 

@@ -8,7 +8,6 @@
 
 #include "commands/Commands.h"
 #include "data/BourdetDerivative.h"
-#include "data/CheckedFile.h"
 #include "data/DataResults.h"
 #include "data/Editing.h"
 #include "data/Interpretation.h"
@@ -16,6 +15,7 @@
 #include "data/NumberFormat.h"
 #include "data/TimeStamps.h"
 #include "model/ModelFile.h"
+#include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
 #include "plot/MeasuredHistoryPlot.h"
 #include "plot/MeasuredLogLogPlot.h"
@@ -190,7 +190,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
     OutputFolder folder(o.outputDir.empty() ? defaultOutputDir(o.gaugeFile, "-data") : o.outputDir);
     std::vector<std::string> files;
     const auto text = [&](const std::string& name, const std::string& content) {
-        writeTextFile(folder.file(name), content);
+        writeCheckedFile(folder.file(name), content);
         files.push_back(name);
     };
     const auto figure = [&](const std::string& stem) {
@@ -239,7 +239,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
                         "m3/d");
     text("results.json", resultsJson(analyses, fp, o.bourdetWindow).dump(2) + "\n");
     files.push_back("summary.json");
-    writeTextFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
+    writeCheckedFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
     folder.commit();
 
     console.note("time 0: " + (test.zeroStamp ? formatStamp(*test.zeroStamp) + ", " : std::string()) + test.zeroSource);

@@ -4,7 +4,9 @@
 
 #include "commands/Commands.h"
 #include "model/GasProperties.h"
+#include "model/JsonText.h"
 #include "model/ModelFile.h"
+#include "output/CheckedFile.h"
 
 namespace welltest::app {
 
@@ -15,12 +17,7 @@ GasComposition readComposition(const std::string& file) {
     if (!in) throw ModelError("", "cannot open " + file);
     std::ostringstream text;
     text << in.rdbuf();
-    nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        throw ModelError("", file + " is not valid JSON: " + e.what());
-    }
+    const nlohmann::json root = parseJsonText(text.str(), file);
     // A bare composition, {"composition": …}, or a gas model file.
     if (root.is_object() && root.contains("fluid") && root["fluid"].is_object() && root["fluid"].contains("composition"))
         return parseComposition(root["fluid"]["composition"], "fluid.composition");
@@ -32,7 +29,7 @@ GasComposition readComposition(const std::string& file) {
 
 int gasCommand(const GasOptions& o, const Console& console) {
     const GasComposition composition = readComposition(o.compositionFile);
-    checkGasConditions(o.temperatureC, o.pressure, "--temperature", "--pressure");
+    checkGasConditions(composition, o.temperatureC, o.pressure, {o.compositionFile, "--temperature", "--pressure"});
     const GasProperties g = gasProperties(composition, o.temperatureC, o.pressure, o.table);
     const PseudoCriticals& pc = g.criticals;
 
@@ -67,9 +64,7 @@ int gasCommand(const GasOptions& o, const Console& console) {
         if (o.tableFile.empty()) {
             console.result(csv.substr(0, csv.size() - 1));
         } else {
-            std::ofstream f(o.tableFile);
-            f << csv;
-            if (!f) throw std::runtime_error("cannot write " + o.tableFile);
+            replaceFileAtomically(o.tableFile, csv);
             console.note("pseudo-pressure table written to " + o.tableFile);
         }
     }

@@ -4,6 +4,7 @@
 #include "commands/Commands.h"
 #include "data/MeasuredTest.h"
 #include "model/ModelFile.h"
+#include "output/CheckedFile.h"
 #include "output/LogLogData.h"
 #include "output/OutputFolder.h"
 #include "plot/LogLogPlot.h"
@@ -66,6 +67,7 @@ int logLogCommand(const LogLogOptions& o, const Console& console) {
                "Log-log diagnostic: " + std::filesystem::path(o.historyFile).filename().string() +
                    (o.well.empty() ? "" : " (" + o.well + ")"),
                curves);
+    checkPictures(folder.file("loglog"));
     folder.commit();
     console.result(report + "wrote " + folder.target().string());
     return 0;

@@ -1,10 +1,11 @@
+#include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "commands/Commands.h"
 #include "commands/MeshReport.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
+#include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
 
 namespace welltest::app {
@@ -24,8 +25,9 @@ int meshCommand(const MeshOptions& options, const Console& console) {
     summary["pictures"] = pictures;
     summary["mesh"] = statisticsToJson(meshed.statistics, meshed.geometry);
     summary["mesh"]["seconds"] = meshed.seconds;
-    std::ofstream(folder.file("mesh.json")) << summary.dump(2) << '\n';
-    std::ofstream(folder.file("geometry.in2d")) << meshed.geometry.netgenText;
+    summary["mesh"]["estimatedNodes"] = std::round(meshed.estimatedNodes);
+    writeCheckedFile(folder.file("mesh.json"), summary.dump(2) + "\n");
+    writeCheckedFile(folder.file("geometry.in2d"), meshed.geometry.netgenText);
     // The pictures and statistics are complete even for a mesh the library
     // cannot take: keep them, then report.
     folder.commit();

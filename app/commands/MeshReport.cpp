@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "output/CheckedFile.h"
 #include "plot/MeshPlot.h"
 
 namespace welltest::app {
@@ -11,6 +12,7 @@ std::vector<std::string> writeMeshPictures(const OutputFolder& folder, const Mod
     const MeshStatistics& st = meshed.statistics;
     auto picture = [&](const std::string& name, const std::string& title, const Window& window) {
         const MeshPicture p = plotMesh(folder.file(name), title, model, meshed.geometry, meshed.data, window);
+        checkPictures(folder.file(name));
         files.push_back(name + ".png");
         files.push_back(p.svgMeshLines ? name + ".svg"
                                        : name + ".svg (features only: " + std::to_string(p.nodesInWindow) +
@@ -37,8 +39,8 @@ std::string meshReportText(const Model& model, const MeshedModel& meshed) {
     const Geometry& g = meshed.geometry;
     std::string out;
     char line[256];
-    std::snprintf(line, sizeof line, "mesh: %d nodes, %d elements, %zu sub-domains (%.2f s)\n", st.nodes, st.elements,
-                  g.subdomains.size(), meshed.seconds);
+    std::snprintf(line, sizeof line, "mesh: %d nodes (%.0f estimated before meshing), %d elements, %zu sub-domains (%.2f s)\n",
+                  st.nodes, meshed.estimatedNodes, st.elements, g.subdomains.size(), meshed.seconds);
     out += line;
     for (std::size_t d = 0; d < g.subdomains.size(); ++d) {
         std::snprintf(line, sizeof line, "  sub-domain %zu  %-24s %7d elements  k x %-10.4g storage x %.4g\n", d + 1,

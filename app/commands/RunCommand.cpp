@@ -9,6 +9,7 @@
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
 #include "output/OutputFolder.h"
+#include "run/ImpossibleResults.h"
 #include "run/Interrupt.h"
 #include "run/RunOutputs.h"
 #include "run/Simulation.h"
@@ -56,13 +57,21 @@ int runCommand(const RunOptions& options, const Console& console) {
     settings.onLine = [&console](const std::string& line) {
         if (isRunLockLine(line)) console.note("library: " + line);
     };
-    const SimulationResult result = simulate(model, meshed, settings);
+    SimulationResult result = simulate(model, meshed, settings);
     throwIfInterrupted();
     for (const std::string& line : result.libraryLines) console.detail("library: " + line);
     if (result.report.lockTimedOut)
         throw std::runtime_error("another simulation kept the shared-memory blocks for more than " +
                                  formatSeconds(options.lockTimeoutSeconds) + " s; try again later or raise --lock-timeout");
     for (const std::string& note : checkSimulation(result, meshed)) console.warning("library: " + note);
+    const std::vector<std::string> impossible = impossibleResults(model, result);
+    if (!impossible.empty() && !options.keepImpossible) {
+        std::string text = "the results cannot be right, so nothing was written (--keep-impossible writes them anyway):";
+        for (const std::string& line : impossible) text += "\n  " + line;
+        throw std::runtime_error(text);
+    }
+    for (const std::string& line : impossible) console.warning("kept although it cannot be right: " + line);
+    result.impossible = impossible;
     console.note("simulation: " + std::to_string(result.timeNodeCount) + " time nodes in " +
                  std::to_string(static_cast<int>(result.seconds + 0.5)) + " s");
 

@@ -67,7 +67,22 @@ std::optional<int> takeOffset(std::string& s) {
     return offset;
 }
 
+// Digits, the separators of dates and clock times, and after every colon
+// two digits: the date library reads the seconds as a floating-point
+// number, and text it cannot read there (a NUL, a blank) comes back as a
+// NaN it then converts to an integer.
+bool plainStamp(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == ' ' || c == ':' || c == '/' || c == '-' || c == '.'))
+            return false;
+        if (c == ':' && !digitsAt(text, i + 1, 2)) return false;
+    }
+    return true;
+}
+
 std::optional<std::int64_t> parseWith(const std::string& text, const char* format) {
+    if (!plainStamp(text)) return std::nullopt;
     std::istringstream in(text);
     date::sys_time<std::chrono::microseconds> tp;
     in >> date::parse(format, tp);

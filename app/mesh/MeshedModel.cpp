@@ -8,6 +8,8 @@
 
 #include "geometry/Plane.h"
 #include "mesh/MeshingDiagnosis.h"
+#include "mesh/MeshSizeEstimate.h"
+#include "mesh/NetgenLimits.h"
 #include "model/ModelFile.h"
 
 namespace welltest::app {
@@ -58,20 +60,28 @@ std::string angleText(const MeshStatistics& st, const Geometry& g) {
 
 }  // namespace
 
-MeshedModel meshModel(const Model& model) {
-    const auto start = std::chrono::steady_clock::now();
-    MeshedModel m;
-    m.geometry = buildGeometry(model);
+Geometry checkedGeometry(const Model& model, double* estimatedNodes) {
+    Geometry geometry = buildGeometry(model);
     // Features closer than this without meeting would need elements a
     // hundred thousand times smaller than the model: Netgen grinds on them
     // for minutes or gives up.
-    const double touching = 1e-5 * distance(m.geometry.lower, m.geometry.upper);
-    if (const auto close = nearlyTouching(m.geometry, touching))
+    const double touching = 1e-5 * distance(geometry.lower, geometry.upper);
+    if (const auto close = nearlyTouching(geometry, touching))
         throw ModelError("mesh", close->first + " and " + close->second + " come within " + formatGradings({close->gap}) +
                                      " m of each other near (" + formatGradings({close->at.x}) + ", " +
                                      formatGradings({close->at.y}) + ") without meeting: make them meet (ends closer than " +
-                                     formatGradings({1e-7 * distance(m.geometry.lower, m.geometry.upper)}) +
+                                     formatGradings({1e-7 * distance(geometry.lower, geometry.upper)}) +
                                      " m are joined) or move them at least " + formatGradings({touching}) + " m apart");
+    checkGeometryForNetgen(geometry);
+    const double nodes = checkMeshSizeEstimate(geometry, model).nodes;
+    if (estimatedNodes) *estimatedNodes = nodes;
+    return geometry;
+}
+
+MeshedModel meshModel(const Model& model) {
+    const auto start = std::chrono::steady_clock::now();
+    MeshedModel m;
+    m.geometry = checkedGeometry(model, &m.estimatedNodes);
     const std::vector<double> gradings = gradingsToTry(m.geometry.mesh.grading);
     std::optional<meshing::MeshingFailure> failure;
     std::string firstProblem;  // what went wrong at the grading asked for

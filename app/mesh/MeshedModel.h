@@ -16,6 +16,7 @@ struct MeshedModel {
     MeshStatistics statistics;
     double seconds = 0.0;  // wall time of geometry and meshing
     double grading = 0.0;  // the grading the mesh was made with
+    double estimatedNodes = 0.0;  // predicted from the geometry before meshing
     std::vector<std::string> notes;  // repairs made, for the user
 };
 
@@ -28,8 +29,15 @@ inline constexpr double kMinimumAngleDegrees = 10.0;
 // at gradings nearer Netgen's default (0.3), with a note saying so; when
 // no grading gives a mesh, or slivers stay, throws ModelError ("mesh") with
 // the stage, the features at fault and what to change. Throws ModelError
-// for an invalid geometry. checkMeshForLibrary(statistics) tells whether
-// the library can take the mesh.
+// for an invalid geometry, one that Netgen cannot mesh safely, or one whose
+// mesh would clearly exceed the library's capacity (all found before Netgen
+// runs: checkedGeometry). checkMeshForLibrary(statistics) tells whether the
+// library can take the mesh.
 MeshedModel meshModel(const Model& model);
+
+// The first steps of meshModel, all before Netgen runs: the geometry, the
+// checks that Netgen can mesh it safely, and the mesh size estimate.
+// Throws ModelError.
+Geometry checkedGeometry(const Model& model, double* estimatedNodes = nullptr);
 
 }  // namespace welltest::app

@@ -7,12 +7,11 @@
 
 namespace welltest::app {
 
-void checkGasConditions(double temperatureC, double pressure, const std::string& temperatureField,
-                        const std::string& pressureField) {
-    if (!(temperatureC > -273.15)) throw ModelError(temperatureField, "must be above -273.15 °C");
-    if (!(pressure > 0.0 && pressure < kMaxGasInitialPressure))
-        throw ModelError(pressureField,
-                         "must be above 0 and below " + std::to_string(int(kMaxGasInitialPressure)) + " MPa");
+void checkGasConditions(const GasComposition& composition, double temperatureC, double pressure,
+                        const GasInputNames& names) {
+    checkRange(temperatureC, limits::temperature, names.temperature);
+    checkRange(pressure, limits::gasInitialPressure, names.pressure);
+    checkGasValidity(composition, temperatureC, pressure, names);
 }
 
 GasProperties gasProperties(const GasComposition& composition, double temperatureC, double pressure, bool withTable) {

@@ -9,6 +9,7 @@
 #include <welltest/records.h>
 
 #include "gas/PseudoCritical.h"
+#include "model/GasValidity.h"
 
 namespace welltest::app {
 
@@ -22,11 +23,12 @@ struct GasProperties {
     std::optional<PseudoPressureTable> table;  // 0 … the pressure, when asked for
 };
 
-// Throws ModelError, naming the value by `temperatureField` or
-// `pressureField`, for a temperature at or below absolute zero or a pressure
-// outside the range the gas properties are inverted over.
-void checkGasConditions(double temperatureC, double pressure, const std::string& temperatureField,
-                        const std::string& pressureField);
+// Throws ModelError, naming the input to blame by `names`, for a
+// temperature or pressure outside their ranges (limits::temperature,
+// limits::gasInitialPressure) or a gas the correlations do not cover there
+// (checkGasValidity).
+void checkGasConditions(const GasComposition& composition, double temperatureC, double pressure,
+                        const GasInputNames& names);
 
 // What the library's lines say, if anything, is kept off standard output.
 GasProperties gasProperties(const GasComposition& composition, double temperatureC, double pressure, bool withTable);

@@ -1,5 +1,7 @@
 #include "model/ModelFile.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,8 @@
 
 #include "data/RateHistory.h"
 #include "model/GasComponentNames.h"
+#include "model/JsonText.h"
+#include "model/ModelLimits.h"
 #include "model/TimeNodes.h"
 
 namespace welltest::app {
@@ -39,12 +43,6 @@ const char* conditionName(BoundaryCondition condition) {
 
 namespace {
 
-std::string formatNumber(double v) {
-    std::ostringstream out;
-    out << v;
-    return out.str();
-}
-
 const char* typeName(const json& v) {
     switch (v.type()) {
         case json::value_t::null: return "null";
@@ -55,6 +53,16 @@ const char* typeName(const json& v) {
         default: return "a number";
     }
 }
+
+// A JSON number as the file gave it: whole numbers in full (an unsigned
+// 18446744073709551615 is not -1), others in the shortest exact form.
+std::string jsonNumberText(const json& v) {
+    if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+    if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+    return numberText(v.get<double>());
+}
+
+std::string indexed(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
 // One JSON object of the model file, read field by field. Every field read
 // is remembered, so that finish() can reject the ones nobody asked for
@@ -79,18 +87,11 @@ public:
         return value_.at(key);
     }
 
-    double number(const std::string& key) { return asNumber(required(key), at(key)); }
-    double number(const std::string& key, double fallback) {
-        return has(key) ? asNumber(value_.at(key), at(key)) : fallback;
+    double number(const std::string& key, const ValueRange& range) {
+        return checkRange(asNumber(required(key), at(key)), range, at(key));
     }
-    double positive(const std::string& key) { return checkPositive(number(key), at(key)); }
-    double positive(const std::string& key, double fallback) {
-        return has(key) ? checkPositive(number(key), at(key)) : fallback;
-    }
-    double nonNegative(const std::string& key, double fallback) {
-        const double v = number(key, fallback);
-        if (v < 0.0) throw ModelError(at(key), "must not be negative (got " + formatNumber(v) + ")");
-        return v;
+    double number(const std::string& key, const ValueRange& range, double fallback) {
+        return has(key) ? number(key, range) : fallback;
     }
     std::string string(const std::string& key) { return asString(required(key), at(key)); }
     std::string string(const std::string& key, const std::string& fallback) {
@@ -113,10 +114,6 @@ public:
         if (!v.is_number()) throw ModelError(path, std::string("must be a number (got ") + typeName(v) + ")");
         return v.get<double>();
     }
-    static double checkPositive(double v, const std::string& path) {
-        if (!(v > 0.0)) throw ModelError(path, "must be positive (got " + formatNumber(v) + ")");
-        return v;
-    }
     static std::string asString(const json& v, const std::string& path) {
         if (!v.is_string()) throw ModelError(path, std::string("must be a string (got ") + typeName(v) + ")");
         return v.get<std::string>();
@@ -124,7 +121,12 @@ public:
     static Point asPoint(const json& v, const std::string& path) {
         if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
             throw ModelError(path, "must be a point [x, y] of two numbers");
-        return {v[0].get<double>(), v[1].get<double>()};
+        const Point p{v[0].get<double>(), v[1].get<double>()};
+        const ValueRange& c = limits::coordinate;
+        if (!(p.x >= c.low && p.x <= c.high && p.y >= c.low && p.y <= c.high))
+            throw ModelError(path, "coordinates must be " + rangeText(c) + " (got [" + jsonNumberText(v[0]) + ", " +
+                                       jsonNumberText(v[1]) + "]); give them from a local origin near the wells");
+        return p;
     }
 
 private:
@@ -133,15 +135,28 @@ private:
     std::set<std::string> known_;
 };
 
-std::string indexed(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
+void checkCount(const std::string& path, std::size_t count, std::size_t most, const char* what) {
+    if (count > most)
+        throw ModelError(path, "at most " + std::to_string(most) + " " + what + " are allowed (got " +
+                                   std::to_string(count) + ")");
+}
 
-std::vector<Point> readPoints(ObjectReader& r, const std::string& key, std::size_t minimum) {
+// A polygon or a path: at least `minimum` points, at most the limit, no
+// point repeating the one before it (for a closed polygon, the last
+// repeating the first either).
+std::vector<Point> readPoints(ObjectReader& r, const std::string& key, std::size_t minimum, bool closed) {
     const json& list = r.array(key);
     if (list.size() < minimum)
         throw ModelError(r.at(key), "needs at least " + std::to_string(minimum) + " points (got " +
                                         std::to_string(list.size()) + ")");
+    checkCount(r.at(key), list.size(), closed ? limits::maxPolygonPoints : limits::maxPathPoints, "points");
     std::vector<Point> points;
     for (std::size_t i = 0; i < list.size(); ++i) points.push_back(ObjectReader::asPoint(list[i], indexed(r.at(key), i)));
+    for (std::size_t i = closed ? 0 : 1; i < points.size(); ++i) {
+        const Point& before = points[(i + points.size() - 1) % points.size()];
+        if (std::hypot(points[i].x - before.x, points[i].y - before.y) < limits::minVertexSpacing)
+            throw ModelError(indexed(r.at(key), i), i == 0 ? "repeats the last point" : "repeats the point before it");
+    }
     return points;
 }
 
@@ -149,32 +164,26 @@ BoundaryCondition readCondition(const json& v, const std::string& path) {
     const std::string s = ObjectReader::asString(v, path);
     if (s == "noFlow") return BoundaryCondition::noFlow;
     if (s == "constantPressure") return BoundaryCondition::constantPressure;
-    throw ModelError(path, "must be \"noFlow\" or \"constantPressure\" (got \"" + s + "\")");
+    throw ModelError(path, "must be \"noFlow\" or \"constantPressure\" (got " + shownValue(s) + ")");
 }
 
 Reservoir readReservoir(ObjectReader r, bool gas) {
     Reservoir res;
-    res.initialPressure = r.positive("initialPressure");
-    res.permeability = r.positive("permeability");
-    res.thickness = r.positive("thickness");
-    res.porosity = r.positive("porosity");
-    if (res.porosity > 1.0)
-        throw ModelError(r.at("porosity"), "must be a fraction no larger than 1 (got " + formatNumber(res.porosity) + ")");
-    res.anisotropyRatio = r.positive("anisotropyRatio", 1.0);
+    res.initialPressure = r.number("initialPressure", gas ? limits::gasInitialPressure : limits::initialPressure);
+    res.permeability = r.number("permeability", limits::permeability);
+    res.thickness = r.number("thickness", limits::thickness);
+    res.porosity = r.number("porosity", limits::porosity);
+    res.anisotropyRatio = r.number("anisotropyRatio", limits::anisotropyRatio, 1.0);
     if (gas) {
         // The library computes these three from the gas at the initial
         // pressure; a value here would be silently overwritten.
         for (const char* key : {"viscosity", "volumeFactor", "totalCompressibility"})
             if (r.has(key))
                 throw ModelError(r.at(key), "not used for a gas: it is computed from the composition at the initial pressure");
-        if (res.initialPressure >= kMaxGasInitialPressure)
-            throw ModelError(r.at("initialPressure"),
-                             "a gas model needs an initial pressure below " + formatNumber(kMaxGasInitialPressure) +
-                                 " MPa (got " + formatNumber(res.initialPressure) + ")");
     } else {
-        res.viscosity = r.positive("viscosity");
-        res.volumeFactor = r.positive("volumeFactor");
-        res.totalCompressibility = r.positive("totalCompressibility");
+        res.viscosity = r.number("viscosity", limits::viscosity);
+        res.volumeFactor = r.number("volumeFactor", limits::volumeFactor);
+        res.totalCompressibility = r.number("totalCompressibility", limits::totalCompressibility);
     }
     r.finish();
     return res;
@@ -189,12 +198,9 @@ Fluid readFluid(const json* value, const std::string& path) {
         r.finish();
         return fluid;
     }
-    if (type != "gas") throw ModelError(r.at("type"), "must be \"liquid\" or \"gas\" (got \"" + type + "\")");
+    if (type != "gas") throw ModelError(r.at("type"), "must be \"liquid\" or \"gas\" (got " + shownValue(type) + ")");
     fluid.gas = true;
-    fluid.temperatureC = r.number("temperature");
-    if (!(fluid.temperatureC > -273.15))
-        throw ModelError(r.at("temperature"), "must be above absolute zero, -273.15 °C (got " +
-                                                  formatNumber(fluid.temperatureC) + ")");
+    fluid.temperatureC = r.number("temperature", limits::temperature);
     fluid.composition = parseComposition(r.required("composition"), r.at("composition"));
     r.finish();
     return fluid;
@@ -205,18 +211,21 @@ Schedule readSchedule(const json* value, const std::string& path) {
     if (!value) return s;
     ObjectReader r(*value, path);
     if (r.has("stepsPerDecade")) {
+        const std::string at = r.at("stepsPerDecade");
         const json& v = r.required("stepsPerDecade");
-        if (!v.is_number_integer()) throw ModelError(r.at("stepsPerDecade"), "must be a whole number");
-        const auto n = v.get<long long>();
-        if (n < 1 || n > 500)
-            throw ModelError(r.at("stepsPerDecade"), "must be between 1 and 500 (got " + std::to_string(n) + ")");
-        s.stepsPerDecade = static_cast<int>(n);
+        ObjectReader::asNumber(v, at);
+        if (!v.is_number_integer()) throw ModelError(at, "must be a whole number (got " + jsonNumberText(v) + ")");
+        const ValueRange& range = limits::stepsPerDecade;
+        const bool inside = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(range.high)
+                                                   : v.get<std::int64_t>() >= range.low && v.get<std::int64_t>() <= range.high;
+        if (!inside) throw ModelError(at, "must be " + rangeText(range) + " (got " + jsonNumberText(v) + ")");
+        s.stepsPerDecade = static_cast<int>(v.get<std::int64_t>());
     }
-    s.firstTime = r.positive("firstTime", s.firstTime);
+    s.firstTime = r.number("firstTime", limits::firstTime, s.firstTime);
     if (r.has("timeScheme")) {
         const std::string text = r.string("timeScheme", "");
         const auto scheme = parseTimeScheme(text);
-        if (!scheme) throw ModelError(r.at("timeScheme"), "must be \"bdf2\" or \"backward-euler\" (got \"" + text + "\")");
+        if (!scheme) throw ModelError(r.at("timeScheme"), "must be \"bdf2\" or \"backward-euler\" (got " + shownValue(text) + ")");
         s.timeScheme = *scheme;
     }
     r.finish();
@@ -225,7 +234,7 @@ Schedule readSchedule(const json* value, const std::string& path) {
 
 // "flowPeriods": { "rateFile": "rates.csv", … }: the periods of a measured
 // rate history, its path relative to the model file's folder.
-std::vector<FlowPeriod> readRateFilePeriods(ObjectReader r, const std::filesystem::path& folder) {
+std::vector<FlowPeriod> readRateFilePeriods(ObjectReader r, const std::filesystem::path& folder, bool gas) {
     const std::string file = r.string("rateFile");
     RateImportOptions o;
     o.rateUnit = r.string("rateUnit", "");
@@ -239,27 +248,34 @@ std::vector<FlowPeriod> readRateFilePeriods(ObjectReader r, const std::filesyste
         if (!v.is_boolean()) throw ModelError(r.at("decimalComma"), std::string("must be true or false (got ") + typeName(v) + ")");
         o.decimalComma = v.get<bool>();
     }
-    const std::optional<double> last = r.has("lastDuration") ? std::optional<double>(r.positive("lastDuration")) : std::nullopt;
+    const std::optional<double> last =
+        r.has("lastDuration") ? std::optional<double>(r.number("lastDuration", limits::duration)) : std::nullopt;
     r.finish();
     const std::filesystem::path path = std::filesystem::path(file).is_absolute() ? std::filesystem::path(file) : folder / file;
-    return flowPeriodsFromRateFile(path.string(), o, last, r.at("rateFile"));
+    std::vector<FlowPeriod> periods = flowPeriodsFromRateFile(path.string(), o, last, r.at("rateFile"));
+    // The measured periods obey the ranges of periods given in the file.
+    checkCount(r.at("rateFile"), periods.size(), static_cast<std::size_t>(kMaxFlowPeriodsPerWell), "flow periods");
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        const std::string where = r.at("rateFile") + " (period " + std::to_string(i + 1) + ")";
+        checkRange(periods[i].duration, limits::duration, where + " duration");
+        checkRange(periods[i].rate, gas ? limits::gasRate : limits::liquidRate, where + " rate");
+    }
+    return periods;
 }
 
-std::vector<FlowPeriod> readFlowPeriods(ObjectReader& r, const std::filesystem::path& folder) {
+std::vector<FlowPeriod> readFlowPeriods(ObjectReader& r, const std::filesystem::path& folder, bool gas) {
     if (r.has("flowPeriods") && r.required("flowPeriods").is_object())
-        return readRateFilePeriods(ObjectReader(r.required("flowPeriods"), r.at("flowPeriods")), folder);
+        return readRateFilePeriods(ObjectReader(r.required("flowPeriods"), r.at("flowPeriods")), folder, gas);
     const json& list = r.array("flowPeriods");
     const std::string path = r.at("flowPeriods");
     if (list.empty()) throw ModelError(path, "needs at least one flow period");
-    if (list.size() > static_cast<std::size_t>(kMaxFlowPeriodsPerWell))
-        throw ModelError(path, "at most " + std::to_string(kMaxFlowPeriodsPerWell) + " flow periods are allowed (got " +
-                                   std::to_string(list.size()) + ")");
+    checkCount(path, list.size(), static_cast<std::size_t>(kMaxFlowPeriodsPerWell), "flow periods");
     std::vector<FlowPeriod> periods;
     for (std::size_t i = 0; i < list.size(); ++i) {
         ObjectReader p(list[i], indexed(path, i));
         FlowPeriod period;
-        period.duration = p.positive("duration");
-        period.rate = p.number("rate");
+        period.duration = p.number("duration", limits::duration);
+        period.rate = p.number("rate", gas ? limits::gasRate : limits::liquidRate);
         p.finish();
         periods.push_back(period);
     }
@@ -282,62 +298,59 @@ bool validName(const std::string& name) {
 
 FractureWings readWings(ObjectReader r) {
     FractureWings f;
-    f.halfLength = r.positive("halfLength");
-    f.azimuth = r.number("azimuth", 90.0);
-    f.conductivity = r.positive("conductivity");
-    f.storativity = r.nonNegative("storativity", 0.0);
+    f.halfLength = r.number("halfLength", limits::halfLength);
+    f.azimuth = r.number("azimuth", limits::azimuth, 90.0);
+    f.conductivity = r.number("conductivity", limits::conductivity);
+    f.storativity = r.number("storativity", limits::storativity, 0.0);
     r.finish();
     return f;
 }
 
 PathFracture readPathFracture(ObjectReader r) {
     PathFracture f;
-    f.at = r.number("at");
-    if (f.at < 0.0) throw ModelError(r.at("at"), "must not be negative (got " + formatNumber(f.at) + ")");
-    f.halfLength = r.positive("halfLength");
-    if (r.has("azimuth")) f.azimuth = r.number("azimuth");
-    f.conductivity = r.positive("conductivity");
-    f.storativity = r.nonNegative("storativity", 0.0);
+    f.at = r.number("at", limits::pathDistance);
+    f.halfLength = r.number("halfLength", limits::halfLength);
+    if (r.has("azimuth")) f.azimuth = r.number("azimuth", limits::azimuth);
+    f.conductivity = r.number("conductivity", limits::conductivity);
+    f.storativity = r.number("storativity", limits::storativity, 0.0);
     r.finish();
     return f;
 }
 
-Well readWell(ObjectReader r, const std::filesystem::path& folder) {
+Well readWell(ObjectReader r, const std::filesystem::path& folder, bool gas) {
     Well w;
     w.name = r.string("name");
     if (!validName(w.name))
-        throw ModelError(r.at("name"), "must be 1 to 64 letters, digits, '-', '_' or '.' (it names output files; got \"" +
-                                           w.name + "\")");
+        throw ModelError(r.at("name"), "must be 1 to 64 letters, digits, '-', '_' or '.' (it names output files; got " +
+                                           shownValue(w.name) + ")");
     const std::string type = r.string("type", "vertical");
     if (type == "vertical") w.kind = WellKind::vertical;
     else if (type == "fractured") w.kind = WellKind::fractured;
     else if (type == "multiFractured") w.kind = WellKind::multiFractured;
-    else throw ModelError(r.at("type"), "must be \"vertical\", \"fractured\" or \"multiFractured\" (got \"" + type + "\")");
+    else throw ModelError(r.at("type"), "must be \"vertical\", \"fractured\" or \"multiFractured\" (got " + shownValue(type) + ")");
 
-    w.storage = r.nonNegative("storage", 0.0);
-    w.skin = r.number("skin", 0.0);
+    w.storage = r.number("storage", limits::storage, 0.0);
+    w.skin = r.number("skin", limits::skin, 0.0);
     if (w.kind != WellKind::vertical && w.skin != 0.0)
         throw ModelError(r.at("skin"), std::string("a ") + wellKindName(w.kind) +
                                            " well takes no skin: set 0 (fracture face and choked-fracture skins are not modelled)");
     if (w.kind == WellKind::multiFractured) {
-        w.path = readPoints(r, "path", 2);
-        for (std::size_t i = 1; i < w.path.size(); ++i)
-            if (std::hypot(w.path[i].x - w.path[i - 1].x, w.path[i].y - w.path[i - 1].y) < 1e-3)
-                throw ModelError(indexed(r.at("path"), i), "repeats the point before it");
+        w.path = readPoints(r, "path", 2, false);
         const json& list = r.array("fractures");
         if (list.empty()) throw ModelError(r.at("fractures"), "needs at least one fracture");
+        checkCount(r.at("fractures"), list.size(), limits::maxFracturesPerWell, "fractures");
         for (std::size_t i = 0; i < list.size(); ++i)
             w.fractures.push_back(readPathFracture(ObjectReader(list[i], indexed(r.at("fractures"), i))));
     } else {
         w.location = r.point("location");
-        w.radius = r.positive("radius", w.radius);
+        w.radius = r.number("radius", limits::wellboreRadius, w.radius);
         if (w.kind == WellKind::fractured) {
             w.fracture = readWings(ObjectReader(r.required("fracture"), r.at("fracture")));
             if (w.fracture.halfLength <= 2.0 * w.radius)
                 throw ModelError(r.at("fracture.halfLength"), "must be more than twice the wellbore radius");
         }
     }
-    w.flowPeriods = readFlowPeriods(r, folder);
+    w.flowPeriods = readFlowPeriods(r, folder, gas);
     r.finish();
     return w;
 }
@@ -348,13 +361,13 @@ Boundary readBoundary(ObjectReader r) {
     if (shape == "circle") {
         b.shape = Boundary::Shape::circle;
         b.centre = r.has("centre") ? r.point("centre") : Point{};
-        b.radius = r.positive("radius");
+        b.radius = r.number("radius", limits::circleRadius);
         b.conditions = {r.has("condition") ? readCondition(r.required("condition"), r.at("condition"))
                                            : BoundaryCondition::noFlow};
         if (r.has("conditions")) throw ModelError(r.at("conditions"), "a circle takes one \"condition\"");
     } else if (shape == "polygon") {
         b.shape = Boundary::Shape::polygon;
-        b.points = readPoints(r, "points", 3);
+        b.points = readPoints(r, "points", 3, true);
         const bool one = r.has("condition"), each = r.has("conditions");
         if (one && each) throw ModelError(r.at("conditions"), "give either \"condition\" or \"conditions\", not both");
         if (each) {
@@ -370,7 +383,7 @@ Boundary readBoundary(ObjectReader r) {
             b.conditions.assign(b.points.size(), c);
         }
     } else {
-        throw ModelError(r.at("shape"), "must be \"circle\" or \"polygon\" (got \"" + shape + "\")");
+        throw ModelError(r.at("shape"), "must be \"circle\" or \"polygon\" (got " + shownValue(shape) + ")");
     }
     r.finish();
     return b;
@@ -379,9 +392,9 @@ Boundary readBoundary(ObjectReader r) {
 Zone readZone(ObjectReader r) {
     Zone z;
     z.name = r.string("name", "");
-    z.polygon = readPoints(r, "polygon", 3);
-    z.permeabilityMultiplier = r.positive("permeabilityMultiplier", 1.0);
-    z.storageMultiplier = r.positive("storageMultiplier", 1.0);
+    z.polygon = readPoints(r, "polygon", 3, true);
+    z.permeabilityMultiplier = r.number("permeabilityMultiplier", limits::multiplier, 1.0);
+    z.storageMultiplier = r.number("storageMultiplier", limits::multiplier, 1.0);
     r.finish();
     return z;
 }
@@ -391,9 +404,7 @@ Barrier readBarrier(ObjectReader r) {
     b.name = r.string("name", "");
     b.start = r.point("start");
     b.end = r.point("end");
-    b.width = r.positive("width", 2.0);
-    if (std::hypot(b.end.x - b.start.x, b.end.y - b.start.y) < 1e-3)
-        throw ModelError(r.at("end"), "coincides with start");
+    b.width = r.number("width", limits::barrierWidth, 2.0);
     r.finish();
     return b;
 }
@@ -403,10 +414,8 @@ ConductiveSegment readSegment(ObjectReader r) {
     s.name = r.string("name", "");
     s.start = r.point("start");
     s.end = r.point("end");
-    s.conductivity = r.positive("conductivity");
-    s.storativity = r.nonNegative("storativity", 0.0);
-    if (std::hypot(s.end.x - s.start.x, s.end.y - s.start.y) < 1e-3)
-        throw ModelError(r.at("end"), "coincides with start");
+    s.conductivity = r.number("conductivity", limits::conductivity);
+    s.storativity = r.number("storativity", limits::storativity, 0.0);
     r.finish();
     return s;
 }
@@ -415,20 +424,24 @@ MeshControls readMesh(const json* value, const std::string& path) {
     MeshControls m;
     if (!value) return m;
     ObjectReader r(*value, path);
-    m.farSize = r.positive("farSize", 0.0);
-    m.wellSize = r.positive("wellSize", 0.0);
-    m.fractureSize = r.positive("fractureSize", 0.0);
-    m.grading = r.positive("grading", m.grading);
-    if (m.grading > 1.0) throw ModelError(r.at("grading"), "must be between 0 and 1 (got " + formatNumber(m.grading) + ")");
+    // 0, as the summary writes a size chosen from the model, means the same.
+    const auto size = [&r](const char* key) {
+        return r.has(key) && r.required(key) == 0 ? 0.0 : r.number(key, limits::meshSize, 0.0);
+    };
+    m.farSize = size("farSize");
+    m.wellSize = size("wellSize");
+    m.fractureSize = size("fractureSize");
+    m.grading = r.number("grading", limits::grading, m.grading);
     r.finish();
     return m;
 }
 
 template <class T, class F>
-std::vector<T> readList(ObjectReader& r, const std::string& key, F read) {
+std::vector<T> readList(ObjectReader& r, const std::string& key, std::size_t most, F read) {
     std::vector<T> out;
     if (!r.has(key)) return out;
     const json& list = r.array(key);
+    checkCount(key, list.size(), most, key.c_str());
     for (std::size_t i = 0; i < list.size(); ++i) out.push_back(read(ObjectReader(list[i], indexed(key, i))));
     return out;
 }
@@ -436,6 +449,9 @@ std::vector<T> readList(ObjectReader& r, const std::string& key, F read) {
 const json* optional(ObjectReader& r, const json& root, const std::string& key) {
     return r.has(key) ? &root.at(key) : nullptr;
 }
+
+// Model files are a few kilobytes; past this size the file is not one.
+constexpr std::uintmax_t kMaxModelFileBytes = 32u << 20;
 
 }  // namespace
 
@@ -452,30 +468,19 @@ GasComposition parseComposition(const json& value, const std::string& path) {
         if (!row) throw ModelError(field, "unknown gas component (known: " + gasComponentNameList() + ")");
         if (seen[*row]) throw ModelError(field, "names " + gasComponentName(*row) + " a second time");
         seen[*row] = true;
-        const double percent = ObjectReader::asNumber(it.value(), field);
-        if (percent < 0.0 || percent > 100.0)
-            throw ModelError(field, "must be a mole percent between 0 and 100 (got " + formatNumber(percent) + ")");
+        const double percent = checkRange(ObjectReader::asNumber(it.value(), field), limits::molePercent, field);
         c.molePercent[*row] = percent;
         sum += percent;
     }
     if (std::fabs(sum - 100.0) > kCompositionSumTolerance)
-        throw ModelError(path, "mole percents must sum to 100 (got " + formatNumber(sum) + ")");
+        throw ModelError(path, "mole percents must sum to 100 (got " + numberText(sum) + ")");
     return c;
 }
 
 Model parseModel(const std::string& jsonText) { return parseModelRelativeTo(jsonText, {}); }
 
 Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::path& folder) {
-    json root;
-    try {
-        root = json::parse(jsonText);
-    } catch (const json::parse_error& e) {
-        // nlohmann's text starts with "[json.exception.parse_error.101] parse error at …".
-        std::string what = e.what();
-        const auto pos = what.find("] ");
-        if (pos != std::string::npos) what = what.substr(pos + 2);
-        throw ModelError("", "the model file is not valid JSON: " + what);
-    }
+    const json root = parseJsonText(jsonText, "the model file");
     ObjectReader r(root, "");
     Model m;
     m.description = r.string("description", "");
@@ -485,19 +490,21 @@ Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::p
 
     const json& wells = r.array("wells");
     if (wells.empty()) throw ModelError("wells", "needs at least one well");
+    checkCount("wells", wells.size(), limits::maxWells, "wells");
     std::set<std::string> names;
     for (std::size_t i = 0; i < wells.size(); ++i) {
-        Well w = readWell(ObjectReader(wells[i], indexed("wells", i)), folder);
+        Well w = readWell(ObjectReader(wells[i], indexed("wells", i)), folder, m.fluid.gas);
         if (!names.insert(w.name).second)
             throw ModelError(indexed("wells", i) + ".name", "another well is already called \"" + w.name + "\"");
         m.wells.push_back(std::move(w));
     }
     m.boundary = readBoundary(ObjectReader(r.required("boundary"), "boundary"));
-    m.zones = readList<Zone>(r, "zones", readZone);
-    m.barriers = readList<Barrier>(r, "barriers", readBarrier);
-    m.segments = readList<ConductiveSegment>(r, "conductiveSegments", readSegment);
+    m.zones = readList<Zone>(r, "zones", limits::maxZones, readZone);
+    m.barriers = readList<Barrier>(r, "barriers", limits::maxBarriers, readBarrier);
+    m.segments = readList<ConductiveSegment>(r, "conductiveSegments", limits::maxSegments, readSegment);
     m.mesh = readMesh(optional(r, root, "mesh"), "mesh");
     r.finish();
+    checkModelLimits(m);
     alignPeriodEnds(m);
     return m;
 }
@@ -505,6 +512,11 @@ Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::p
 Model readModelFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ModelError("", "cannot open the model file " + path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxModelFileBytes)
+        throw ModelError("", "the model file " + path + " holds " + std::to_string(st.st_size) +
+                                 " bytes; a model file is a few kilobytes (at most " +
+                                 std::to_string(kMaxModelFileBytes >> 20) + " MB are read)");
     std::ostringstream text;
     text << in.rdbuf();
     return parseModelRelativeTo(text.str(), std::filesystem::path(path).parent_path());

@@ -9,15 +9,24 @@
 #include <nlohmann/json.hpp>
 
 #include "model/Model.h"
+#include "model/ModelLimits.h"
+#include "output/DisplayText.h"
 
 namespace welltest::app {
 
 // An invalid model: `path` is the field's path in the file (for example
-// "wells[1].flowPeriods[0].rate"), empty for the file as a whole.
+// "wells[1].flowPeriods[0].rate"), empty for the file as a whole. The
+// message is escaped and cut (displayText): a path or a problem may carry
+// the user's own keys and values.
 class ModelError : public std::runtime_error {
 public:
     ModelError(std::string path, const std::string& problem)
-        : std::runtime_error(path.empty() ? problem : path + ": " + problem), path_(std::move(path)) {}
+        : std::runtime_error(path.empty() ? displayText(problem, kShownMessageBytes)
+                                          : displayText(path, kShownPathBytes) + ": " +
+                                                displayText(problem, kShownMessageBytes)),
+          path_(std::move(path)) {}
+    static constexpr std::size_t kShownPathBytes = 200;
+    static constexpr std::size_t kShownMessageBytes = 2000;
     const std::string& path() const { return path_; }
 
 private:
@@ -26,9 +35,6 @@ private:
 
 // The largest number of flow periods the library accepts per well.
 inline constexpr int kMaxFlowPeriodsPerWell = kMaxFlowPeriods;
-// Gas properties are inverted by bisection between 0 and 80 MPa; keep the
-// initial state clear of the top.
-inline constexpr double kMaxGasInitialPressure = 79.0;
 // A composition must sum to 100 % within this many percent.
 inline constexpr double kCompositionSumTolerance = 0.01;
 

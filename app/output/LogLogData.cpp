@@ -9,6 +9,7 @@
 #include <welltest/welltest.h>
 
 #include "model/ModelFile.h"
+#include "output/CheckedFile.h"
 #include "output/NumberText.h"
 #include "run/StdoutCapture.h"
 
@@ -68,9 +69,8 @@ LogLogCurve logLogCurve(const std::vector<DataPoint>& points, const std::string&
 }
 
 void writeLogLogCsv(const std::filesystem::path& file, const std::vector<DataPoint>& points) {
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    if (!f) throw std::runtime_error("cannot write " + file.string());
-    std::fputs("elapsed_h,pressure_change_MPa,derivative_MPa,pressure_MPa,superposition_time\n", f);
+    CheckedFile out(file);
+    out.write("elapsed_h,pressure_change_MPa,derivative_MPa,pressure_MPa,superposition_time\n");
     for (std::size_t i = 0; i < points.size(); ++i) {
         const DataPoint& p = points[i];
         std::string line = shortest(p.x) + "," + shortest(p.y) + ",";
@@ -78,9 +78,9 @@ void writeLogLogCsv(const std::filesystem::path& file, const std::vector<DataPoi
         line += "," + (p.extra.empty() ? std::string() : shortest(p.extra[0])) + ",";
         if (p.extra.size() > 1) line += shortest(p.extra[1]);
         line += '\n';
-        std::fputs(line.c_str(), f);
+        out.write(line);
     }
-    if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + file.string());
+    out.close();
 }
 
 }  // namespace welltest::app

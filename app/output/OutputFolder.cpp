@@ -1,15 +1,22 @@
 #include "output/OutputFolder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
+
+#include "output/CheckedFile.h"
+#include "output/DisplayText.h"
 
 namespace welltest::app {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kMarkerTitle = "written by welltest";
 
 fs::path uniqueSibling(const fs::path& target, const std::string& tag) {
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + "." + tag + "-XXXXXX")).string();
@@ -24,7 +31,53 @@ bool isOurs(const fs::path& dir) {
     return fs::is_directory(dir, ec) && (fs::exists(dir / kOutputMarker, ec) || fs::is_empty(dir, ec));
 }
 
+std::set<std::string> entriesOf(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename() != kOutputMarker) names.insert(entry.path().filename().string());
+    return names;
+}
+
+void moveEntry(const fs::path& from, const fs::path& to, const std::string& name) {
+    if (std::rename((from / name).c_str(), (to / name).c_str()) != 0)
+        throw std::runtime_error("cannot move " + (from / name).string() + " to " + to.string() + ": " +
+                                 std::error_code(errno, std::generic_category()).message());
+}
+
+// Moves every named entry; on a failure moves back the ones already moved.
+void moveEntries(const fs::path& from, const fs::path& to, const std::vector<std::string>& names) {
+    std::size_t moved = 0;
+    try {
+        for (; moved < names.size(); ++moved) moveEntry(from, to, names[moved]);
+    } catch (...) {
+        while (moved-- > 0) std::rename((to / names[moved]).c_str(), (from / names[moved]).c_str());
+        throw;
+    }
+}
+
 }  // namespace
+
+std::set<std::string> programEntries(const fs::path& folder, const std::set<std::string>& fallback) {
+    std::ifstream in(folder / kOutputMarker);
+    if (!in) return {};
+    std::string line;
+    std::getline(in, line);  // the title
+    std::set<std::string> names;
+    bool listed = false;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        listed = true;
+        names.insert(line);
+    }
+    if (!listed) {
+        // A marker that lists nothing: the program's entries are unknown, so
+        // only what the new output replaces counts as the program's.
+        std::error_code ec;
+        for (const std::string& name : fallback)
+            if (fs::exists(folder / name, ec)) names.insert(name);
+    }
+    return names;
+}
 
 OutputFolder::OutputFolder(fs::path target) : target_(fs::absolute(std::move(target)).lexically_normal()) {
     if (target_.filename().empty()) target_ = target_.parent_path();
@@ -37,7 +90,6 @@ OutputFolder::OutputFolder(fs::path target) : target_(fs::absolute(std::move(tar
     // mkdtemp makes the folder private; results are ordinary files.
     fs::permissions(staging_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec, ec);
-    std::ofstream(staging_ / kOutputMarker) << "written by welltest\n";
 }
 
 OutputFolder::~OutputFolder() {
@@ -47,23 +99,55 @@ OutputFolder::~OutputFolder() {
 }
 
 void OutputFolder::commit() {
+    const std::set<std::string> written = entriesOf(staging_);
+    std::string marker = std::string(kMarkerTitle) +
+                         "\n# The entries below are welltest's own; it replaces them when it writes this folder again"
+                         " and keeps everything else.\n";
+    for (const std::string& name : written) marker += name + "\n";
+    writeCheckedFile(staging_ / kOutputMarker, marker);
+    // Pictures come from PLplot, which does not report a failed write.
+    for (const auto& entry : fs::recursive_directory_iterator(staging_)) {
+        const fs::path ext = entry.path().extension();
+        if (entry.is_regular_file() && (ext == ".png" || ext == ".svg")) checkWrittenPicture(entry.path());
+    }
+    syncTree(staging_);
+
     std::error_code ec;
+    std::vector<std::string> kept;  // the user's entries of an earlier output
     fs::path old;
     if (fs::exists(target_, ec)) {
         if (!isOurs(target_))
             throw std::runtime_error(target_.string() + " appeared during the run and is not an output folder of welltest");
+        const std::set<std::string> own = programEntries(target_, written);
+        for (const std::string& name : entriesOf(target_)) {
+            if (own.count(name)) continue;
+            if (written.count(name))
+                throw std::runtime_error(displayText((target_ / name).string()) +
+                                         " is not welltest's, and the new results have an entry of that name; move it "
+                                         "away or choose another -o (nothing was changed)");
+            kept.push_back(name);
+        }
+        moveEntries(target_, staging_, kept);
         old = uniqueSibling(target_, "old");
         fs::remove(old, ec);
-        fs::rename(target_, old, ec);
-        if (ec) throw std::runtime_error("cannot move the earlier " + target_.string() + " aside: " + ec.message());
+        if (std::rename(target_.c_str(), old.c_str()) != 0) {
+            const std::string reason = std::error_code(errno, std::generic_category()).message();
+            moveEntries(staging_, target_, kept);
+            throw std::runtime_error("cannot move the earlier " + target_.string() + " aside: " + reason);
+        }
     }
-    fs::rename(staging_, target_, ec);
-    if (ec) {
-        if (!old.empty()) fs::rename(old, target_);
-        throw std::runtime_error("cannot move the results into " + target_.string() + ": " + ec.message());
+    if (std::rename(staging_.c_str(), target_.c_str()) != 0) {
+        const std::string reason = std::error_code(errno, std::generic_category()).message();
+        if (!old.empty()) {
+            std::rename(old.c_str(), target_.c_str());
+            moveEntries(staging_, target_, kept);
+        }
+        throw std::runtime_error("cannot move the results into " + target_.string() + ": " + reason);
     }
     committed_ = true;
     if (!old.empty()) fs::remove_all(old, ec);
+    syncFolder(target_);
+    syncFolder(target_.parent_path());
 }
 
 }  // namespace welltest::app

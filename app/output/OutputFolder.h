@@ -1,8 +1,12 @@
 // An output folder that appears only when everything in it is written: the
-// files go into a temporary sibling folder, renamed into place on commit().
+// files go into a temporary sibling folder, synced and renamed into place on
+// commit(). The folder's marker file lists the entries the program wrote;
+// writing into the folder again replaces those and keeps everything else (a
+// user's notes, a folder of their own work).
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace welltest::app {
@@ -11,7 +15,7 @@ class OutputFolder {
 public:
     // Refuses (std::runtime_error) a target that exists and is not a folder
     // this program wrote, so that an existing folder of the user's is never
-    // replaced.
+    // written into.
     explicit OutputFolder(std::filesystem::path target);
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
@@ -20,8 +24,10 @@ public:
     const std::filesystem::path& target() const { return target_; }
     // Where to write, until commit().
     std::filesystem::path file(const std::string& name) const { return staging_ / name; }
-    // Moves the finished folder into place, replacing an earlier output of
-    // this program.
+    // Syncs the new results and moves them into place: into a new folder,
+    // or replacing the program's own entries of an earlier output while the
+    // user's entries stay. Refuses, before anything is moved, when one of
+    // the user's entries has the name of a new result.
     void commit();
 
 private:
@@ -30,7 +36,13 @@ private:
     bool committed_ = false;
 };
 
-// The marker file that identifies a folder written by this program.
+// The marker file that identifies a folder written by this program; it lists
+// the program's entries after its first line.
 inline constexpr const char* kOutputMarker = ".welltest-output";
+
+// The entries of an output folder that its marker names as the program's:
+// none for a folder without a marker; for a marker of an earlier version,
+// which lists nothing, the entries that `fallback` names.
+std::set<std::string> programEntries(const std::filesystem::path& folder, const std::set<std::string>& fallback);
 
 }  // namespace welltest::app

@@ -14,6 +14,7 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
     s["program"] = "welltest";
     s["model"] = modelToJson(model);
     s["mesh"] = statisticsToJson(meshed.statistics, meshed.geometry);
+    s["mesh"]["estimatedNodes"] = std::round(meshed.estimatedNodes);  // predicted before meshing
     if (model.fluid.gas) {
         // What the gas entry computed at the initial pressure and used throughout.
         s["gasPropertiesAtInitialPressure"] = {{"viscosity", result.reservoir.viscosity},
@@ -88,6 +89,7 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
         wells.push_back(wj);
     }
     s["wells"] = wells;
+    if (!result.impossible.empty()) s["impossibleResults"] = result.impossible;
     s["libraryMessages"] = result.libraryLines;
     s["files"] = files;
     return s;

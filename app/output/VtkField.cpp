@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "output/NumberText.h"
+#include "output/CheckedFile.h"
 
 namespace welltest::app {
 
@@ -67,57 +68,57 @@ int writeVtkField(const std::filesystem::path& folder, const MeshData& mesh, con
         block(g.types);
         char name[64];
         std::snprintf(name, sizeof name, "pressure-%04zu.vtu", j);
-        std::ofstream out(folder / name, std::ios::binary);
-        out << "<?xml version=\"1.0\"?>\n"
-               "<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\">\n"
-               "  <UnstructuredGrid>\n"
-               "    <FieldData>\n"
-               "      <DataArray type=\"Float64\" Name=\"TimeValue\" NumberOfTuples=\"1\" format=\"ascii\">"
-            << shortest(s.time)  // the time of wells.csv, to the last digit
-            << "</DataArray>\n"
-               "    </FieldData>\n"
-               "    <Piece NumberOfPoints=\""
-            << np << "\" NumberOfCells=\"" << ne
-            << "\">\n"
-               "      <PointData Scalars=\"pressure\">\n"
-               "        <DataArray type=\"Float64\" Name=\"pressure\" format=\"appended\" offset=\""
-            << offsets[0]
-            << "\"/>\n"
-               "      </PointData>\n"
-               "      <CellData Scalars=\"subdomain\">\n"
-               "        <DataArray type=\"Int32\" Name=\"subdomain\" format=\"appended\" offset=\""
-            << offsets[1]
-            << "\"/>\n"
-               "      </CellData>\n"
-               "      <Points>\n"
-               "        <DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"appended\" offset=\""
-            << offsets[2]
-            << "\"/>\n"
-               "      </Points>\n"
-               "      <Cells>\n"
-               "        <DataArray type=\"Int32\" Name=\"connectivity\" format=\"appended\" offset=\""
-            << offsets[3]
-            << "\"/>\n"
-               "        <DataArray type=\"Int32\" Name=\"offsets\" format=\"appended\" offset=\""
-            << offsets[4]
-            << "\"/>\n"
-               "        <DataArray type=\"UInt8\" Name=\"types\" format=\"appended\" offset=\""
-            << offsets[5]
-            << "\"/>\n"
-               "      </Cells>\n"
-               "    </Piece>\n"
-               "  </UnstructuredGrid>\n"
-               "  <AppendedData encoding=\"raw\">\n   _";
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        out << "\n  </AppendedData>\n</VTKFile>\n";
-        if (!out) throw std::runtime_error(std::string("cannot write ") + (folder / name).string());
+        std::ostringstream head;
+        head << "<?xml version=\"1.0\"?>\n"
+                "<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\">\n"
+                "  <UnstructuredGrid>\n"
+                "    <FieldData>\n"
+                "      <DataArray type=\"Float64\" Name=\"TimeValue\" NumberOfTuples=\"1\" format=\"ascii\">"
+             << shortest(s.time)  // the time of wells.csv, to the last digit
+             << "</DataArray>\n"
+                "    </FieldData>\n"
+                "    <Piece NumberOfPoints=\""
+             << np << "\" NumberOfCells=\"" << ne
+             << "\">\n"
+                "      <PointData Scalars=\"pressure\">\n"
+                "        <DataArray type=\"Float64\" Name=\"pressure\" format=\"appended\" offset=\""
+             << offsets[0]
+             << "\"/>\n"
+                "      </PointData>\n"
+                "      <CellData Scalars=\"subdomain\">\n"
+                "        <DataArray type=\"Int32\" Name=\"subdomain\" format=\"appended\" offset=\""
+             << offsets[1]
+             << "\"/>\n"
+                "      </CellData>\n"
+                "      <Points>\n"
+                "        <DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"appended\" offset=\""
+             << offsets[2]
+             << "\"/>\n"
+                "      </Points>\n"
+                "      <Cells>\n"
+                "        <DataArray type=\"Int32\" Name=\"connectivity\" format=\"appended\" offset=\""
+             << offsets[3]
+             << "\"/>\n"
+                "        <DataArray type=\"Int32\" Name=\"offsets\" format=\"appended\" offset=\""
+             << offsets[4]
+             << "\"/>\n"
+                "        <DataArray type=\"UInt8\" Name=\"types\" format=\"appended\" offset=\""
+             << offsets[5]
+             << "\"/>\n"
+                "      </Cells>\n"
+                "    </Piece>\n"
+                "  </UnstructuredGrid>\n"
+                "  <AppendedData encoding=\"raw\">\n   _";
+        CheckedFile out(folder / name);
+        out.write(head.str());
+        out.write(data);
+        out.write("\n  </AppendedData>\n</VTKFile>\n");
+        out.close();
         pvd += "    <DataSet timestep=\"" + shortest(s.time) + "\" group=\"\" part=\"0\" file=\"" + name + "\"/>\n";
         ++written;
     }
     pvd += "  </Collection>\n</VTKFile>\n";
-    std::ofstream index(folder / "pressure.pvd");
-    index << pvd;
-    if (!index) throw std::runtime_error("cannot write " + (folder / "pressure.pvd").string());
+    writeCheckedFile(folder / "pressure.pvd", pvd);
     return written + 1;
 }
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 
 #include "commands/MeshReport.h"
+#include "output/CheckedFile.h"
 #include "output/LogLogData.h"
 #include "output/VtkField.h"
 #include "output/WellsCsv.h"
@@ -60,6 +60,7 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
         const std::string title =
             "Log-log diagnostic: " + w.name + (set.against == w.name ? "" : " (response to the rates of " + set.against + ")");
         plotLogLog(folder.file("loglog-" + w.name), title, curves, plot);
+        checkPictures(folder.file("loglog-" + w.name));
         files.push_back("loglog-" + w.name + ".png");
         files.push_back("loglog-" + w.name + ".svg");
     }
@@ -76,6 +77,7 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
         }
         plotHistory(folder.file("history"), "Pressure and rate history", series,
                     model.fluid.gas ? "Sm³/d" : "m³/d");
+        checkPictures(folder.file("history"));
         files.insert(files.end(), {"history.png", "history.svg"});
         for (const std::string& f : writeMeshPictures(folder, model, meshed)) files.push_back(f);
     }
@@ -88,7 +90,7 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
     times.outputs = since(outputsStart);
     times.total = since(start);
     files.push_back("summary.json");
-    std::ofstream(folder.file("summary.json")) << runSummary(model, meshed, result, reported, times, files).dump(2) << '\n';
+    writeCheckedFile(folder.file("summary.json"), runSummary(model, meshed, result, reported, times, files).dump(2) + "\n");
     return files;
 }
 

@@ -119,10 +119,6 @@ std::vector<std::string> checkSimulation(const SimulationResult& result, const M
         if (static_cast<int>(w.history.size()) != n)
             throw std::runtime_error("the library returned " + std::to_string(w.history.size()) + " pressures for well " +
                                      expected.name + " over " + std::to_string(n) + " time nodes");
-        for (const DataPoint& p : w.history)
-            if (!std::isfinite(p.y))
-                throw std::runtime_error("the library returned a pressure that is not a number for well " + expected.name +
-                                         " at " + std::to_string(p.x) + " h");
     }
     return notes;
 }

@@ -22,6 +22,9 @@ struct SimulationResult {
     std::vector<std::string> libraryLines;  // what the library wrote, banner included (UTF-8)
     RunReport report;                // the library's account of the run
     double seconds = 0.0;
+    // Impossible results kept at the user's request (impossibleResults),
+    // reported in the summary.
+    std::vector<std::string> impossible;
 };
 
 // How the program has the library run a model.
@@ -55,9 +58,10 @@ SimulationResult simulate(const Model& model, const MeshedModel& meshed, const S
 bool isRunLockLine(const std::string& line);
 
 // Throws std::runtime_error (ModelError where a field is to blame) when the
-// library reported a problem or left results that cannot be right: a
+// library reported a problem or left results that do not fit the model: a
 // schedule it refused, too many neighbours, production nodes other than
-// expected, missing or non-finite pressures. Returns the library's lines
+// expected, missing pressures (impossibleResults judges the values
+// themselves). Returns the library's lines
 // that are neither its banner, nor about the run lock, nor a problem, for
 // display as warnings.
 std::vector<std::string> checkSimulation(const SimulationResult& result, const MeshedModel& meshed);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "batch/ProcessPool.h"  // currentExecutable
+#include "output/CheckedFile.h"
 
 namespace welltest::app {
 
@@ -56,11 +57,7 @@ void CaseExecutor::start(const CaseTask& task) {
     Running r{task, scratch_ / ("case-" + std::to_string(task.number) + "-" + std::to_string(ticket))};
     try {
         fs::create_directories(r.folder);
-        {
-            std::ofstream model(r.folder / "model.json", std::ios::binary);
-            model << task.model;
-            if (!model.flush()) throw std::runtime_error("cannot write " + (r.folder / "model.json").string());
-        }
+        writeCheckedFile(r.folder / "model.json", task.model);
         ProcessJob job;
         job.arguments = {program_.string(), "run", (r.folder / "model.json").string(), "-o", (r.folder / "run").string(),
                          "--private-blocks"};

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "output/CheckedFile.h"
 #include "output/OutputFolder.h"  // kOutputMarker
 
 namespace welltest::app {
@@ -147,7 +148,7 @@ StudyFolder::StudyFolder(fs::path target, const json& definition, bool fresh)
             throw std::runtime_error(target_.string() + " holds another output of welltest; choose another -o, or "
                                      "give --fresh to replace it");
         }
-        std::ofstream(target_ / kOutputMarker) << "written by welltest\n";
+        writeCheckedFile(target_ / kOutputMarker, "written by welltest\n");
         if (!resumed_) {
             for (const auto& e : fs::directory_iterator(target_)) {
                 const std::string name = e.path().filename().string();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "output/CheckedFile.h"
 #include "output/NumberText.h"
 #include "plot/CaseCurvesPlot.h"
 #include "plot/EnvelopePlot.h"
@@ -35,11 +36,7 @@ std::string seconds(double s) {
     return text;
 }
 
-void writeText(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
-}
+void writeText(const fs::path& file, const std::string& text) { writeCheckedFile(file, text); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "Bindings.h"
 
 #include "model/GasProperties.h"
+#include "model/JsonText.h"
 #include "model/ModelFile.h"
 
 namespace welltest::python {
@@ -10,8 +11,9 @@ void bindGas(py::module_& m) {
     m.def(
         "gas_properties",
         [](const std::string& compositionJson, double temperature, double pressure, bool table) {
-            const GasComposition composition = app::parseComposition(nlohmann::json::parse(compositionJson), "composition");
-            app::checkGasConditions(temperature, pressure, "temperature", "pressure");
+            const GasComposition composition =
+                app::parseComposition(app::parseJsonText(compositionJson, "the composition"), "composition");
+            app::checkGasConditions(composition, temperature, pressure, {"composition", "temperature", "pressure"});
             app::GasProperties g;
             {
                 const py::gil_scoped_release release;

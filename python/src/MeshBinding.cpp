@@ -1,6 +1,7 @@
 // A model meshed as `welltest mesh` meshes it, returned as arrays.
 #include "Bindings.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "OffThread.h"
@@ -26,7 +27,9 @@ py::dict meshToPython(const app::MeshedModel& meshed) {
     });
     d["triangles"] = triangles;
     d["subdomains"] = subdomains;
-    d["statistics"] = app::statisticsToJson(meshed.statistics, meshed.geometry).dump();
+    auto statistics = app::statisticsToJson(meshed.statistics, meshed.geometry);
+    statistics["estimatedNodes"] = std::round(meshed.estimatedNodes);  // as mesh.json gives it
+    d["statistics"] = statistics.dump();
     d["seconds"] = meshed.seconds;
     try {
         app::checkMeshForLibrary(meshed.statistics);

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "mesh/MeshSizeEstimate.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
 
@@ -68,14 +69,14 @@ const BadCase kBadCases[] = {
     {"mistyped boundary", [](json& m) { m["boundary"] = 1000; }, "boundary: must be an object (got a number)"},
     {"misspelt field", [](json& m) { m["reservoir"]["permeabilty"] = 3; }, "reservoir.permeabilty: unknown field"},
     {"negative permeability", [](json& m) { m["reservoir"]["permeability"] = -5; },
-     "reservoir.permeability: must be positive (got -5)"},
-    {"zero thickness", [](json& m) { m["reservoir"]["thickness"] = 0; }, "reservoir.thickness: must be positive (got 0)"},
-    {"zero porosity", [](json& m) { m["reservoir"]["porosity"] = 0; }, "reservoir.porosity: must be positive (got 0)"},
+     "reservoir.permeability: must be between 1e-06 and 100000 mD (got -5)"},
+    {"zero thickness", [](json& m) { m["reservoir"]["thickness"] = 0; }, "reservoir.thickness: must be between 0.1 and 1000 m (got 0)"},
+    {"zero porosity", [](json& m) { m["reservoir"]["porosity"] = 0; }, "reservoir.porosity: must be between 0.0001 and 0.8 (got 0)"},
     {"porosity above one", [](json& m) { m["reservoir"]["porosity"] = 15; },
-     "reservoir.porosity: must be a fraction no larger than 1 (got 15)"},
+     "reservoir.porosity: must be between 0.0001 and 0.8 (got 15)"},
     {"negative compressibility", [](json& m) { m["reservoir"]["totalCompressibility"] = -0.001; },
-     "reservoir.totalCompressibility: must be positive (got -0.001)"},
-    {"zero viscosity", [](json& m) { m["reservoir"]["viscosity"] = 0; }, "reservoir.viscosity: must be positive (got 0)"},
+     "reservoir.totalCompressibility: must be between 1e-05 and 0.1 1/MPa (got -0.001)"},
+    {"zero viscosity", [](json& m) { m["reservoir"]["viscosity"] = 0; }, "reservoir.viscosity: must be between 0.01 and 100000 mPa·s (got 0)"},
     {"no flow period", [](json& m) { m["wells"][0]["flowPeriods"] = json::array(); },
      "wells[0].flowPeriods: needs at least one flow period"},
     {"too many flow periods",
@@ -86,7 +87,7 @@ const BadCase kBadCases[] = {
      },
      "wells[0].flowPeriods: at most 200 flow periods are allowed (got 201)"},
     {"non-positive duration", [](json& m) { m["wells"][0]["flowPeriods"][0]["duration"] = 0; },
-     "wells[0].flowPeriods[0].duration: must be positive (got 0)"},
+     "wells[0].flowPeriods[0].duration: must be between 0.001 and 100000 h (got 0)"},
     {"duplicate well name", [](json& m) { m["wells"].push_back(m["wells"][0]); m["wells"][1]["location"] = {300, 0}; },
      "wells[1].name: another well is already called \"W1\""},
     {"well outside the boundary", [](json& m) { m["wells"][0]["location"] = {1500, 0}; },
@@ -147,7 +148,7 @@ const BadCase kBadCases[] = {
      [](json& m) { m["schedule"] = {{"stepsPerDecade", 200}, {"firstTime", 0.0001}}; },
      "schedule: needs more than the library's 1000 time nodes; lower stepsPerDecade, raise firstTime or shorten the flow periods"},
     {"fractional steps per decade", [](json& m) { m["schedule"] = {{"stepsPerDecade", 2.5}}; },
-     "schedule.stepsPerDecade: must be a whole number"},
+     "schedule.stepsPerDecade: must be a whole number (got 2.5)"},
 };
 
 class BadInput : public testing::TestWithParam<BadCase> {};
@@ -170,7 +171,7 @@ TEST(BadInput, TheBaseModelIsValid) { EXPECT_EQ(firstProblem(baseModel().dump())
 
 TEST(BadInput, FileThatIsNotJson) {
     expectMessage(firstProblem("{ \"reservoir\": { \"permeability\": 20, }"),
-                  "the model file is not valid JSON: parse error at line 1, column 38: …");
+                  "the model file is not valid JSON: line 1, column 38: found '}' where a field name in double quotes was expected");
 }
 
 TEST(BadInput, MeshOverCapacityNamesTheLimit) {
@@ -197,7 +198,7 @@ TEST(BadInput, ProgramExitsNonZeroAndWritesNothing) {
     EXPECT_NE(status, 0);
     std::ifstream err(dir / "stderr.txt");
     const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "welltest: error: reservoir.permeability: must be positive (got -5)\n");
+    EXPECT_EQ(text, "welltest: error: reservoir.permeability: must be between 1e-06 and 100000 mD (got -5)\n");
     EXPECT_FALSE(fs::exists(dir / "out"));
     int leftovers = 0;
     for (const auto& entry : fs::directory_iterator(dir)) leftovers += entry.path().filename().string()[0] == '.';
@@ -212,6 +213,10 @@ TEST(ModelFiles, EveryExampleIsValidAndMeshesForTheLibrary) {
         const Model model = readModelFile(entry.path().string());
         const MeshedModel meshed = meshModel(model);
         EXPECT_NO_THROW(checkMeshForLibrary(meshed.statistics));
+        // The size predicted before meshing, within its stated uncertainty.
+        const double ratio = meshed.statistics.nodes / meshed.estimatedNodes;
+        EXPECT_GT(ratio, 1.0 / kMeshEstimateUncertainty);
+        EXPECT_LT(ratio, kMeshEstimateUncertainty);
     }
 }
 

@@ -228,4 +228,30 @@ TEST_F(Program, GasPropertiesOfAComposition) {
     EXPECT_NE(out.find("\n30,49775"), std::string::npos);
 }
 
+// Outside the correlations' ranges the gas command refuses, instead of
+// printing a negative viscosity, a negative Z factor or "-nan".
+TEST_F(Program, GasRefusesStatesTheCorrelationsDoNotCover) {
+    std::ofstream(dir_ / "methane.json") << R"({ "methane": 100 })";
+    std::ofstream(dir_ / "water.json") << R"({ "water": 100 })";
+    std::ofstream(dir_ / "docosane.json") << R"({ "n-docosane": 100 })";
+    struct Case {
+        std::string arguments, message;
+    };
+    const Case cases[] = {
+        {"methane.json --temperature -200 --pressure 30", "--temperature: must be between 0 and 350 °C (got -200)"},
+        {"methane.json --temperature 1e6 --pressure 30", "--temperature: must be between 0 and 350 °C (got 1000000)"},
+        {"methane.json --temperature 90 --pressure 0", "--pressure: must be above 0 and below 79 MPa (gauge) (got 0)"},
+        {"water.json --temperature 90 --pressure 30", "water.json: at 90 °C this composition lies below its pseudo-critical"},
+        {"docosane.json --temperature 90 --pressure 30", "docosane.json: has a gravity of 10.72 (air = 1)"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(welltest("gas " + (dir_ / c.arguments).string(), &out), 256) << c.arguments;
+        EXPECT_EQ(out, "");
+        const std::string err = read(dir_ / "stderr.txt");
+        EXPECT_EQ(err.rfind("welltest: error: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(Study, FailedCasesAreRecordedWithTheirMessagesAndTheOthersGoOn) {
     EXPECT_GT(std::stod(rows[0].at("W:pfinal")), 29.0);
     for (int i : {1, 3}) {
         EXPECT_EQ(rows[i].at("status"), "failed");
-        EXPECT_EQ(rows[i].at("message").rfind("reservoir.permeability: must be positive", 0), 0u) << rows[i].at("message");
+        EXPECT_EQ(rows[i].at("message").rfind("reservoir.permeability: must be between 1e-06 and 100000 mD", 0), 0u) << rows[i].at("message");
         EXPECT_EQ(rows[i].at("W:pfinal"), "");
     }
     EXPECT_EQ(rows[2].at("status"), "failed");

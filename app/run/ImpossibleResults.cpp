@@ -1,0 +1,75 @@
+#include "run/ImpossibleResults.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace welltest::app {
+
+namespace {
+
+std::string number(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+bool anyWellInjects(const Model& model) {
+    for (const Well& w : model.wells)
+        for (const FlowPeriod& p : w.flowPeriods)
+            if (p.rate < 0.0) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> impossibleResults(const Model& model, const SimulationResult& result) {
+    std::vector<std::string> found;
+    const double p0 = model.reservoir.initialPressure;
+    const bool gas = model.fluid.gas;  // gauge pressures; the pseudo-pressure table ends at 0
+
+    // Without injection the pressure can only fall; the discretisation may
+    // overshoot by rounding and, on obtuse elements, by a small share of the
+    // drawdown.
+    double lowest = p0;
+    for (const WellRecord& w : result.records.wells)
+        for (const DataPoint& p : w.history)
+            if (std::isfinite(p.y)) lowest = std::min(lowest, p.y);
+    const double overshoot = 1e-6 * p0 + 1e-3 * (p0 - lowest);
+    const bool onlyProduction = !anyWellInjects(model);
+    const std::string beyond = ": the inputs are beyond what the computation resolves";
+
+    for (std::size_t i = 0; i < result.records.wells.size() && i < model.wells.size(); ++i) {
+        const std::string& name = model.wells[i].name;
+        for (const DataPoint& p : result.records.wells[i].history) {
+            const std::string at = " at " + number(p.x) + " h";
+            if (!std::isfinite(p.y)) {
+                found.push_back(name + ": the pressure" + at + " is " + number(p.y) + ", not a number" + beyond);
+                break;
+            }
+            if (gas ? p.y <= 0.0 : p.y < 0.0) {
+                found.push_back(name + ": the pressure falls to " + number(p.y) + " MPa" + at +
+                                (gas ? ", atmospheric or below" : ", below zero absolute") +
+                                ": the reservoir cannot deliver the rate (check the rate, permeability, thickness, "
+                                "skin and boundary)");
+                break;
+            }
+            if (onlyProduction && p.y > p0 + overshoot) {
+                found.push_back(name + ": the pressure rises to " + number(p.y) + " MPa" + at + ", above the initial " +
+                                number(p0) + " MPa, although no well injects" + beyond);
+                break;
+            }
+        }
+    }
+    for (const TimeSlice& s : result.slices) {
+        const auto bad = std::find_if(s.pressures.begin(), s.pressures.end(), [](double v) { return !std::isfinite(v); });
+        if (bad != s.pressures.end()) {
+            found.push_back("pressure field: node " + std::to_string(bad - s.pressures.begin() + 1) + " at " +
+                            number(s.time) + " h is " + number(*bad) + ", not a number" + beyond);
+            break;
+        }
+    }
+    return found;
+}
+
+}  // namespace welltest::app
