@@ -51,6 +51,17 @@ ScopedSolverThreads::ScopedSolverThreads(int threads) {
         previousOpenMp_ = ompGet();
         ompSet(threads_);
     }
+    // Some of CHOLMOD's parallel regions ask for a team of their own size
+    // whatever the setting above, and their idle members spin on a core each
+    // between regions: one run held three more cores busy and four runs side
+    // by side took ten times as long as one. A run of one thread makes every
+    // region inactive instead (a team of one, the same arithmetic).
+    const auto levelsGet = lookUp<GetThreads>("omp_get_max_active_levels");
+    const auto levelsSet = lookUp<SetThreads>("omp_set_max_active_levels");
+    if (threads_ == 1 && levelsGet && levelsSet) {
+        previousOpenMpLevels_ = levelsGet();
+        levelsSet(0);
+    }
 }
 
 ScopedSolverThreads::~ScopedSolverThreads() {
@@ -61,6 +72,8 @@ ScopedSolverThreads::~ScopedSolverThreads() {
     }
     if (previousOpenMp_ > 0)
         if (const auto set = lookUp<SetThreads>("omp_set_num_threads")) set(previousOpenMp_);
+    if (previousOpenMpLevels_ >= 0)
+        if (const auto set = lookUp<SetThreads>("omp_set_max_active_levels")) set(previousOpenMpLevels_);
 }
 
 std::string loadedBlasName() {

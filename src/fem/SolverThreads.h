@@ -21,6 +21,7 @@ private:
     int threads_ = 1;
     int previousBlas_ = -1;    // −1: no OpenBLAS in the process; else held through a count of runs
     int previousOpenMp_ = -1;  // −1: no OpenMP runtime in the process
+    int previousOpenMpLevels_ = -1;  // −1: untouched (more than one thread, or no OpenMP)
 };
 
 // The BLAS the process has loaded, as far as it tells: OpenBLAS names its
