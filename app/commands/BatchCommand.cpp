@@ -1,6 +1,5 @@
 // welltest batch: many model files, each run by a child process of its own
 // with a private set of shared-memory blocks, a bounded number at a time.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "batch/BatchCases.h"
 #include "batch/ProcessPool.h"
+#include "commands/CaseProgress.h"
 #include "commands/Commands.h"
 #include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
@@ -118,21 +118,10 @@ int batchCommand(const BatchOptions& options, const Console& console) {
     console.note("batch: " + std::to_string(cases.size()) + " cases, " + std::to_string(workers) +
                  " side by side");
 
-    const bool terminal = !console.quiet() && isatty(STDERR_FILENO);
-    int reported = 0;
+    CaseProgress progress(console);
     const std::vector<ProcessOutcome> outcomes = runProcesses(
-        jobs, workers,
-        [&](const PoolProgress& p) {
-            if (terminal) {
-                std::fprintf(stderr, "\r\033[K%s", progressLine(p).c_str());
-                std::fflush(stderr);
-            } else if (p.done > reported) {
-                console.note(progressLine(p));
-            }
-            reported = p.done;
-        },
-        interruptFlag());
-    if (terminal) std::fprintf(stderr, "\r\033[K");
+        jobs, workers, [&](const PoolProgress& p) { progress.show(p.done, progressLine(p)); }, interruptFlag());
+    progress.clear();
     throwIfInterrupted();
 
     std::vector<CaseRow> rows;

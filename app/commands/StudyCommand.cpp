@@ -3,7 +3,6 @@
 // output folder so that an interrupted study resumes where it stopped;
 // the tables and plots over all cases once every case is in.
 #include <string.h>  // sigabbrev_np
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "commands/CaseProgress.h"
 #include "commands/Commands.h"
 #include "output/NumberText.h"
 #include "run/Interrupt.h"
@@ -107,24 +107,15 @@ int coordinate(const StudyOptions& options, const Console& console, MpiSession& 
         releaseWorkers(mpi);
         released = true;
     } else {
-        const bool terminal = !console.quiet() && isatty(STDERR_FILENO);
-        int reported = 0;
+        CaseProgress progress(console);
         StudyRunSettings settings;
         settings.slots = slots;
         settings.keepAll = options.caseOutputs;
         settings.stop = interruptFlag();
-        settings.onProgress = [&](const StudyProgress& p) {
-            if (terminal) {
-                std::fprintf(stderr, "\r\033[K%s", progressLine(p).c_str());
-                std::fflush(stderr);
-            } else if (p.done > reported) {
-                console.note(progressLine(p));
-            }
-            reported = p.done;
-        };
+        settings.onProgress = [&](const StudyProgress& p) { progress.show(p.done, progressLine(p)); };
         report = runStudyCases(study, folder, toRun, settings, mpi);
         released = true;
-        if (terminal) std::fprintf(stderr, "\r\033[K");
+        progress.clear();
         std::vector<std::string> ignored;
         committed = folder.committedCases(expected, names, ignored);
         folder.writeState(stateOf(study, options.studyFile, definition, "running", committed));
