@@ -38,6 +38,7 @@ struct ReferenceLine {
 
 struct LogLogPlotOptions {
     PressureChange change = PressureChange::pressure;
+    std::string unit = "MPa";  // of the changes and derivatives: "MPa", "psi"
     std::vector<ReferenceLine> references;
 };
 
