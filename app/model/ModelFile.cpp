@@ -501,7 +501,12 @@ Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::p
         m.units = *units;
     }
     ObjectReader r(root, "", m.units);
-    r.has("units");
+    // Unknown top-level fields first: a misspelt "units" would otherwise
+    // show as numbers out of range in the other system.
+    for (const char* key : {"units", "description", "reservoir", "fluid", "schedule", "wells", "boundary", "zones",
+                            "barriers", "conductiveSegments", "mesh"})
+        r.has(key);
+    r.finish();
     m.description = r.string("description", "");
     m.fluid = readFluid(optional(r, root, "fluid"), "fluid", m.units);
     m.reservoir = readReservoir(r.inner(r.required("reservoir"), "reservoir"), m.fluid.gas);
