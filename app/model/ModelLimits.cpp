@@ -51,6 +51,9 @@ double checkRange(double v, const ValueRange& r, const std::string& path) {
 
 namespace {
 
+// Relative rounding of a conversion there and back.
+constexpr double kConversionRounding = 1e-12;
+
 // The nearest number of `digits` significant digits on the inner side of a
 // bound: above it for a low bound, below it for a high one.
 double roundedInwards(double v, bool low, int digits = 5) {
@@ -81,8 +84,12 @@ double checkRangeInUnits(double v, const ValueRange& range, UnitSystem units, co
     if (units == UnitSystem::metric) return checkRange(v, range, path);
     const auto unit = rangeUnitOf(range.unit);
     const double metric = unit ? toMetric(v, unit->quantity, units) : v;
-    const bool above = range.lowOpen ? metric > range.low : metric >= range.low;
-    const bool below = range.highOpen ? metric < range.high : metric <= range.high;
+    // A closed bound written in field units, as summary.json writes it back
+    // (0.01 m as 0.03280839895013123 ft), may convert to a hair outside it.
+    const double low = range.lowOpen ? range.low : range.low - kConversionRounding * std::fabs(range.low);
+    const double high = range.highOpen ? range.high : range.high + kConversionRounding * std::fabs(range.high);
+    const bool above = range.lowOpen ? metric > low : metric >= low;
+    const bool below = range.highOpen ? metric < high : metric <= high;
     if (!(above && below))
         throw ModelError(path, "must be " + rangeText(rangeInUnits(range, units)) + " (got " + numberText(v) + ")");
     return metric;
