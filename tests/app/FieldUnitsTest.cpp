@@ -130,7 +130,9 @@ protected:
     }
 
     // The field run's pressures, changes and derivatives are the metric
-    // run's divided by psi: row by row, to rounding.
+    // run's divided by psi: row by row, to rounding (the inputs differ in
+    // their last bits; derivatives, differences of pressures, magnify that
+    // to about 1e-10; a factor wrong in its sixth digit is 1e-6).
     static void expectConverted(const Table& metric, const Table& field, const std::vector<int>& pressureColumns) {
         ASSERT_EQ(field.rows.size(), metric.rows.size());
         for (std::size_t i = 0; i < metric.rows.size(); ++i) {
@@ -138,7 +140,7 @@ protected:
             for (int c : pressureColumns) {
                 const double m = metric.rows[i][c], f = field.rows[i][c] * kPsi;
                 if (std::isnan(m)) continue;
-                EXPECT_NEAR(f, m, 1e-9 * std::fabs(m) + 1e-12) << "row " << i << ", column " << c;
+                EXPECT_NEAR(f, m, 1e-8 * std::fabs(m) + 1e-12) << "row " << i << ", column " << c;
             }
         }
     }
