@@ -5,6 +5,7 @@
 #include "commands/MeshReport.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
+#include "output/OutputUnits.h"
 #include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
 
@@ -21,6 +22,7 @@ int meshCommand(const MeshOptions& options, const Console& console) {
     for (const std::string& note : meshed.notes) console.warning(note);
     const std::vector<std::string> pictures = writeMeshPictures(folder, model, meshed);
     nlohmann::ordered_json summary;
+    summary["units"] = unitsJson(model);  // of the model; the mesh is in metres
     summary["model"] = modelToJson(model);
     summary["pictures"] = pictures;
     summary["mesh"] = statisticsToJson(meshed.statistics, meshed.geometry);

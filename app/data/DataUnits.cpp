@@ -33,7 +33,7 @@ struct NamedPressure {
     double toMPa;
     PressureReference reference;
 };
-constexpr double kPsi = 0.006894757293168361;  // MPa per psi
+constexpr double kPsi = kMegapascalsPerPsi;
 constexpr std::array<NamedPressure, 13> kPressureUnits{{
     {"mpa", "MPa", 1.0, PressureReference::unstated},
     {"mpaa", "MPa(a)", 1.0, PressureReference::absolute},
@@ -50,10 +50,8 @@ constexpr std::array<NamedPressure, 13> kPressureUnits{{
     {"lbf/in2g", "psig", kPsi, PressureReference::gauge},
 }};
 
-// One standard cubic foot (60 °F, 14.696 psia) at 20 °C and 0.101325 MPa:
-// 0.3048³ m³ · 293.15 K / 288.705556 K. 14.696 psia is 0.101325 MPa.
-constexpr double kScf = 0.028316846592 * 293.15 / 288.7055556;
-constexpr double kBarrel = 0.158987294928;  // m³
+constexpr double kScf = kStandardCubicMetresPerScf;
+constexpr double kBarrel = kCubicMetresPerBarrel;
 
 struct NamedRate {
     const char* alias;

@@ -10,6 +10,15 @@
 
 namespace welltest::app {
 
+// Exact conversion factors, shared by data files and model files.
+inline constexpr double kMegapascalsPerPsi = 0.006894757293168361;
+inline constexpr double kMetresPerFoot = 0.3048;
+inline constexpr double kCubicMetresPerBarrel = 0.158987294928;
+// One standard cubic foot (60 °F, 14.696 psia) at the program's standard
+// conditions (20 °C, 0.101325 MPa): 0.3048³ m³ · 293.15 K / 288.705556 K.
+// 14.696 psia is 0.101325 MPa.
+inline constexpr double kStandardCubicMetresPerScf = 0.028316846592 * 293.15 / 288.7055556;
+
 enum class PressureReference { unstated, absolute, gauge };
 
 struct PressureUnit {

@@ -34,7 +34,8 @@ struct RateImportOptions {
     std::string rateColumn;            // empty: the header's rate column, else the next after the time
     std::string timeUnit;              // as for the gauge
     std::string dateFormat = "detect";
-    std::string rateUnit;              // m3/d, bbl/d, Mscf/d …; empty: from the header, else m3/d
+    std::string rateUnit;              // m3/d, bbl/d, Mscf/d …; empty: from the header, else unstatedRateUnit
+    std::string unstatedRateUnit;      // the unit of a file that states none; empty: m3/d
 };
 
 // Changes made to the measured series before it is analysed, applied in

@@ -54,6 +54,7 @@ RateHistory readRateHistory(const std::string& file, const RateImportOptions& o)
     const std::string rateName = r < table.header.size() ? table.header[r] : "";
     const std::string headerAt = table.headerLine ? at(file, *table.headerLine) : file;
     RateUnit unit{"m3/d", 1.0, false};
+    if (!o.unstatedRateUnit.empty()) unit = rateUnitNamed(o.unstatedRateUnit).value_or(unit);
     h.rateUnitSource = "assumed";
     const auto fromHeader = rateName.empty() ? std::nullopt : rateUnitInName(rateName);
     if (!o.rateUnit.empty()) {

@@ -1,6 +1,7 @@
 // A reservoir model as the program understands it: what a model file
 // describes, with every default filled in. Units are the library's: MPa, mD,
-// m, mPa·s, m³/d, h; angles in degrees.
+// m, mPa·s, m³/d, h; angles in degrees. A model written in field units is
+// held in these too; `units` says in which its results are reported.
 #pragma once
 
 #include <array>
@@ -10,6 +11,8 @@
 
 #include <welltest/options.h>
 #include <welltest/records.h>
+
+#include "model/UnitSystem.h"
 
 namespace welltest::app {
 
@@ -127,6 +130,7 @@ struct MeshControls {
 
 struct Model {
     std::string description;
+    UnitSystem units = UnitSystem::metric;  // of the file, and of every output
     Reservoir reservoir;
     Fluid fluid;
     Schedule schedule;

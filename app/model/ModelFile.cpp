@@ -66,16 +66,21 @@ std::string indexed(const std::string& path, std::size_t i) { return path + "[" 
 
 // One JSON object of the model file, read field by field. Every field read
 // is remembered, so that finish() can reject the ones nobody asked for
-// (a misspelt field would otherwise be silently ignored).
+// (a misspelt field would otherwise be silently ignored). Numbers are
+// checked in the file's units and returned in metric ones.
 class ObjectReader {
 public:
-    ObjectReader(const json& value, std::string path) : value_(value), path_(std::move(path)) {
+    ObjectReader(const json& value, std::string path, UnitSystem units)
+        : value_(value), path_(std::move(path)), units_(units) {
         if (!value_.is_object())
             throw ModelError(path_, std::string("must be an object (got ") + typeName(value_) + ")");
     }
 
     std::string at(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
     const std::string& path() const { return path_; }
+    UnitSystem units() const { return units_; }
+    // A reader of an object inside this one, in the same units.
+    ObjectReader inner(const json& value, std::string path) const { return ObjectReader(value, std::move(path), units_); }
 
     bool has(const std::string& key) {
         known_.insert(key);
@@ -88,7 +93,7 @@ public:
     }
 
     double number(const std::string& key, const ValueRange& range) {
-        return checkRange(asNumber(required(key), at(key)), range, at(key));
+        return checkRangeInUnits(asNumber(required(key), at(key)), range, units_, at(key));
     }
     double number(const std::string& key, const ValueRange& range, double fallback) {
         return has(key) ? number(key, range) : fallback;
@@ -102,7 +107,7 @@ public:
         if (!v.is_array()) throw ModelError(at(key), std::string("must be an array (got ") + typeName(v) + ")");
         return v;
     }
-    Point point(const std::string& key) { return asPoint(required(key), at(key)); }
+    Point point(const std::string& key) { return asPoint(required(key), at(key), units_); }
 
     // Rejects every field that was not asked for.
     void finish() const {
@@ -118,13 +123,13 @@ public:
         if (!v.is_string()) throw ModelError(path, std::string("must be a string (got ") + typeName(v) + ")");
         return v.get<std::string>();
     }
-    static Point asPoint(const json& v, const std::string& path) {
+    static Point asPoint(const json& v, const std::string& path, UnitSystem units) {
         if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
             throw ModelError(path, "must be a point [x, y] of two numbers");
-        const Point p{v[0].get<double>(), v[1].get<double>()};
+        const Point p{toMetric(v[0].get<double>(), Quantity::length, units), toMetric(v[1].get<double>(), Quantity::length, units)};
         const ValueRange& c = limits::coordinate;
         if (!(p.x >= c.low && p.x <= c.high && p.y >= c.low && p.y <= c.high))
-            throw ModelError(path, "coordinates must be " + rangeText(c) + " (got [" + jsonNumberText(v[0]) + ", " +
+            throw ModelError(path, "coordinates must be " + rangeText(rangeInUnits(c, units)) + " (got [" + jsonNumberText(v[0]) + ", " +
                                        jsonNumberText(v[1]) + "]); give them from a local origin near the wells");
         return p;
     }
@@ -132,6 +137,7 @@ public:
 private:
     const json& value_;
     std::string path_;
+    UnitSystem units_;
     std::set<std::string> known_;
 };
 
@@ -151,7 +157,8 @@ std::vector<Point> readPoints(ObjectReader& r, const std::string& key, std::size
                                         std::to_string(list.size()) + ")");
     checkCount(r.at(key), list.size(), closed ? limits::maxPolygonPoints : limits::maxPathPoints, "points");
     std::vector<Point> points;
-    for (std::size_t i = 0; i < list.size(); ++i) points.push_back(ObjectReader::asPoint(list[i], indexed(r.at(key), i)));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        points.push_back(ObjectReader::asPoint(list[i], indexed(r.at(key), i), r.units()));
     for (std::size_t i = closed ? 0 : 1; i < points.size(); ++i) {
         const Point& before = points[(i + points.size() - 1) % points.size()];
         if (std::hypot(points[i].x - before.x, points[i].y - before.y) < limits::minVertexSpacing)
@@ -189,10 +196,10 @@ Reservoir readReservoir(ObjectReader r, bool gas) {
     return res;
 }
 
-Fluid readFluid(const json* value, const std::string& path) {
+Fluid readFluid(const json* value, const std::string& path, UnitSystem units) {
     Fluid fluid;
     if (!value) return fluid;
-    ObjectReader r(*value, path);
+    ObjectReader r(*value, path, units);
     const std::string type = r.string("type", "liquid");
     if (type == "liquid") {
         r.finish();
@@ -206,10 +213,10 @@ Fluid readFluid(const json* value, const std::string& path) {
     return fluid;
 }
 
-Schedule readSchedule(const json* value, const std::string& path) {
+Schedule readSchedule(const json* value, const std::string& path, UnitSystem units) {
     Schedule s;
     if (!value) return s;
-    ObjectReader r(*value, path);
+    ObjectReader r(*value, path, units);
     if (r.has("stepsPerDecade")) {
         const std::string at = r.at("stepsPerDecade");
         const json& v = r.required("stepsPerDecade");
@@ -238,6 +245,9 @@ std::vector<FlowPeriod> readRateFilePeriods(ObjectReader r, const std::filesyste
     const std::string file = r.string("rateFile");
     RateImportOptions o;
     o.rateUnit = r.string("rateUnit", "");
+    // A file that states its unit keeps it; one that does not is in the
+    // model's units.
+    if (r.units() == UnitSystem::field) o.unstatedRateUnit = gas ? "Mscf/d" : "bbl/d";
     o.timeUnit = r.string("timeUnit", "");
     o.dateFormat = r.string("dateFormat", "detect");
     o.delimiter = r.string("delimiter", "detect");
@@ -257,22 +267,24 @@ std::vector<FlowPeriod> readRateFilePeriods(ObjectReader r, const std::filesyste
     checkCount(r.at("rateFile"), periods.size(), static_cast<std::size_t>(kMaxFlowPeriodsPerWell), "flow periods");
     for (std::size_t i = 0; i < periods.size(); ++i) {
         const std::string where = r.at("rateFile") + " (period " + std::to_string(i + 1) + ")";
+        // Shown in the model's units, whatever the file's were.
         checkRange(periods[i].duration, limits::duration, where + " duration");
-        checkRange(periods[i].rate, gas ? limits::gasRate : limits::liquidRate, where + " rate");
+        checkRangeInUnits(fromMetric(periods[i].rate, gas ? Quantity::gasRate : Quantity::liquidRate, r.units()),
+                          gas ? limits::gasRate : limits::liquidRate, r.units(), where + " rate");
     }
     return periods;
 }
 
 std::vector<FlowPeriod> readFlowPeriods(ObjectReader& r, const std::filesystem::path& folder, bool gas) {
     if (r.has("flowPeriods") && r.required("flowPeriods").is_object())
-        return readRateFilePeriods(ObjectReader(r.required("flowPeriods"), r.at("flowPeriods")), folder, gas);
+        return readRateFilePeriods(r.inner(r.required("flowPeriods"), r.at("flowPeriods")), folder, gas);
     const json& list = r.array("flowPeriods");
     const std::string path = r.at("flowPeriods");
     if (list.empty()) throw ModelError(path, "needs at least one flow period");
     checkCount(path, list.size(), static_cast<std::size_t>(kMaxFlowPeriodsPerWell), "flow periods");
     std::vector<FlowPeriod> periods;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        ObjectReader p(list[i], indexed(path, i));
+        ObjectReader p = r.inner(list[i], indexed(path, i));
         FlowPeriod period;
         period.duration = p.number("duration", limits::duration);
         period.rate = p.number("rate", gas ? limits::gasRate : limits::liquidRate);
@@ -340,12 +352,12 @@ Well readWell(ObjectReader r, const std::filesystem::path& folder, bool gas) {
         if (list.empty()) throw ModelError(r.at("fractures"), "needs at least one fracture");
         checkCount(r.at("fractures"), list.size(), limits::maxFracturesPerWell, "fractures");
         for (std::size_t i = 0; i < list.size(); ++i)
-            w.fractures.push_back(readPathFracture(ObjectReader(list[i], indexed(r.at("fractures"), i))));
+            w.fractures.push_back(readPathFracture(r.inner(list[i], indexed(r.at("fractures"), i))));
     } else {
         w.location = r.point("location");
         w.radius = r.number("radius", limits::wellboreRadius, w.radius);
         if (w.kind == WellKind::fractured) {
-            w.fracture = readWings(ObjectReader(r.required("fracture"), r.at("fracture")));
+            w.fracture = readWings(r.inner(r.required("fracture"), r.at("fracture")));
             if (w.fracture.halfLength <= 2.0 * w.radius)
                 throw ModelError(r.at("fracture.halfLength"), "must be more than twice the wellbore radius");
         }
@@ -420,10 +432,10 @@ ConductiveSegment readSegment(ObjectReader r) {
     return s;
 }
 
-MeshControls readMesh(const json* value, const std::string& path) {
+MeshControls readMesh(const json* value, const std::string& path, UnitSystem units) {
     MeshControls m;
     if (!value) return m;
-    ObjectReader r(*value, path);
+    ObjectReader r(*value, path, units);
     // 0, as the summary writes a size chosen from the model, means the same.
     const auto size = [&r](const char* key) {
         return r.has(key) && r.required(key) == 0 ? 0.0 : r.number(key, limits::meshSize, 0.0);
@@ -442,7 +454,7 @@ std::vector<T> readList(ObjectReader& r, const std::string& key, std::size_t mos
     if (!r.has(key)) return out;
     const json& list = r.array(key);
     checkCount(key, list.size(), most, key.c_str());
-    for (std::size_t i = 0; i < list.size(); ++i) out.push_back(read(ObjectReader(list[i], indexed(key, i))));
+    for (std::size_t i = 0; i < list.size(); ++i) out.push_back(read(r.inner(list[i], indexed(key, i))));
     return out;
 }
 
@@ -481,28 +493,40 @@ Model parseModel(const std::string& jsonText) { return parseModelRelativeTo(json
 
 Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::path& folder) {
     const json root = parseJsonText(jsonText, "the model file");
-    ObjectReader r(root, "");
     Model m;
+    if (root.is_object() && root.contains("units")) {
+        const std::string text = ObjectReader::asString(root.at("units"), "units");
+        const auto units = unitSystemNamed(text);
+        if (!units) throw ModelError("units", "must be \"metric\" or \"field\" (got " + shownValue(text) + ")");
+        m.units = *units;
+    }
+    ObjectReader r(root, "", m.units);
+    // Unknown top-level fields first: a misspelt "units" would otherwise
+    // show as numbers out of range in the other system.
+    for (const char* key : {"units", "description", "reservoir", "fluid", "schedule", "wells", "boundary", "zones",
+                            "barriers", "conductiveSegments", "mesh"})
+        r.has(key);
+    r.finish();
     m.description = r.string("description", "");
-    m.fluid = readFluid(optional(r, root, "fluid"), "fluid");
-    m.reservoir = readReservoir(ObjectReader(r.required("reservoir"), "reservoir"), m.fluid.gas);
-    m.schedule = readSchedule(optional(r, root, "schedule"), "schedule");
+    m.fluid = readFluid(optional(r, root, "fluid"), "fluid", m.units);
+    m.reservoir = readReservoir(r.inner(r.required("reservoir"), "reservoir"), m.fluid.gas);
+    m.schedule = readSchedule(optional(r, root, "schedule"), "schedule", m.units);
 
     const json& wells = r.array("wells");
     if (wells.empty()) throw ModelError("wells", "needs at least one well");
     checkCount("wells", wells.size(), limits::maxWells, "wells");
     std::set<std::string> names;
     for (std::size_t i = 0; i < wells.size(); ++i) {
-        Well w = readWell(ObjectReader(wells[i], indexed("wells", i)), folder, m.fluid.gas);
+        Well w = readWell(r.inner(wells[i], indexed("wells", i)), folder, m.fluid.gas);
         if (!names.insert(w.name).second)
             throw ModelError(indexed("wells", i) + ".name", "another well is already called \"" + w.name + "\"");
         m.wells.push_back(std::move(w));
     }
-    m.boundary = readBoundary(ObjectReader(r.required("boundary"), "boundary"));
+    m.boundary = readBoundary(r.inner(r.required("boundary"), "boundary"));
     m.zones = readList<Zone>(r, "zones", limits::maxZones, readZone);
     m.barriers = readList<Barrier>(r, "barriers", limits::maxBarriers, readBarrier);
     m.segments = readList<ConductiveSegment>(r, "conductiveSegments", limits::maxSegments, readSegment);
-    m.mesh = readMesh(optional(r, root, "mesh"), "mesh");
+    m.mesh = readMesh(optional(r, root, "mesh"), "mesh", m.units);
     r.finish();
     checkModelLimits(m);
     alignPeriodEnds(m);
@@ -524,11 +548,13 @@ Model readModelFile(const std::string& path) {
 
 namespace {
 
-nlohmann::ordered_json pointJson(const Point& p) { return nlohmann::ordered_json::array({p.x, p.y}); }
+nlohmann::ordered_json pointJson(const Point& p, UnitSystem units) {
+    return nlohmann::ordered_json::array({fromMetric(p.x, Quantity::length, units), fromMetric(p.y, Quantity::length, units)});
+}
 
-nlohmann::ordered_json pointsJson(const std::vector<Point>& points) {
+nlohmann::ordered_json pointsJson(const std::vector<Point>& points, UnitSystem units) {
     auto a = nlohmann::ordered_json::array();
-    for (const Point& p : points) a.push_back(pointJson(p));
+    for (const Point& p : points) a.push_back(pointJson(p, units));
     return a;
 }
 
@@ -536,22 +562,28 @@ nlohmann::ordered_json pointsJson(const std::vector<Point>& points) {
 
 nlohmann::ordered_json modelToJson(const Model& m) {
     using oj = nlohmann::ordered_json;
+    // In the model's own units, so that the file reads back as the model.
+    const auto in = [&m](double v, Quantity q) { return fromMetric(v, q, m.units); };
+    const auto pointJson = [&m](const Point& p) { return welltest::app::pointJson(p, m.units); };
+    const auto pointsJson = [&m](const std::vector<Point>& p) { return welltest::app::pointsJson(p, m.units); };
+    const Quantity rate = m.fluid.gas ? Quantity::gasRate : Quantity::liquidRate;
     oj out;
+    if (m.units != UnitSystem::metric) out["units"] = unitSystemName(m.units);
     if (!m.description.empty()) out["description"] = m.description;
     oj res;
-    res["initialPressure"] = m.reservoir.initialPressure;
+    res["initialPressure"] = in(m.reservoir.initialPressure, Quantity::pressure);
     res["permeability"] = m.reservoir.permeability;
-    res["thickness"] = m.reservoir.thickness;
+    res["thickness"] = in(m.reservoir.thickness, Quantity::length);
     if (!m.fluid.gas) res["viscosity"] = m.reservoir.viscosity;
     if (!m.fluid.gas) res["volumeFactor"] = m.reservoir.volumeFactor;
     res["porosity"] = m.reservoir.porosity;
-    if (!m.fluid.gas) res["totalCompressibility"] = m.reservoir.totalCompressibility;
+    if (!m.fluid.gas) res["totalCompressibility"] = in(m.reservoir.totalCompressibility, Quantity::compressibility);
     res["anisotropyRatio"] = m.reservoir.anisotropyRatio;
     out["reservoir"] = res;
     oj fluid;
     fluid["type"] = m.fluid.gas ? "gas" : "liquid";
     if (m.fluid.gas) {
-        fluid["temperature"] = m.fluid.temperatureC;
+        fluid["temperature"] = in(m.fluid.temperatureC, Quantity::temperature);
         oj comp = oj::object();
         for (int i = 0; i < kGasComponentCount; ++i)
             if (m.fluid.composition.molePercent[i] != 0.0) comp[gasComponentName(i)] = m.fluid.composition.molePercent[i];
@@ -571,27 +603,27 @@ nlohmann::ordered_json modelToJson(const Model& m) {
             oj fr = oj::array();
             for (const PathFracture& f : w.fractures) {
                 oj fj;
-                fj["at"] = f.at;
-                fj["halfLength"] = f.halfLength;
+                fj["at"] = in(f.at, Quantity::length);
+                fj["halfLength"] = in(f.halfLength, Quantity::length);
                 if (f.azimuth) fj["azimuth"] = *f.azimuth;
-                fj["conductivity"] = f.conductivity;
+                fj["conductivity"] = in(f.conductivity, Quantity::conductivity);
                 fj["storativity"] = f.storativity;
                 fr.push_back(fj);
             }
             wj["fractures"] = fr;
         } else {
             wj["location"] = pointJson(w.location);
-            wj["radius"] = w.radius;
+            wj["radius"] = in(w.radius, Quantity::length);
             if (w.kind == WellKind::fractured)
-                wj["fracture"] = {{"halfLength", w.fracture.halfLength},
+                wj["fracture"] = {{"halfLength", in(w.fracture.halfLength, Quantity::length)},
                                   {"azimuth", w.fracture.azimuth},
-                                  {"conductivity", w.fracture.conductivity},
+                                  {"conductivity", in(w.fracture.conductivity, Quantity::conductivity)},
                                   {"storativity", w.fracture.storativity}};
         }
         wj["skin"] = w.skin;
-        wj["storage"] = w.storage;
+        wj["storage"] = in(w.storage, Quantity::storage);
         oj periods = oj::array();
-        for (const FlowPeriod& p : w.flowPeriods) periods.push_back({{"duration", p.duration}, {"rate", p.rate}});
+        for (const FlowPeriod& p : w.flowPeriods) periods.push_back({{"duration", p.duration}, {"rate", in(p.rate, rate)}});
         wj["flowPeriods"] = periods;
         wells.push_back(wj);
     }
@@ -600,7 +632,7 @@ nlohmann::ordered_json modelToJson(const Model& m) {
     if (m.boundary.shape == Boundary::Shape::circle) {
         b["shape"] = "circle";
         b["centre"] = pointJson(m.boundary.centre);
-        b["radius"] = m.boundary.radius;
+        b["radius"] = in(m.boundary.radius, Quantity::length);
         b["condition"] = conditionName(m.boundary.conditions.front());
     } else {
         b["shape"] = "polygon";
@@ -626,7 +658,7 @@ nlohmann::ordered_json modelToJson(const Model& m) {
         if (!x.name.empty()) bj["name"] = x.name;
         bj["start"] = pointJson(x.start);
         bj["end"] = pointJson(x.end);
-        bj["width"] = x.width;
+        bj["width"] = in(x.width, Quantity::length);
         barriers.push_back(bj);
     }
     out["barriers"] = barriers;
@@ -636,14 +668,14 @@ nlohmann::ordered_json modelToJson(const Model& m) {
         if (!s.name.empty()) sj["name"] = s.name;
         sj["start"] = pointJson(s.start);
         sj["end"] = pointJson(s.end);
-        sj["conductivity"] = s.conductivity;
+        sj["conductivity"] = in(s.conductivity, Quantity::conductivity);
         sj["storativity"] = s.storativity;
         segs.push_back(sj);
     }
     out["conductiveSegments"] = segs;
-    out["mesh"] = {{"farSize", m.mesh.farSize},
-                   {"wellSize", m.mesh.wellSize},
-                   {"fractureSize", m.mesh.fractureSize},
+    out["mesh"] = {{"farSize", in(m.mesh.farSize, Quantity::length)},
+                   {"wellSize", in(m.mesh.wellSize, Quantity::length)},
+                   {"fractureSize", in(m.mesh.fractureSize, Quantity::length)},
                    {"grading", m.mesh.grading}};
     return out;
 }

@@ -51,6 +51,52 @@ double checkRange(double v, const ValueRange& r, const std::string& path) {
 
 namespace {
 
+// Relative rounding of a conversion there and back.
+constexpr double kConversionRounding = 1e-12;
+
+// The nearest number of `digits` significant digits on the inner side of a
+// bound: above it for a low bound, below it for a high one.
+double roundedInwards(double v, bool low, int digits = 5) {
+    if (v == 0.0 || !std::isfinite(v)) return v;
+    const double step = std::pow(10.0, std::floor(std::log10(std::fabs(v))) - (digits - 1));
+    const double steps = v / step;
+    const double nearest = std::round(steps);
+    const double n = std::fabs(steps - nearest) < 1e-9 * std::fabs(steps) ? nearest : low ? std::ceil(steps) : std::floor(steps);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, n * step);
+    return std::strtod(text, nullptr);
+}
+
+}  // namespace
+
+ValueRange rangeInUnits(const ValueRange& range, UnitSystem units) {
+    if (units == UnitSystem::metric) return range;
+    const auto unit = rangeUnitOf(range.unit);
+    if (!unit) return range;
+    ValueRange out = range;
+    out.low = roundedInwards(fromMetric(range.low, unit->quantity, units), true);
+    out.high = roundedInwards(fromMetric(range.high, unit->quantity, units), false);
+    out.unit = unit->fieldUnit;
+    return out;
+}
+
+double checkRangeInUnits(double v, const ValueRange& range, UnitSystem units, const std::string& path) {
+    if (units == UnitSystem::metric) return checkRange(v, range, path);
+    const auto unit = rangeUnitOf(range.unit);
+    const double metric = unit ? toMetric(v, unit->quantity, units) : v;
+    // A closed bound written in field units, as summary.json writes it back
+    // (0.01 m as 0.03280839895013123 ft), may convert to a hair outside it.
+    const double low = range.lowOpen ? range.low : range.low - kConversionRounding * std::fabs(range.low);
+    const double high = range.highOpen ? range.high : range.high + kConversionRounding * std::fabs(range.high);
+    const bool above = range.lowOpen ? metric > low : metric >= low;
+    const bool below = range.highOpen ? metric < high : metric <= high;
+    if (!(above && below))
+        throw ModelError(path, "must be " + rangeText(rangeInUnits(range, units)) + " (got " + numberText(v) + ")");
+    return metric;
+}
+
+namespace {
+
 double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 double distanceToSegment(Point p, Point a, Point b) {
@@ -101,6 +147,18 @@ void checkDimensionlessConductivity(double conductivity, double length, double p
                                    "contrast beyond costs the linear solve its precision; lower it");
 }
 
+// A length for a message, in the model's units.
+std::string lengthText(double metres, double boundMetres, UnitSystem units) {
+    return approxText(fromMetric(metres, Quantity::length, units), fromMetric(boundMetres, Quantity::length, units)) + " " +
+           unitName(Quantity::length, units);
+}
+
+std::string shortestLengthText(UnitSystem units) {
+    return units == UnitSystem::metric ? numberText(limits::minFeatureLength) + " m"
+                                       : approxText(fromMetric(limits::minFeatureLength, Quantity::length, units), 0.0) + " " +
+                                             unitName(Quantity::length, units);
+}
+
 void checkConductivities(const Model& m) {
     const double k = m.reservoir.permeability;
     for (std::size_t i = 0; i < m.wells.size(); ++i) {
@@ -117,8 +175,9 @@ void checkConductivities(const Model& m) {
         const double length = distance(seg.start, seg.end);
         const std::string path = indexed("conductiveSegments", s);
         if (length < limits::minFeatureLength)
-            throw ModelError(path + ".end", "lies " + approxText(length, limits::minFeatureLength) + " m from start; a conductive segment must be at least " +
-                                                numberText(limits::minFeatureLength) + " m long");
+            throw ModelError(path + ".end", "lies " + lengthText(length, limits::minFeatureLength, m.units) +
+                                                " from start; a conductive segment must be at least " +
+                                                shortestLengthText(m.units) + " long");
         checkDimensionlessConductivity(seg.conductivity, length, k, path + ".conductivity");
     }
 }
@@ -131,11 +190,13 @@ void checkBarriers(const Model& m) {
         const double length = distance(b.start, b.end);
         const std::string path = indexed("barriers", i);
         if (length < limits::minFeatureLength)
-            throw ModelError(path + ".end", "lies " + approxText(length, limits::minFeatureLength) + " m from start; a barrier must be at least " +
-                                                numberText(limits::minFeatureLength) + " m long");
+            throw ModelError(path + ".end", "lies " + lengthText(length, limits::minFeatureLength, m.units) +
+                                                " from start; a barrier must be at least " + shortestLengthText(m.units) + " long");
         if (length <= b.width)
-            throw ModelError(path, "is " + approxText(length, b.width) + " m long and " + numberText(b.width) +
-                                       " m wide; a fault trace must be longer than its width");
+            throw ModelError(path, "is " + lengthText(length, b.width, m.units) + " long and " +
+                                       (m.units == UnitSystem::metric ? numberText(b.width) + " m"
+                                                                      : lengthText(b.width, 0.0, m.units)) +
+                                       " wide; a fault trace must be longer than its width");
     }
     const auto along = [&](const Barrier& inner, const Barrier& outer) {
         return distanceToSegment(inner.start, outer.start, outer.end) <= 0.5 * outer.width &&

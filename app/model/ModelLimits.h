@@ -41,6 +41,16 @@ std::string approxText(double v, double bound);
 // at `path`, "must be between … (got …)", otherwise.
 double checkRange(double v, const ValueRange& range, const std::string& path);
 
+// A metric range in a unit system: bounds converted, then rounded inwards
+// to five significant digits (every value shown as inside is inside), the
+// unit named as that system writes it. The same range for metric units.
+ValueRange rangeInUnits(const ValueRange& range, UnitSystem units);
+
+// A number written in the system's units: checked against the metric range
+// exactly, refused with the value as written and the range in its units,
+// and returned in metric units.
+double checkRangeInUnits(double v, const ValueRange& range, UnitSystem units, const std::string& path);
+
 // Gas properties are inverted by bisection between 0 and 80 MPa; keep the
 // initial state clear of the top.
 inline constexpr double kMaxGasInitialPressure = 79.0;

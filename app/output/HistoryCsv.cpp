@@ -37,6 +37,11 @@ bool number(const std::string& s, double& v) {
     return end && *end == '\0' && std::isfinite(v);
 }
 
+// "P1 (psia)": the column of well P1 in a wells.csv of field units.
+bool namesWellWithUnit(const std::string& header, const std::string& well) {
+    return header.size() > well.size() + 3 && header.compare(0, well.size() + 2, well + " (") == 0 && header.back() == ')';
+}
+
 }  // namespace
 
 std::vector<DataPoint> readHistoryCsv(const std::string& file, const std::string& column) {
@@ -54,7 +59,7 @@ std::vector<DataPoint> readHistoryCsv(const std::string& file, const std::string
         if (pressureColumn < 0) {
             if (!number(f[0], t)) {  // a header
                 for (std::size_t c = 1; c < f.size(); ++c)
-                    if (column.empty() || f[c] == column) {
+                    if (column.empty() || f[c] == column || namesWellWithUnit(f[c], column)) {
                         pressureColumn = static_cast<int>(c);
                         break;
                     }

@@ -68,9 +68,11 @@ LogLogCurve logLogCurve(const std::vector<DataPoint>& points, const std::string&
     return c;
 }
 
-void writeLogLogCsv(const std::filesystem::path& file, const std::vector<DataPoint>& points) {
+void writeLogLogCsv(const std::filesystem::path& file, const std::vector<DataPoint>& points,
+                    const std::string& changeUnit, const std::string& pressureUnit) {
     CheckedFile out(file);
-    out.write("elapsed_h,pressure_change_MPa,derivative_MPa,pressure_MPa,superposition_time\n");
+    out.write("elapsed_h,pressure_change_" + changeUnit + ",derivative_" + changeUnit + ",pressure_" + pressureUnit +
+              ",superposition_time\n");
     for (std::size_t i = 0; i < points.size(); ++i) {
         const DataPoint& p = points[i];
         std::string line = shortest(p.x) + "," + shortest(p.y) + ",";

@@ -35,8 +35,10 @@ std::string periodLabel(const std::vector<FlowPeriod>& periods, int period);
 // derivatives may be negative (signed changes, see reportedLogLog).
 LogLogCurve logLogCurve(const std::vector<DataPoint>& points, const std::string& label);
 
-// Columns: elapsed time (h), pressure change (MPa), derivative (MPa),
-// pressure (MPa), superposition time.
-void writeLogLogCsv(const std::filesystem::path& file, const std::vector<DataPoint>& points);
+// Columns: elapsed time (h), pressure change, derivative, pressure,
+// superposition time; the header names the units ("pressure_change_psi",
+// "pressure_psia").
+void writeLogLogCsv(const std::filesystem::path& file, const std::vector<DataPoint>& points,
+                    const std::string& changeUnit = "MPa", const std::string& pressureUnit = "MPa");
 
 }  // namespace welltest::app

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/ModelFile.h"
+#include "output/OutputUnits.h"
 
 namespace welltest::app {
 
@@ -12,14 +13,18 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
     using oj = nlohmann::ordered_json;
     oj s;
     s["program"] = "welltest";
+    // Every number below is in these units (the model's); the log-log data
+    // come from `reported`, which is in them already.
+    s["units"] = unitsJson(model);
     s["model"] = modelToJson(model);
     s["mesh"] = statisticsToJson(meshed.statistics, meshed.geometry);
     s["mesh"]["estimatedNodes"] = std::round(meshed.estimatedNodes);  // predicted before meshing
     if (model.fluid.gas) {
         // What the gas entry computed at the initial pressure and used throughout.
-        s["gasPropertiesAtInitialPressure"] = {{"viscosity", result.reservoir.viscosity},
-                                               {"volumeFactor", result.reservoir.volumeFactor},
-                                               {"compressibility", result.reservoir.totalCompressibility}};
+        s["gasPropertiesAtInitialPressure"] = {
+            {"viscosity", result.reservoir.viscosity},
+            {"volumeFactor", result.reservoir.volumeFactor},  // reservoir volume per volume at 20 °C, 0.101325 MPa
+            {"compressibility", fromMetric(result.reservoir.totalCompressibility, Quantity::compressibility, model.units)}};
     }
     oj schedule;
     const std::vector<double>& times_ = reported.times;
@@ -53,10 +58,11 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
             lowest = std::min(lowest, p.y);
             highest = std::max(highest, p.y);
         }
-        wj["initialPressure"] = rec.history.empty() ? 0.0 : rec.history.front().y;
-        wj["finalPressure"] = rec.history.empty() ? 0.0 : rec.history.back().y;
-        wj["minimumPressure"] = lowest;
-        wj["maximumPressure"] = highest;
+        const auto p = [&model](double v) { return reportedPressure(v, model); };
+        wj["initialPressure"] = rec.history.empty() ? 0.0 : p(rec.history.front().y);
+        wj["finalPressure"] = rec.history.empty() ? 0.0 : p(rec.history.back().y);
+        wj["minimumPressure"] = p(lowest);
+        wj["maximumPressure"] = p(highest);
         oj periods = oj::array();
         double start = 0.0;
         for (std::size_t p = 0; p < w.flowPeriods.size(); ++p) {
@@ -65,10 +71,10 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
             pj["number"] = p + 1;
             pj["start"] = start;
             pj["end"] = end;
-            pj["rate"] = w.flowPeriods[p].rate;
+            pj["rate"] = reportedRate(w.flowPeriods[p].rate, model);
             // The history node at the period's end (the schedule puts one there).
             for (const DataPoint& h : rec.history)
-                if (std::fabs(h.x - end) <= 1e-9 * std::max(1.0, end)) pj["pressureAtEnd"] = h.y;
+                if (std::fabs(h.x - end) <= 1e-9 * std::max(1.0, end)) pj["pressureAtEnd"] = reportedPressure(h.y, model);
             periods.push_back(pj);
             start = end;
         }

@@ -26,11 +26,11 @@ struct Grid {
     std::vector<std::uint8_t> types;
 };
 
-Grid gridOf(const MeshData& mesh) {
+Grid gridOf(const MeshData& mesh, UnitSystem units) {
     Grid g;
     for (const Point& p : mesh.nodes) {
-        g.points.push_back(p.x);
-        g.points.push_back(p.y);
+        g.points.push_back(fromMetric(p.x, Quantity::length, units));
+        g.points.push_back(fromMetric(p.y, Quantity::length, units));
         g.points.push_back(0.0);
     }
     for (std::size_t e = 0; e < mesh.triangles.size(); ++e) {
@@ -45,9 +45,11 @@ Grid gridOf(const MeshData& mesh) {
 }  // namespace
 
 int writeVtkField(const std::filesystem::path& folder, const MeshData& mesh, const std::vector<TimeSlice>& slices,
-                  const std::vector<std::size_t>& rows) {
+                  const std::vector<std::size_t>& rows, UnitSystem units, const std::string& pressureUnit) {
     std::filesystem::create_directories(folder);
-    const Grid g = gridOf(mesh);
+    const Grid g = gridOf(mesh, units);
+    const std::string field = pressureUnit.empty() ? "pressure" : "pressure (" + pressureUnit + ")";
+    std::vector<double> pressures;
     const std::size_t np = mesh.nodes.size(), ne = mesh.triangles.size();
     std::string pvd = "<?xml version=\"1.0\"?>\n<VTKFile type=\"Collection\" version=\"0.1\" byte_order=\"LittleEndian\">\n  <Collection>\n";
     int written = 0;
@@ -60,7 +62,9 @@ int writeVtkField(const std::filesystem::path& folder, const MeshData& mesh, con
             offsets.push_back(data.size());
             appendBlock(data, values);
         };
-        block(s.pressures);
+        pressures.resize(s.pressures.size());
+        for (std::size_t k = 0; k < pressures.size(); ++k) pressures[k] = fromMetric(s.pressures[k], Quantity::pressure, units);
+        block(pressures);
         block(g.subdomains);
         block(g.points);
         block(g.connectivity);
@@ -80,8 +84,12 @@ int writeVtkField(const std::filesystem::path& folder, const MeshData& mesh, con
                 "    <Piece NumberOfPoints=\""
              << np << "\" NumberOfCells=\"" << ne
              << "\">\n"
-                "      <PointData Scalars=\"pressure\">\n"
-                "        <DataArray type=\"Float64\" Name=\"pressure\" format=\"appended\" offset=\""
+                "      <PointData Scalars=\""
+             << field
+             << "\">\n"
+                "        <DataArray type=\"Float64\" Name=\""
+             << field
+             << "\" format=\"appended\" offset=\""
              << offsets[0]
              << "\"/>\n"
                 "      </PointData>\n"

@@ -9,13 +9,17 @@
 #include <welltest/records.h>
 
 #include "mesh/MeshData.h"
+#include "model/UnitSystem.h"
 
 namespace welltest::app {
 
 // Writes folder/pressure-NNNN.vtu for the slices at the given rows (in
 // order, numbered from 0) and folder/pressure.pvd. Returns the number of
-// files written.
+// files written. Coordinates and pressures are written in `units`; a
+// pressure unit given names the field ("pressure (psia)"), otherwise it is
+// "pressure" (metric, MPa).
 int writeVtkField(const std::filesystem::path& folder, const MeshData& mesh, const std::vector<TimeSlice>& slices,
-                  const std::vector<std::size_t>& rows);
+                  const std::vector<std::size_t>& rows, UnitSystem units = UnitSystem::metric,
+                  const std::string& pressureUnit = "");
 
 }  // namespace welltest::app

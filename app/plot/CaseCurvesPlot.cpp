@@ -26,7 +26,7 @@ void positive(const std::vector<double>& t, const std::vector<double>& v, std::v
 }  // namespace
 
 void plotCaseCurves(const std::filesystem::path& stem, const std::string& title, const std::vector<ColouredCurve>& curves,
-                    const std::string& valueLabel, bool logValues) {
+                    const std::string& valueLabel, bool logValues, const std::string& unit) {
     Range x, y;
     std::vector<double> values;
     for (const ColouredCurve& c : curves) {
@@ -65,7 +65,7 @@ void plotCaseCurves(const std::filesystem::path& stem, const std::string& title,
         pls.width(1.0);
         pls.box("bclnst", 0, 0, "bclnstv", 0, 0);
         pls.schr(0, 1.1);
-        pls.lab("Δt (h)", "Δp and derivative (MPa)", title.c_str());
+        pls.lab("Δt (h)", ("Δp and derivative (" + unit + ")").c_str(), title.c_str());
         pls.schr(0, 1.0);
         for (std::size_t k : order) {
             const ColouredCurve& c = curves[k];

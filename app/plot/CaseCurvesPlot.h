@@ -15,8 +15,9 @@ struct ColouredCurve {
     double value = 0.0;  // what its colour shows
 };
 
-// Writes stem.png and stem.svg: Δp as solid lines, the derivative dashed.
+// Writes stem.png and stem.svg: Δp as solid lines, the derivative dashed;
+// `unit` is theirs ("MPa", "psi").
 void plotCaseCurves(const std::filesystem::path& stem, const std::string& title, const std::vector<ColouredCurve>& curves,
-                    const std::string& valueLabel, bool logValues);
+                    const std::string& valueLabel, bool logValues, const std::string& unit = "MPa");
 
 }  // namespace welltest::app

@@ -61,7 +61,7 @@ void fillBand(plstream& pls, const std::vector<double>& t, const PercentileBand&
 }  // namespace
 
 void plotEnvelope(const std::filesystem::path& stem, const std::string& title, const LogLogEnvelope& e,
-                  const std::vector<LogLogCurve>& cases) {
+                  const std::vector<LogLogCurve>& cases, const std::string& unit) {
     Range x, y;
     for (std::size_t i = 0; i < e.elapsed.size(); ++i) {
         if (!(e.elapsed[i] > 0)) continue;
@@ -95,7 +95,7 @@ void plotEnvelope(const std::filesystem::path& stem, const std::string& title, c
         pls.width(1.0);
         pls.box("bclnst", 0, 0, "bclnstv", 0, 0);
         pls.schr(0, 1.1);
-        pls.lab("Δt (h)", "Δp and derivative (MPa)", title.c_str());
+        pls.lab("Δt (h)", ("Δp and derivative (" + unit + ")").c_str(), title.c_str());
         pls.schr(0, 1.0);
 
         pls.col0(colour::lightGrey);

@@ -22,8 +22,8 @@ struct LogLogEnvelope {
     int cases = 0;
 };
 
-// Writes stem.png and stem.svg.
+// Writes stem.png and stem.svg; `unit` is the curves' ("MPa", "psi").
 void plotEnvelope(const std::filesystem::path& stem, const std::string& title, const LogLogEnvelope& envelope,
-                  const std::vector<LogLogCurve>& cases);
+                  const std::vector<LogLogCurve>& cases, const std::string& unit = "MPa");
 
 }  // namespace welltest::app

@@ -49,7 +49,8 @@ std::string powerOfTen(double scale) {
 
 }  // namespace
 
-HistoryLayout historyLayout(const std::vector<WellSeries>& wells, const std::string& rateUnit) {
+HistoryLayout historyLayout(const std::vector<WellSeries>& wells, const std::string& rateUnit,
+                            const std::string& pressureUnit) {
     HistoryLayout L;
     Range t, p, q;
     t.add(0.0);
@@ -73,7 +74,7 @@ HistoryLayout historyLayout(const std::vector<WellSeries>& wells, const std::str
     L.timeTicks = linearTicks(L.time, 8);
     L.pressureTicks = linearTicks(L.pressure, 6);
     L.rateTicks = linearTicks(L.rate, 4);
-    L.pressureLabel = "pressure (MPa)";
+    L.pressureLabel = "pressure (" + pressureUnit + ")";
     L.rateLabel = "rate (" + (L.rateScale == 1.0 ? rateUnit : powerOfTen(L.rateScale) + " " + rateUnit) + ")";
 
     // The y labels clear the widest tick number of either frame, at one
@@ -118,8 +119,8 @@ HistoryLayout historyLayout(const std::vector<WellSeries>& wells, const std::str
 }
 
 void plotHistory(const std::filesystem::path& stem, const std::string& title, const std::vector<WellSeries>& wells,
-                 const std::string& rateUnit) {
-    const HistoryLayout L = historyLayout(wells, rateUnit);
+                 const std::string& rateUnit, const std::string& pressureUnit) {
+    const HistoryLayout L = historyLayout(wells, rateUnit, pressureUnit);
     writeFigure(stem, L.page, [&](plstream& pls, FigureDevice) {
         const double W = L.page.width, H = L.page.height;
         AxisLabels labels;

@@ -15,8 +15,8 @@ namespace welltest::app {
 struct WellSeries {
     std::string name;
     std::vector<double> time;      // h
-    std::vector<double> pressure;  // MPa
-    std::vector<FlowPeriod> periods;
+    std::vector<double> pressure;  // in the axis's unit
+    std::vector<FlowPeriod> periods;  // rates in the rate axis's unit
 };
 
 // The plot as it is drawn: two frames over one time axis, their ticks and
@@ -34,10 +34,12 @@ struct HistoryLayout {
     LegendPlacement placement;         // in the pressure frame, or to the right of it
 };
 
-HistoryLayout historyLayout(const std::vector<WellSeries>& wells, const std::string& rateUnit);
+// `pressureUnit` as the axis names it: "MPa", "psia".
+HistoryLayout historyLayout(const std::vector<WellSeries>& wells, const std::string& rateUnit,
+                            const std::string& pressureUnit = "MPa");
 
 // Writes stem.png and stem.svg.
 void plotHistory(const std::filesystem::path& stem, const std::string& title, const std::vector<WellSeries>& wells,
-                 const std::string& rateUnit);
+                 const std::string& rateUnit, const std::string& pressureUnit = "MPa");
 
 }  // namespace welltest::app

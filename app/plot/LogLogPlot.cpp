@@ -20,11 +20,11 @@ const char* const kNegativeSymbol = "▽";
 constexpr int kNegativeStyle = 2;   // dashed
 constexpr int kReferenceStyle = 3;  // long dashes
 
-std::string yLabelOf(PressureChange c) {
+std::string yLabelOf(PressureChange c, const std::string& unit) {
     switch (c) {
-        case PressureChange::gasPressure: return "Δp of the gas pressure and derivative (MPa)";
-        case PressureChange::pseudoPressureEquivalent: return "pseudo-pressure-equivalent Δp and derivative (MPa)";
-        default: return "Δp and derivative (MPa)";
+        case PressureChange::gasPressure: return "Δp of the gas pressure and derivative (" + unit + ")";
+        case PressureChange::pseudoPressureEquivalent: return "pseudo-pressure-equivalent Δp and derivative (" + unit + ")";
+        default: return "Δp and derivative (" + unit + ")";
     }
 }
 
@@ -63,7 +63,7 @@ LogLogLayout logLogLayout(const std::vector<LogLogCurve>& curves, const LogLogPl
     LogLogLayout L;
     L.page = kPage;
     L.frame = kFrame;
-    L.yLabel = yLabelOf(options.change);
+    L.yLabel = yLabelOf(options.change, options.unit);
 
     Range x, y;
     for (const LogLogCurve& c : curves) {

@@ -20,8 +20,8 @@ struct LogLogCurve {
     // Signed: negative where the pressure moves against the period's rate
     // change (an observation well whose pressure keeps falling after the
     // shut-in). Drawn as magnitudes with a mark of their own.
-    std::vector<double> change;       // MPa
-    std::vector<double> derivative;   // MPa; NaN where there is none
+    std::vector<double> change;       // MPa or psi (LogLogPlotOptions::unit)
+    std::vector<double> derivative;   // the same; NaN where there is none
 };
 
 // What the pressure change is a change of, as the y axis says it.
@@ -33,12 +33,13 @@ struct ReferenceLine {
     std::string label;
     double slope = 0.0;
     double time = 1.0;   // h
-    double value = 0.0;  // MPa
+    double value = 0.0;  // in the plot's unit (MPa, psi)
 };
 
 struct LogLogPlotOptions {
     PressureChange change = PressureChange::pressure;
     std::vector<ReferenceLine> references;
+    std::string unit = "MPa";  // of the changes, derivatives and reference levels: "MPa", "psi"
 };
 
 // The plot as it is drawn: axes, every line and symbol in log10 units, the

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "geometry/Plane.h"
+#include "output/OutputUnits.h"
 
 namespace welltest::app {
 
@@ -41,13 +42,17 @@ std::vector<ReferenceLine> radialFlowLines(const Model& model, const ReservoirPa
         for (double c : changes) known |= std::fabs(c - dq) <= 1e-9 * dq;
         if (!known && dq > 0.0) changes.push_back(dq);
     }
+    const OutputUnits units = outputUnits(model);
     std::vector<ReferenceLine> lines;
     for (const Permeability& k : ks) {
         for (double dq : changes) {
             ReferenceLine line;
-            line.value = 1.866 * dq * res.viscosity * res.volumeFactor / (2.0 * k.k * res.thickness);
-            line.label = "radial flow, " + k.name + format(" k = %g mD: %.3g MPa", k.k, line.value);
-            if (changes.size() > 1) line.label += format(" (Δq = %g m³/d)", dq);
+            line.value = reportedPressure(1.866 * dq * res.viscosity * res.volumeFactor / (2.0 * k.k * res.thickness), model);
+            line.label = "radial flow, " + k.name + format(" k = %g mD: %.3g ", k.k, line.value) + units.pressureChange;
+            if (changes.size() > 1) {
+                const std::string rateUnit = model.units == UnitSystem::metric ? "m³/d" : units.rate;
+                line.label += format(" (Δq = %g ", reportedRate(dq, model)) + rateUnit + ")";
+            }
             lines.push_back(line);
         }
     }

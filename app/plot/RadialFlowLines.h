@@ -22,7 +22,8 @@ namespace welltest::app {
 // distinct level: the reservoir's permeability, and, when well `well` lies
 // in a zone of another permeability, that zone's. `reservoir` is the
 // library's after the run (a gas run holds its gas viscosity and volume
-// factor at the initial pressure there).
+// factor at the initial pressure there); `schedule` is the library's too
+// (m³/d). The lines' levels and labels are in the model's units.
 std::vector<ReferenceLine> radialFlowLines(const Model& model, const ReservoirParams& reservoir, std::size_t well,
                                            const std::vector<FlowPeriod>& schedule, const std::vector<int>& periods);
 

@@ -38,6 +38,10 @@ std::vector<std::string> impossibleResults(const Model& model, const SimulationR
     const double overshoot = 1e-6 * p0 + 1e-3 * (p0 - lowest);
     const bool onlyProduction = !anyWellInjects(model);
     const std::string beyond = ": the inputs are beyond what the computation resolves";
+    // Pressures in the model's units, as the user wrote them.
+    const auto pressure = [&model](double v) {
+        return number(fromMetric(v, Quantity::pressure, model.units)) + " " + unitName(Quantity::pressure, model.units);
+    };
 
     for (std::size_t i = 0; i < result.records.wells.size() && i < model.wells.size(); ++i) {
         const std::string& name = model.wells[i].name;
@@ -48,15 +52,15 @@ std::vector<std::string> impossibleResults(const Model& model, const SimulationR
                 break;
             }
             if (gas ? p.y <= 0.0 : p.y < 0.0) {
-                found.push_back(name + ": the pressure falls to " + number(p.y) + " MPa" + at +
+                found.push_back(name + ": the pressure falls to " + pressure(p.y) + at +
                                 (gas ? ", atmospheric or below" : ", below zero absolute") +
                                 ": the reservoir cannot deliver the rate (check the rate, permeability, thickness, "
                                 "skin and boundary)");
                 break;
             }
             if (onlyProduction && p.y > p0 + overshoot) {
-                found.push_back(name + ": the pressure rises to " + number(p.y) + " MPa" + at + ", above the initial " +
-                                number(p0) + " MPa, although no well injects" + beyond);
+                found.push_back(name + ": the pressure rises to " + pressure(p.y) + at + ", above the initial " +
+                                pressure(p0) + ", although no well injects" + beyond);
                 break;
             }
         }

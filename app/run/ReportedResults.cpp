@@ -3,6 +3,7 @@
 #include "model/TimeNodes.h"
 #include "output/LogLogData.h"
 #include "output/LogLogDerivative.h"
+#include "output/OutputUnits.h"
 
 namespace welltest::app {
 
@@ -51,6 +52,19 @@ ReportedResults reportedResults(const Model& model, const SimulationResult& resu
                 reportedLogLog(*records, wells[i].history, schedule->flowPeriods, p, out.fromTime);
             if (points.size() >= 2) out.logLog[i].periods[p] = std::move(points);
         }
+    }
+    if (model.units != UnitSystem::metric) {
+        // Pressures, changes and derivatives scale alike; times stay in
+        // hours and the superposition time is one of hours and rate ratios.
+        for (std::vector<double>& well : out.pressures)
+            for (double& p : well) p = reportedPressure(p, model);
+        for (WellLogLog& set : out.logLog)
+            for (auto& [number, points] : set.periods)
+                for (DataPoint& q : points) {
+                    q.y = reportedPressure(q.y, model);
+                    q.z = reportedPressure(q.z, model);
+                    if (!q.extra.empty()) q.extra[0] = reportedPressure(q.extra[0], model);
+                }
     }
     return out;
 }

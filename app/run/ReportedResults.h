@@ -1,6 +1,7 @@
 // What a run reports, whoever reports it (the program's files, the Python
 // module): the well histories from the first time the model asks for, and
-// the log-log data of every well and flow period.
+// the log-log data of every well and flow period, in the model's units
+// (pressures, changes and derivatives in MPa or psi; times in h).
 #pragma once
 
 #include <map>
@@ -30,7 +31,7 @@ struct ReportedResults {
     double fromTime = 0.0;
     std::vector<double> times;                   // time 0, then the reported nodes (h)
     std::vector<std::size_t> rows;               // their time nodes (rows of the histories and slices)
-    std::vector<std::vector<double>> pressures;  // per well, aligned with times (MPa)
+    std::vector<std::vector<double>> pressures;  // per well, aligned with times (MPa or psi)
     LogLogSets logLog;                           // per well, per flow period
     std::vector<std::string> notes;              // for the user: a well without log-log data
 };

@@ -6,6 +6,7 @@
 #include "commands/MeshReport.h"
 #include "output/CheckedFile.h"
 #include "output/LogLogData.h"
+#include "output/OutputUnits.h"
 #include "output/VtkField.h"
 #include "output/WellsCsv.h"
 #include "plot/HistoryPlot.h"
@@ -31,8 +32,10 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
     std::vector<std::string> files;
     std::vector<std::string> names;
     for (const Well& w : model.wells) names.push_back(w.name);
-    const ReportedResults reported = reportedResults(model, result);
-    writeWellsCsv(folder.file("wells.csv"), names, reported.times, reported.pressures);
+    const ReportedResults reported = reportedResults(model, result);  // in the model's units
+    const OutputUnits units = outputUnits(model);
+    writeWellsCsv(folder.file("wells.csv"), names, reported.times, reported.pressures,
+                  model.units == UnitSystem::metric ? "" : units.pressure);
     files.push_back("wells.csv");
     for (const std::string& text : reported.notes) note(text);
 
@@ -41,14 +44,15 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
         const WellLogLog& set = reported.logLog[i];
         if (set.periods.empty()) continue;
         const Well* schedule = logLogSchedule(model, i);
-        const std::string rateUnit = model.fluid.gas ? "Sm³/d" : "m³/d";  // S: at standard conditions
+        const std::vector<FlowPeriod> shownPeriods = reportedPeriods(schedule->flowPeriods, model);
         std::vector<LogLogCurve> curves;
         std::vector<int> plotted;
         for (const auto& [p, points] : set.periods) {
             const std::string file = "loglog-" + w.name + "-p" + std::to_string(p) + ".csv";
-            writeLogLogCsv(folder.file(file), points);
+            writeLogLogCsv(folder.file(file), points, units.pressureChange,
+                           model.units == UnitSystem::metric ? "MPa" : units.pressure);
             files.push_back(file);
-            curves.push_back(logLogCurve(points, flowPeriodLabel(schedule->flowPeriods, p, rateUnit)));
+            curves.push_back(logLogCurve(points, flowPeriodLabel(shownPeriods, p, units.rate)));
             plotted.push_back(p);
         }
         if (!choices.plots) continue;
@@ -56,6 +60,7 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
         // The gas history is the library's pressure, turned back from its
         // pseudo-pressure: the plot says so.
         plot.change = model.fluid.gas ? PressureChange::gasPressure : PressureChange::pressure;
+        plot.unit = units.pressureChange;
         plot.references = radialFlowLines(model, result.reservoir, i, schedule->flowPeriods, plotted);
         const std::string title =
             "Log-log diagnostic: " + w.name + (set.against == w.name ? "" : " (response to the rates of " + set.against + ")");
@@ -70,20 +75,21 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
         for (std::size_t i = 0; i < model.wells.size(); ++i) {
             WellSeries s;
             s.name = model.wells[i].name;
-            s.periods = model.wells[i].flowPeriods;
+            s.periods = reportedPeriods(model.wells[i].flowPeriods, model);
             s.time = reported.times;
             s.pressure = reported.pressures[i];
             series.push_back(std::move(s));
         }
-        plotHistory(folder.file("history"), "Pressure and rate history", series,
-                    model.fluid.gas ? "Sm³/d" : "m³/d");
+        plotHistory(folder.file("history"), "Pressure and rate history", series, units.rate,
+                    model.units == UnitSystem::metric ? "MPa" : units.pressure);
         checkPictures(folder.file("history"));
         files.insert(files.end(), {"history.png", "history.svg"});
         for (const std::string& f : writeMeshPictures(folder, model, meshed)) files.push_back(f);
     }
 
     if (choices.vtkField) {
-        const int n = writeVtkField(folder.file("field"), meshed.data, result.slices, reported.rows);
+        const int n = writeVtkField(folder.file("field"), meshed.data, result.slices, reported.rows, model.units,
+                                    model.units == UnitSystem::metric ? "" : units.pressure);
         files.push_back("field/pressure.pvd (" + std::to_string(n - 1) + " .vtu files)");
     }
 
@@ -97,11 +103,13 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
 std::string finalPressuresText(const Model& model, const SimulationResult& result) {
     std::string report;
     char line[256];
+    const std::string unit = model.units == UnitSystem::metric ? "MPa" : outputUnits(model).pressure;
     for (std::size_t i = 0; i < model.wells.size(); ++i) {
         const auto& h = result.records.wells[i].history;
         if (h.empty()) continue;
-        std::snprintf(line, sizeof line, "%s: %.4f MPa at %g h (from %.4f MPa)\n", model.wells[i].name.c_str(),
-                      h.back().y, h.back().x, h.front().y);
+        std::snprintf(line, sizeof line, "%s: %.4f %s at %g h (from %.4f %s)\n", model.wells[i].name.c_str(),
+                      reportedPressure(h.back().y, model), unit.c_str(), h.back().x, reportedPressure(h.front().y, model),
+                      unit.c_str());
         report += line;
     }
     return report;

@@ -29,7 +29,8 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
                                          RunTimes& times, std::chrono::steady_clock::time_point start,
                                          const std::function<void(const std::string&)>& note);
 
-// "W1: 27.1234 MPa at 72 h (from 30.0000 MPa)", one line per well.
+// "W1: 27.1234 MPa at 72 h (from 30.0000 MPa)", one line per well, in the
+// model's units ("W1: 3934.0712 psia …").
 std::string finalPressuresText(const Model& model, const SimulationResult& result);
 
 }  // namespace welltest::app

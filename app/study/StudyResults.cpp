@@ -7,6 +7,7 @@
 
 #include "output/CheckedFile.h"
 #include "output/NumberText.h"
+#include "output/OutputUnits.h"
 #include "plot/CaseCurvesPlot.h"
 #include "plot/EnvelopePlot.h"
 #include "plot/TornadoPlot.h"
@@ -44,6 +45,7 @@ StudyResultFiles writeStudyResults(const Study& study, const std::map<int, CaseR
                                    const StudyFolder& folder, const fs::path& into) {
     StudyResultFiles out;
     const std::size_t nf = study.figures.size();
+    const std::string unit = outputUnits(study.base).pressureChange;  // the cases' files are in the model's units
     // Figures by case, in the order of the columns.
     std::map<int, std::vector<double>> figures;
     std::map<int, LogLogCurve> curves;  // of the plotted well and period
@@ -81,7 +83,7 @@ StudyResultFiles writeStudyResults(const Study& study, const std::map<int, CaseR
         std::vector<ColouredCurve> coloured;
         for (const auto& [number, c] : curves) coloured.push_back({c, results.at(number).values[colourBy]});
         plotCaseCurves(into / "loglog-cases", "Log-log: " + what + ", " + std::to_string(curves.size()) + " cases", coloured,
-                       study.parameters[colourBy].name, study.parameters[colourBy].logScale);
+                       study.parameters[colourBy].name, study.parameters[colourBy].logScale, unit);
         out.files.insert(out.files.end(), {"loglog-cases.png", "loglog-cases.svg"});
     }
 
@@ -92,13 +94,16 @@ StudyResultFiles writeStudyResults(const Study& study, const std::map<int, CaseR
         if (e.elapsed.empty()) {
             out.notes.push_back("no envelope: fewer than two cases with log-log data of " + what + " over a common span");
         } else {
-            std::string csv = "elapsed_h,dp_P10,dp_P50,dp_P90,derivative_P10,derivative_P50,derivative_P90\n";
+            // Metric tables keep their headers; field ones name psi.
+            const std::string u = study.base.units == UnitSystem::metric ? "" : "_" + unit;
+            std::string csv = "elapsed_h,dp_P10" + u + ",dp_P50" + u + ",dp_P90" + u + ",derivative_P10" + u +
+                              ",derivative_P50" + u + ",derivative_P90" + u + "\n";
             for (std::size_t i = 0; i < e.elapsed.size(); ++i)
                 csv += shortest(e.elapsed[i]) + "," + cell(e.change.p10[i]) + "," + cell(e.change.p50[i]) + "," +
                        cell(e.change.p90[i]) + "," + cell(e.derivative.p10[i]) + "," + cell(e.derivative.p50[i]) + "," +
                        cell(e.derivative.p90[i]) + "\n";
             writeText(into / "envelope.csv", csv);
-            plotEnvelope(into / "envelope", "P10, P50 and P90: " + what, e, all);
+            plotEnvelope(into / "envelope", "P10, P50 and P90: " + what, e, all, unit);
             out.files.insert(out.files.end(), {"envelope.csv", "envelope.png", "envelope.svg"});
         }
     }

@@ -65,6 +65,7 @@ auto radialLevel(double factor = 1.0, double permeabilityMultiplier = 1.0) {
 const std::vector<Example>& examples() {
     static const std::vector<Example> list = {
         {"vertical-well.json", {{"radial flow after storage and skin", "W1", 1, Kind::follows, 8, 20, radialLevel()}}},
+        {"field-units.json", {{"radial flow after storage and skin", "W1", 1, Kind::follows, 8, 20, radialLevel()}}},
         {"fractured-well.json",
          {{"linear flow: a half slope", "F1", 1, Kind::steepestSlope, 0.01, 10,
            [](const Model&, const welltest::ReservoirParams&, double) { return 0.5; }},
@@ -128,7 +129,7 @@ TEST_P(ExampleClaims, ShowsTheRegimesItsReadmeLineNames) {
         Derivative D;
         for (const welltest::DataPoint& p : periods.at(c.period)) {
             D.t.push_back(p.x);
-            D.d.push_back(p.z);
+            D.d.push_back(toMetric(p.z, Quantity::pressure, model.units));  // reported in the model's units
         }
         int inWindow = 0;
         switch (c.kind) {

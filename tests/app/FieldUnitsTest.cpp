@@ -1,0 +1,301 @@
+// Model files in field units: a field model is its metric twin converted,
+// so a run gives the same pressures, converted, and writes them saying psi;
+// refusals quote the value and the range in the units the user wrote.
+//
+// The twins are written here with the exact factors of their definitions,
+// independently of the program's tables:
+//   psi = 6.894757293168e-3 MPa, ft = 0.3048 m, bbl = 0.158987294928 m³,
+//   scf (60 °F, 14.696 psia) = 0.3048³ m³ · 293.15 K / 288.705556 K at the
+//   program's standard conditions (20 °C, 0.101325 MPa), °F = °C · 9/5 + 32.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/ModelFile.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace welltest::app;
+
+namespace {
+
+constexpr double kPsi = 6.894757293168e-3;  // MPa
+constexpr double kFt = 0.3048;              // m
+constexpr double kBbl = 0.158987294928;     // m³
+const double kMscf = 1e3 * kFt * kFt * kFt * 293.15 / (273.15 + (60.0 - 32.0) * 5.0 / 9.0);  // m³ at 20 °C
+
+json storageAndSkinWell() {
+    return json::parse(R"({
+      "reservoir": { "initialPressure": 30, "permeability": 50, "thickness": 10, "viscosity": 1.5,
+                     "volumeFactor": 1.2, "porosity": 0.2, "totalCompressibility": 0.001 },
+      "schedule": { "stepsPerDecade": 10 },
+      "wells": [ { "name": "P1", "location": [0, 0], "radius": 0.1, "skin": 3, "storage": 0.05,
+                   "flowPeriods": [ { "duration": 5, "rate": 80 }, { "duration": 5, "rate": 0 } ] } ],
+      "barriers": [ { "start": [60, -200], "end": [60, 200], "width": 2 } ],
+      "boundary": { "shape": "circle", "radius": 600, "condition": "constantPressure" }
+    })");
+}
+
+json gasWell() {
+    return json::parse(R"({
+      "reservoir": { "initialPressure": 30, "permeability": 5, "thickness": 15, "porosity": 0.1 },
+      "fluid": { "type": "gas", "temperature": 90,
+                 "composition": { "methane": 85, "ethane": 5, "propane": 2, "H2S": 3, "CO2": 4, "N2": 1 } },
+      "schedule": { "stepsPerDecade": 10 },
+      "wells": [ { "name": "G1", "location": [0, 0], "radius": 0.1, "skin": 2, "storage": 0.5,
+                   "flowPeriods": [ { "duration": 6, "rate": 50000 }, { "duration": 6, "rate": 0 } ] } ],
+      "boundary": { "shape": "circle", "radius": 800 }
+    })");
+}
+
+json pointInFeet(const json& p) { return {p[0].get<double>() / kFt, p[1].get<double>() / kFt}; }
+
+// The metric model written in field units.
+json fieldTwin(json m) {
+    const bool gas = m.contains("fluid");
+    m["units"] = "field";
+    json& r = m["reservoir"];
+    r["initialPressure"] = r["initialPressure"].get<double>() / kPsi;
+    r["thickness"] = r["thickness"].get<double>() / kFt;
+    if (r.contains("totalCompressibility")) r["totalCompressibility"] = r["totalCompressibility"].get<double>() * kPsi;
+    if (gas) m["fluid"]["temperature"] = m["fluid"]["temperature"].get<double>() * 9.0 / 5.0 + 32.0;
+    for (json& w : m["wells"]) {
+        w["location"] = pointInFeet(w["location"]);
+        w["radius"] = w["radius"].get<double>() / kFt;
+        w["storage"] = w["storage"].get<double>() * kPsi / kBbl;
+        for (json& p : w["flowPeriods"]) p["rate"] = p["rate"].get<double>() / (gas ? kMscf : kBbl);
+    }
+    if (m.contains("barriers"))
+        for (json& b : m["barriers"]) {
+            b["start"] = pointInFeet(b["start"]);
+            b["end"] = pointInFeet(b["end"]);
+            b["width"] = b["width"].get<double>() / kFt;
+        }
+    m["boundary"]["radius"] = m["boundary"]["radius"].get<double>() / kFt;
+    return m;
+}
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Table {
+    std::string header;
+    std::vector<std::vector<double>> rows;
+};
+
+Table readCsv(const fs::path& p) {
+    std::ifstream in(p);
+    Table t;
+    std::getline(in, t.header);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<double> row;
+        std::stringstream fields(line);
+        for (std::string f; std::getline(fields, f, ',');) row.push_back(f.empty() ? NAN : std::stod(f));
+        t.rows.push_back(row);
+    }
+    return t;
+}
+
+class FieldUnits : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("welltest-units-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    // Runs `welltest run` on the model; returns the output folder and the
+    // printed result in `printed`.
+    static fs::path run(const json& model, const std::string& name, std::string* printed = nullptr) {
+        const fs::path file = dir_ / (name + ".json"), out = dir_ / name;
+        std::ofstream(file) << model.dump(2);
+        const std::string command = std::string(WELLTEST_PROGRAM) + " run " + file.string() + " -o " + out.string() +
+                                    " > " + (dir_ / "stdout.txt").string() + " 2> " + (dir_ / "stderr.txt").string();
+        EXPECT_EQ(std::system(command.c_str()), 0) << read(dir_ / "stderr.txt");
+        if (printed) *printed = read(dir_ / "stdout.txt");
+        return out;
+    }
+
+    // The field run's pressures, changes and derivatives are the metric
+    // run's divided by psi: row by row, to rounding (the inputs differ in
+    // their last bits; derivatives, differences of pressures, magnify that
+    // to about 1e-10; a factor wrong in its sixth digit is 1e-6).
+    static void expectConverted(const Table& metric, const Table& field, const std::vector<int>& pressureColumns) {
+        ASSERT_EQ(field.rows.size(), metric.rows.size());
+        for (std::size_t i = 0; i < metric.rows.size(); ++i) {
+            EXPECT_EQ(field.rows[i][0], metric.rows[i][0]) << "time, row " << i;
+            for (int c : pressureColumns) {
+                const double m = metric.rows[i][c], f = field.rows[i][c] * kPsi;
+                if (std::isnan(m)) continue;
+                EXPECT_NEAR(f, m, 1e-8 * std::fabs(m) + 1e-12) << "row " << i << ", column " << c;
+            }
+        }
+    }
+
+    static fs::path dir_;
+};
+
+fs::path FieldUnits::dir_;
+
+TEST_F(FieldUnits, StorageAndSkinWellGivesItsMetricTwinsPressuresInPsi) {
+    std::string printed;
+    const fs::path metric = run(storageAndSkinWell(), "liquid-metric");
+    const fs::path field = run(fieldTwin(storageAndSkinWell()), "liquid-field", &printed);
+
+    const Table mw = readCsv(metric / "wells.csv"), fw = readCsv(field / "wells.csv");
+    EXPECT_EQ(mw.header, "time_h,P1");  // metric files as they always were
+    EXPECT_EQ(fw.header, "time_h,P1 (psia)");
+    expectConverted(mw, fw, {1});
+    for (const char* file : {"loglog-P1-p1.csv", "loglog-P1-p2.csv"}) {
+        SCOPED_TRACE(file);
+        const Table ml = readCsv(metric / file), fl = readCsv(field / file);
+        EXPECT_EQ(ml.header, "elapsed_h,pressure_change_MPa,derivative_MPa,pressure_MPa,superposition_time");
+        EXPECT_EQ(fl.header, "elapsed_h,pressure_change_psi,derivative_psi,pressure_psia,superposition_time");
+        expectConverted(ml, fl, {1, 2, 3});
+    }
+
+    const json s = json::parse(read(field / "summary.json"));
+    EXPECT_EQ(s["units"]["system"], "field");
+    EXPECT_EQ(s["units"]["pressure"], "psia");
+    EXPECT_EQ(s["units"]["pressureChange"], "psi");
+    EXPECT_EQ(s["units"]["rate"], "bbl/d");
+    EXPECT_EQ(s["units"]["length"], "ft");
+    EXPECT_EQ(s["units"]["storage"], "bbl/psi");
+    // The model as understood reads back as the file: in its units.
+    EXPECT_EQ(s["model"]["units"], "field");
+    EXPECT_NEAR(s["model"]["reservoir"]["initialPressure"].get<double>(), 30 / kPsi, 1e-9);
+    EXPECT_NEAR(s["model"]["barriers"][0]["start"][0].get<double>(), 60 / kFt, 1e-9);
+    EXPECT_NEAR(s["wells"][0]["flowPeriods"][0]["rate"].get<double>(), 80 / kBbl, 1e-9);
+    const json ms = json::parse(read(metric / "summary.json"));
+    EXPECT_NEAR(s["wells"][0]["finalPressure"].get<double>() * kPsi, ms["wells"][0]["finalPressure"].get<double>(), 1e-9);
+    EXPECT_EQ(ms["units"]["system"], "metric");
+    EXPECT_EQ(ms["units"]["pressure"], "MPa");
+
+    // The printed line.
+    EXPECT_NE(printed.find("psia at 10 h (from 4351.13"), std::string::npos) << printed;
+}
+
+TEST_F(FieldUnits, GasWellGivesItsMetricTwinsPressuresInPsig) {
+    const fs::path metric = run(gasWell(), "gas-metric");
+    const fs::path field = run(fieldTwin(gasWell()), "gas-field");
+    const Table mw = readCsv(metric / "wells.csv"), fw = readCsv(field / "wells.csv");
+    EXPECT_EQ(fw.header, "time_h,G1 (psig)");
+    expectConverted(mw, fw, {1});
+    const Table ml = readCsv(metric / "loglog-G1-p2.csv"), fl = readCsv(field / "loglog-G1-p2.csv");
+    EXPECT_EQ(fl.header, "elapsed_h,pressure_change_psi,derivative_psi,pressure_psig,superposition_time");
+    expectConverted(ml, fl, {1, 2, 3});
+    const json s = json::parse(read(field / "summary.json"));
+    EXPECT_EQ(s["units"]["rate"], "Mscf/d");
+    EXPECT_EQ(s["units"]["pressure"], "psig");
+    EXPECT_NEAR(s["model"]["fluid"]["temperature"].get<double>(), 194.0, 1e-9);
+}
+
+// Refusals of a field model: the value as written, the range in its units,
+// rounded inwards so that every value shown as allowed is.
+std::string refusal(const json& model) {
+    try {
+        parseModel(model.dump());
+    } catch (const ModelError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+json fieldModel() {
+    return json::parse(R"({
+      "units": "field",
+      "reservoir": { "initialPressure": 4350, "permeability": 20, "thickness": 33, "viscosity": 1,
+                     "volumeFactor": 1.2, "porosity": 0.15, "totalCompressibility": 7e-6 },
+      "wells": [ { "name": "W1", "location": [0, 0], "radius": 0.33, "storage": 0.002,
+                   "flowPeriods": [ { "duration": 24, "rate": 300 }, { "duration": 24, "rate": 0 } ] } ],
+      "boundary": { "shape": "circle", "radius": 3300 }
+    })");
+}
+
+TEST(FieldUnitRefusals, QuoteTheValueAndTheRangeInFieldUnits) {
+    struct Case {
+        const char* pointer;
+        json value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/reservoir/initialPressure", 5, "reservoir.initialPressure: must be between 14.504 and 29007 psi (got 5)"},
+        {"/wells/0/radius", 0.01, "wells[0].radius: must be between 0.032809 and 6.5616 ft (got 0.01)"},
+        {"/reservoir/totalCompressibility", 1e-3,
+         "reservoir.totalCompressibility: must be between 6.8948e-08 and 0.00068947 1/psi (got 0.001)"},
+        {"/wells/0/storage", 1e3, "wells[0].storage: must be between 0 and 4.3366 bbl/psi (got 1000)"},
+        {"/wells/0/flowPeriods/0/rate", 1e6,
+         "wells[0].flowPeriods[0].rate: must be between -628980 and 628980 bbl/d (got 1000000)"},
+        {"/boundary/radius", 20, "boundary.radius: must be between 32.809 and 65616 ft (got 20)"},
+        {"/wells/0/location", json::array({4e5, 0}),
+         "wells[0].location: coordinates must be between -328080 and 328080 ft (got [400000, 0]); give them from a "
+         "local origin near the wells"},
+    };
+    for (const Case& c : cases) {
+        json m = fieldModel();
+        m[json::json_pointer(c.pointer)] = c.value;
+        EXPECT_EQ(refusal(m), c.message);
+    }
+    // Between features, lengths in feet too.
+    json m = fieldModel();
+    m["barriers"] = json::array({{{"start", {100, 0}}, {"end", {100, 5}}, {"width", 6}}});
+    EXPECT_EQ(refusal(m), "barriers[0]: is 5 ft long and 6 ft wide; a fault trace must be longer than its width");
+    // A gas in °F.
+    m = fieldModel();
+    for (const char* k : {"viscosity", "volumeFactor", "totalCompressibility"}) m["reservoir"].erase(k);
+    m["fluid"] = {{"type", "gas"}, {"temperature", 700}, {"composition", {{"methane", 100}}}};
+    EXPECT_EQ(refusal(m), "fluid.temperature: must be between 32 and 662 °F (got 700)");
+}
+
+TEST(FieldUnitRefusals, TheBoundsShownAreAccepted) {
+    json m = fieldModel();
+    m["reservoir"]["initialPressure"] = 14.504;
+    m["wells"][0]["radius"] = 0.032809;
+    m["wells"][0]["storage"] = 4.3366;
+    m["wells"][0]["flowPeriods"][0]["rate"] = 628980;
+    m["boundary"]["radius"] = 65616;
+    EXPECT_EQ(refusal(m), "");
+}
+
+TEST(FieldUnitRefusals, UnknownSystemsAndNamesAreRefused) {
+    json m = fieldModel();
+    m["units"] = "imperial";
+    EXPECT_EQ(refusal(m), "units: must be \"metric\" or \"field\" (got \"imperial\")");
+    m["units"] = 1;
+    EXPECT_EQ(refusal(m), "units: must be a string (got a number)");
+    m.erase("units");
+    m["unitSystem"] = "field";
+    EXPECT_EQ(refusal(m), "unitSystem: unknown field");
+}
+
+// A rate file keeps the unit it states; one that states none is in the
+// model's units.
+TEST(FieldUnitRateFiles, KeepTheirOwnUnitsAndDefaultToTheModels) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-units-rates-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "stated.csv") << "time_h,rate_m3/d\n0,50\n24,0\n";
+    std::ofstream(dir / "unstated.csv") << "time_h,rate\n0,50\n24,0\n";
+    for (const auto& [file, metresPerUnit] : {std::pair{"stated.csv", 1.0}, std::pair{"unstated.csv", kBbl}}) {
+        json m = fieldModel();
+        m["wells"][0]["flowPeriods"] = {{"rateFile", file}, {"lastDuration", 24}};
+        const Model model = parseModelRelativeTo(m.dump(), dir);
+        ASSERT_EQ(model.wells[0].flowPeriods.size(), 2u) << file;
+        EXPECT_NEAR(model.wells[0].flowPeriods[0].rate, 50 * metresPerUnit, 1e-12) << file;
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
