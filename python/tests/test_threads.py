@@ -18,8 +18,9 @@ def stepping_span(model, spans, results, key):
 
 def test_two_runs_in_threads_overlap_and_equal_their_lone_runs(small_model):
     # Many short steps, so that stepping lasts well beyond the other run's
-    # meshing (meshing is one at a time in a process).
-    small_model["schedule"]["stepsPerDecade"] = 15
+    # meshing (meshing is one at a time in a process): about 860 steps take
+    # 1.7 s against 0.95 s of meshing.
+    small_model["schedule"]["stepsPerDecade"] = 100
     other = welltest.Model({**small_model, "wells": [{**small_model["wells"][0], "skin": 6, "storage": 0.02}]})
     models = {"a": welltest.Model(small_model), "b": other}
     alone = {key: welltest.run(model) for key, model in models.items()}
