@@ -8,6 +8,7 @@
 #include "plot/ColourScale.h"
 #include "plot/Figure.h"
 #include "plot/PlotAxes.h"
+#include "plot/PlotFrame.h"
 #include "plot/QuietCorner.h"
 
 namespace welltest::app {
@@ -58,15 +59,8 @@ void plotCaseCurves(const std::filesystem::path& stem, const std::string& title,
         pls.adv(0);
         pls.vpor(0.1, 0.8, 0.12, 0.9);
         pls.wind(xd.low, xd.high, yd.low, yd.high);
-        pls.col0(colour::lightGrey);
-        pls.width(0.5);
-        pls.box("glh", 0, 0, "glh", 0, 0);
-        pls.col0(colour::black);
-        pls.width(1.0);
-        pls.box("bclnst", 0, 0, "bclnstv", 0, 0);
-        pls.schr(0, 1.1);
-        pls.lab("Δt (h)", ("Δp and derivative (" + unit + ")").c_str(), title.c_str());
-        pls.schr(0, 1.0);
+        drawGridAndFrame(pls, AxisScale::log, AxisScale::log);
+        labelFrame(pls, "Δt (h)", "Δp and derivative (" + unit + ")", title);
         for (std::size_t k : order) {
             const ColouredCurve& c = curves[k];
             pls.col1(scale.position(c.value));

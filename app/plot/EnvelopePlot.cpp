@@ -7,6 +7,7 @@
 
 #include "plot/Figure.h"
 #include "plot/PlotAxes.h"
+#include "plot/PlotFrame.h"
 #include "plot/QuietCorner.h"
 
 namespace welltest::app {
@@ -88,15 +89,8 @@ void plotEnvelope(const std::filesystem::path& stem, const std::string& title, c
         pls.adv(0);
         pls.vpor(0.12, 0.95, 0.12, 0.9);
         pls.wind(xd.low, xd.high, yd.low, yd.high);
-        pls.col0(colour::lightGrey);
-        pls.width(0.5);
-        pls.box("glh", 0, 0, "glh", 0, 0);
-        pls.col0(colour::black);
-        pls.width(1.0);
-        pls.box("bclnst", 0, 0, "bclnstv", 0, 0);
-        pls.schr(0, 1.1);
-        pls.lab("Δt (h)", ("Δp and derivative (" + unit + ")").c_str(), title.c_str());
-        pls.schr(0, 1.0);
+        drawGridAndFrame(pls, AxisScale::log, AxisScale::log);
+        labelFrame(pls, "Δt (h)", "Δp and derivative (" + unit + ")", title);
 
         pls.col0(colour::lightGrey);
         pls.width(0.5);

@@ -5,6 +5,7 @@
 
 #include <plplot/plstream.h>
 
+#include "plot/PlotFrame.h"
 #include "plot/TextMetrics.h"
 
 namespace welltest::app {
@@ -157,12 +158,7 @@ void plotLogLog(const std::filesystem::path& stem, const std::string& title, con
         pls.adv(0);
         pls.vpor(L.frame.x0 / W, L.frame.x1 / W, L.frame.y0 / H, L.frame.y1 / H);
         pls.wind(L.xDecades.low, L.xDecades.high, L.yDecades.low, L.yDecades.high);
-        pls.col0(colour::lightGrey);
-        pls.width(0.5);
-        pls.box("glh", 0, 0, "glh", 0, 0);  // decade and sub-decade grid
-        pls.col0(colour::black);
-        pls.width(1.0);
-        pls.box("bclnst", 0, 0, "bclnstv", 0, 0);
+        drawGridAndFrame(pls, AxisScale::log, AxisScale::log);
         pls.schr(kFigureCharHeightMm, 1.1);
         pls.mtex("b", 3.0, 0.5, 0.5, "Δt (h)");
         pls.mtex("l", 4.0, 0.5, 0.5, L.yLabel.c_str());

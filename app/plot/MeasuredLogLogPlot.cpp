@@ -6,6 +6,7 @@
 
 #include "plot/Figure.h"
 #include "plot/PlotAxes.h"
+#include "plot/PlotFrame.h"
 
 namespace welltest::app {
 
@@ -65,15 +66,8 @@ void plotMeasuredLogLog(const std::filesystem::path& stem, const std::string& ti
         pls.adv(0);
         pls.vpor(0.12, 0.95, 0.36, 0.93);
         pls.wind(xd.low, xd.high, yd.low, yd.high);
-        pls.col0(colour::lightGrey);
-        pls.width(0.5);
-        pls.box("glh", 0, 0, "glh", 0, 0);
-        pls.col0(colour::black);
-        pls.width(1.0);
-        pls.box("bclnst", 0, 0, "bclnstv", 0, 0);
-        pls.schr(0, 1.1);
-        pls.lab("Δt (h)", yLabel.c_str(), title.c_str());
-        pls.schr(0, 1.0);
+        drawGridAndFrame(pls, AxisScale::log, AxisScale::log);
+        labelFrame(pls, "Δt (h)", yLabel, title);
         Legend legend;
         for (std::size_t k = 0; k < curves.size(); ++k) {
             const MeasuredCurve& c = curves[k];

@@ -6,6 +6,7 @@
 
 #include "plot/Figure.h"
 #include "plot/PlotAxes.h"
+#include "plot/PlotFrame.h"
 
 namespace welltest::app {
 
@@ -30,15 +31,8 @@ void plotStraightLine(const std::filesystem::path& stem, const StraightLineFigur
         pls.adv(0);
         pls.vpor(0.12, 0.95, 0.13, 0.9);
         pls.wind(xr.low, xr.high, yr.low, yr.high);
-        pls.col0(colour::lightGrey);
-        pls.width(0.5);
-        pls.box(f.logX ? "glh" : "g", 0, 0, "g", 0, 0);
-        pls.col0(colour::black);
-        pls.width(1.0);
-        pls.box(f.logX ? "bclnst" : "bcnst", 0, 0, "bcnstv", 0, 0);
-        pls.schr(0, 1.1);
-        pls.lab(f.xLabel.c_str(), f.yLabel.c_str(), f.title.c_str());
-        pls.schr(0, 1.0);
+        drawGridAndFrame(pls, f.logX ? AxisScale::log : AxisScale::linear, AxisScale::linear);
+        labelFrame(pls, f.xLabel, f.yLabel, f.title);
         std::vector<PLFLT> ox, oy, ix, iy;
         for (std::size_t i = 0; i < f.x.size(); ++i) {
             if (!std::isfinite(f.x[i]) || !std::isfinite(f.y[i])) continue;
