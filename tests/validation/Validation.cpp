@@ -8,8 +8,12 @@
 // Run by scripts/validation.sh, which writes the page; prints Markdown.
 #include <chrono>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,18 @@ const double kRate = 50.0, kDuration = 100.0;
 json well(const std::string& name, json location, double rate, double skin = 0.0, double storage = 0.0) {
     return {{"name", name}, {"location", location}, {"radius", 0.1}, {"skin", skin}, {"storage", storage},
             {"flowPeriods", {{{"duration", kDuration}, {"rate", rate}}}}};
+}
+
+// Remembers a reference's values by time (the solved fracture costs ~15 ms
+// a value).
+std::function<double(const welltest::ReservoirParams&, double)> remembered(
+    std::function<double(const welltest::ReservoirParams&, double)> f) {
+    auto values = std::make_shared<std::map<double, double>>();
+    return [f, values](const welltest::ReservoirParams& r, double t) {
+        const auto it = values->find(t);
+        if (it != values->end()) return it->second;
+        return (*values)[t] = f(r, t);
+    };
 }
 
 struct Case {
@@ -124,17 +140,17 @@ std::vector<Case> cases() {
     }
     {
         Case c;
-        c.name = "fracture, x_f = 50 m, F_CD = 10^4 (uniform flux at x_D = 0.732)";
+        c.name = "infinite-conductivity fracture, x_f = 50 m, F_CD = 10^4";
         json w = well("F", {0, 0}, kRate);
         w["type"] = "fractured";
         w["fracture"] = {{"halfLength", 50}, {"azimuth", 90}, {"conductivity", 20.0 * 50 * 1e4}};
         w.erase("skin");
         c.model = {{"reservoir", reservoir()}, {"wells", {w}}, {"boundary", big}};
         c.change = [](const welltest::ReservoirParams& r, double t) {
-            return analytic::fracturedWellDrawdown(r, 50.0, kRate, t);
+            return analytic::uniformPressureFracturedWellDrawdown(r, 50.0, kRate, t);
         };
         c.derivative = [](const welltest::ReservoirParams& r, double t) {
-            return analytic::fracturedWellDrawdownDerivative(r, 50.0, kRate, t);
+            return analytic::uniformPressureFracturedWellDrawdownDerivative(r, 50.0, kRate, t);
         };
         out.push_back(c);
     }
@@ -154,12 +170,22 @@ struct Outcome {
 
 const std::vector<double> kWindows = {0.01, 0.1, 1.0, 10.0, 100.0};
 
-Outcome runCase(const Case& c, std::optional<welltest::TimeScheme> scheme) {
+struct Options {
+    std::string only;     // cases whose name contains this
+    json patch;           // merged into every model (RFC 7396)
+    bool defaultScheme = true, backwardEuler = true;
+    bool records = false;  // every record's errors, not the table
+    bool report = false;   // the engine's run report per case, on stderr
+    std::string models;    // a folder to write each case's model file into, instead of running it
+};
+
+Outcome runCase(const Case& c, std::optional<welltest::TimeScheme> scheme, const Options& options) {
     Outcome out;
     out.windows.assign(kWindows.size() - 1, {});
     try {
         json file = c.model;
         file["schedule"] = {{"firstTime", 0.01}};
+        if (!options.patch.is_null()) file.merge_patch(options.patch);
         const auto start = std::chrono::steady_clock::now();
         const Model model = parseModel(file.dump());
         const MeshedModel meshed = meshModel(model);
@@ -170,14 +196,34 @@ Outcome runCase(const Case& c, std::optional<welltest::TimeScheme> scheme) {
         checkSimulation(result, meshed);
         out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         out.nodes = meshed.statistics.nodes;
+        if (options.report)
+            std::fprintf(stderr, "%s: steps %d factorisations %d iterations %d setup %.3f assembly %.3f solve %.3f other %.3f mesh %.3f\n",
+                         c.name.c_str(), result.report.stepsComputed, result.report.factorisations, result.report.iterations,
+                         result.report.setupSeconds, result.report.assemblySeconds, result.report.solveSeconds,
+                         result.report.otherSeconds, meshed.seconds);
         const welltest::ReservoirParams res = reservoirParams(model);
         const auto& history = result.records.wells[c.observed].history;
         const std::vector<FlowPeriod>& periods = model.wells[0].flowPeriods;
         const auto records = logLogOfPeriod(history, periods, 1);
         if (!records) throw std::runtime_error("no log-log records");
         const auto points = reportedLogLog(*records, history, periods, 1, reportedFirstTime(model));
+        std::vector<double> formula;  // the same derivative formula applied to the reference Δp
+        {
+            std::vector<double> x, y;
+            for (const welltest::DataPoint& p : points) {
+                x.push_back(std::log(p.x));
+                y.push_back(c.change(res, p.x));
+            }
+            formula = fivePointDerivative(x, y);
+        }
+        std::size_t index = 0;
         for (const welltest::DataPoint& p : points) {
+            const std::size_t k = index++;
             if (std::fabs(p.y) < c.minimumChange) continue;
+            if (options.records)
+                std::printf("%12.6g %14.8g %14.8g %9.4f %14.8g %14.8g %9.4f %9.4f\n", p.x, p.y, c.change(res, p.x),
+                            100.0 * (p.y / c.change(res, p.x) - 1.0), p.z, c.derivative(res, p.x),
+                            100.0 * (p.z / c.derivative(res, p.x) - 1.0), 100.0 * (formula[k] / c.derivative(res, p.x) - 1.0));
             for (std::size_t w = 0; w + 1 < kWindows.size(); ++w) {
                 if (p.x < kWindows[w] * (1 - 1e-9) || p.x >= kWindows[w + 1] * (1 - 1e-9)) continue;
                 const double dp = c.change(res, p.x), dd = c.derivative(res, p.x);
@@ -203,15 +249,49 @@ std::string percent(double v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // --case TEXT, --set JSON (a merge patch for every model), --scheme
+    // default|backward-euler, --records (every record's errors), --report
+    // (the engine's counts and times), --models DIR (write the model files
+    // instead of running them): for studying a case by hand.
+    Options options;
+    for (int i = 1; i + 1 < argc || (i < argc && (std::string(argv[i]) == "--records" || std::string(argv[i]) == "--report")); ++i) {
+        const std::string a = argv[i];
+        if (a == "--records") options.records = true;
+        else if (a == "--report") options.report = true;
+        else if (a == "--case") options.only = argv[++i];
+        else if (a == "--set") options.patch = json::parse(argv[++i]);
+        else if (a == "--models") options.models = argv[++i];
+        else if (a == "--scheme") {
+            const std::string v = argv[++i];
+            options.defaultScheme = v == "default";
+            options.backwardEuler = v == "backward-euler";
+        } else {
+            std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+            return 2;
+        }
+    }
     std::printf("| case | scheme | nodes | run (s) |");
     for (std::size_t w = 0; w + 1 < kWindows.size(); ++w) std::printf(" Δp %g–%g h | derivative %g–%g h |", kWindows[w], kWindows[w + 1], kWindows[w], kWindows[w + 1]);
     std::printf("\n|---|---|---|---|");
     for (std::size_t w = 0; w + 1 < kWindows.size(); ++w) std::printf("---|---|");
     std::printf("\n");
-    for (const Case& c : cases()) {
+    for (Case c : cases()) {
+        if (c.name.find(options.only) == std::string::npos) continue;
+        c.change = remembered(c.change);
+        c.derivative = remembered(c.derivative);
+        if (!options.models.empty()) {
+            json file = c.model;
+            file["schedule"] = {{"firstTime", 0.01}};
+            if (!options.patch.is_null()) file.merge_patch(options.patch);
+            std::string slug;
+            for (char ch : c.name) slug += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '-';
+            std::ofstream(options.models + "/" + slug + ".json") << file.dump(2) << "\n";
+            continue;
+        }
         for (auto scheme : {std::optional<welltest::TimeScheme>{}, std::optional(welltest::TimeScheme::backwardEuler)}) {
-            const Outcome o = runCase(c, scheme);
+            if (!(scheme ? options.backwardEuler : options.defaultScheme)) continue;
+            const Outcome o = runCase(c, scheme, options);
             std::printf("| %s | %s |", c.name.c_str(), scheme ? "backward Euler" : "default");
             if (!o.failure.empty()) {
                 std::printf(" failed: %s |\n", o.failure.c_str());
