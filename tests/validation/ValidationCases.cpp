@@ -149,21 +149,21 @@ std::vector<Case> casesAsWritten() {
         out.push_back(c);
     }
     {
-        // Three fractures 30 m apart on a 60 m path: from about 20 h the
-        // whole system flows radially, on the plateau ½ · 1.866 q μ B / (k h).
+        // Three fractures of x_f = 10 m, 15 m apart: from 50 h the whole
+        // system flows radially, on the plateau ½ · 1.866 q μ B / (k h)
+        // (its own approach to it is then under 0.2 %).
         Case c;
-        c.name = "multi-fractured well, radial plateau from 20 h";
+        c.name = "multi-fractured well, radial plateau from 50 h";
         json w = well("H", {0, 0}, kRate);
-        w.erase("location");
-        w.erase("skin");
+        for (const char* key : {"location", "skin", "radius"}) w.erase(key);
         w["type"] = "multiFractured";
-        w["path"] = {{-30, 0}, {30, 0}};
+        w["path"] = {{-15, 0}, {15, 0}};
         w["fractures"] = json::array();
-        for (double at : {0.0, 30.0, 60.0}) w["fractures"].push_back({{"at", at}, {"halfLength", 20}, {"conductivity", 20.0 * 20 * 1e3}});
+        for (double at : {0.0, 15.0, 30.0}) w["fractures"].push_back({{"at", at}, {"halfLength", 10}, {"conductivity", 20.0 * 10 * 1e3}});
         c.model = {{"reservoir", reservoir()}, {"wells", {w}}, {"boundary", big}};
         c.change = [](const welltest::ReservoirParams&, double) { return 0.0; };
         c.derivative = [](const welltest::ReservoirParams& r, double) { return 0.5 * analytic::pressureScale(r, kRate); };
-        c.from = 20.0;
+        c.from = 50.0;
         c.changeKnown = false;
         c.family = "multi-fractured well";
         out.push_back(c);
