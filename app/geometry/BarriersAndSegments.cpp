@@ -140,7 +140,7 @@ void Builder::barrierSubdomains() {
                 const double t = closestParameter(p, bar.start, bar.end);
                 if (t * length < 2.0 * bar.width || (1.0 - t) * length < 2.0 * bar.width) continue;
                 const double d = distanceToSegment(p, bar.start, bar.end);
-                const double h = std::clamp(2.0 * M_PI * d / kRefinementSegments, bar.width, g_.mesh.farSize);
+                const double h = std::clamp(2.0 * M_PI * d / g_.mesh.wellSegments, bar.width, g_.mesh.farSize);
                 if (h < g_.mesh.farSize) stations.push_back({t, h});
             }
         }
@@ -176,7 +176,7 @@ void Builder::segmentEdges() {
     for (std::size_t s = 0; s < m_.segments.size(); ++s) {
         const ConductiveSegment& seg = m_.segments[s];
         edges_.push_back(lineEdge(seg.start, seg.end, {FeatureKind::conductive, static_cast<int>(s), 0},
-                                  fractureElementSize(g_.mesh, distance(seg.start, seg.end))));
+                                  fractureElementSize(g_.mesh, distance(seg.start, seg.end), kSegmentDivisions)));
     }
 }
 

@@ -17,11 +17,12 @@ void Builder::fractureEdges() {
         WellGeometry& wg = g_.wells[i];
         if (w.kind == WellKind::fractured) {
             const Point d = azimuthDirection(w.fracture.azimuth);
-            const double h = fractureElementSize(g_.mesh, w.fracture.halfLength);
+            const double h = fractureElementSize(g_.mesh, w.fracture.halfLength, kFractureDivisions);
             for (int k = 0; k < 2; ++k) {
                 const Point dir = (k == 0 ? 1.0 : -1.0) * d;
                 edges_.push_back(lineEdge(w.location + wg.holeRadius * dir, w.location + w.fracture.halfLength * dir,
                                           {FeatureKind::wing, static_cast<int>(i), k}, h));
+                pointSizes_.push_back({w.location + w.fracture.halfLength * dir, kFractureTipSizeRatio * h});
             }
         } else if (w.kind == WellKind::multiFractured) {
             const std::string path = "wells[" + std::to_string(i) + "]";
@@ -49,7 +50,7 @@ void Builder::fractureEdges() {
                 if (std::fabs(cross(u, d)) < std::sin(10.0 * M_PI / 180.0))
                     throw ModelError(fpath + ".azimuth", "runs within 10 degrees of the wellbore path; fractures must cross it");
                 wg.crossings.push_back(crossing);
-                const double h = fractureElementSize(g_.mesh, fr.halfLength);
+                const double h = fractureElementSize(g_.mesh, fr.halfLength, kFractureDivisions);
                 for (int k = 0; k < 2; ++k) {
                     const Point tip = crossing + (k == 0 ? fr.halfLength : -fr.halfLength) * d;
                     // A half-fracture that meets the path a second time would
@@ -61,7 +62,42 @@ void Builder::fractureEdges() {
                     }
                     edges_.push_back(lineEdge(crossing, tip,
                                               {FeatureKind::pathFracture, static_cast<int>(i), static_cast<int>(f)}, h));
+                    pointSizes_.push_back({tip, kFractureTipSizeRatio * h});
                 }
+            }
+        }
+    }
+}
+
+// Around a fracture the pressure varies on the scale of the distance from
+// it, up to the fracture's length: size points on lines at distances d
+// doubling from 2 h_f / kFractureFieldSlope, and on half circles around
+// the tips, ask for elements kFractureFieldSlope · d (Netgen's own grading
+// lets them grow faster, which left the fracture's Δp 0.5 % off).
+void Builder::fractureSizeField() {
+    const double alpha = kFractureFieldSlope;
+    for (const Edge& e : edges_) {
+        if (e.owner.kind != FeatureKind::wing && e.owner.kind != FeatureKind::pathFracture) continue;
+        const double h0 = e.maxh;
+        const double len = distance(e.a, e.b);
+        const Point u = unit(e.b - e.a), n = leftNormal(u);
+        for (double d = h0 / alpha * 2.0; d < 1.5 * len; d *= 2.0) {
+            const double h = alpha * d;
+            const int along = std::max(1, static_cast<int>(std::ceil(len / h)));
+            for (int k = 0; k <= along; ++k)
+                for (double side : {-1.0, 1.0}) {
+                    const Point p = e.a + (k * len / along) * u + (side * d) * n;
+                    const int dom = domainAt(p);
+                    if (dom == 0 || g_.subdomains[dom - 1].kind == Subdomain::Kind::barrier) continue;
+                    sizePoints_.push_back({p, h});
+                }
+            const int around = std::max(2, static_cast<int>(std::ceil(M_PI * d / h)));
+            for (int k = 1; k < around; ++k) {
+                const double a = -M_PI / 2 + k * M_PI / around;
+                const Point p = e.b + d * (std::cos(a) * u + std::sin(a) * n);
+                const int dom = domainAt(p);
+                if (dom == 0 || g_.subdomains[dom - 1].kind == Subdomain::Kind::barrier) continue;
+                sizePoints_.push_back({p, h});
             }
         }
     }

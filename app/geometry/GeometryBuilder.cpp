@@ -38,8 +38,8 @@ bool isLineFeature(FeatureKind k) {
     return k == FeatureKind::conductive || k == FeatureKind::wing || k == FeatureKind::pathFracture;
 }
 
-double fractureElementSize(const MeshControls& mesh, double length) {
-    return mesh.fractureSize > 0.0 ? mesh.fractureSize : std::min(length / 40.0, mesh.farSize);
+double fractureElementSize(const MeshControls& mesh, double length, double divisions) {
+    return mesh.fractureSize > 0.0 ? mesh.fractureSize : std::min(length / divisions, mesh.farSize);
 }
 
 Edge lineEdge(Point a, Point b, FeatureId owner, double maxh) {
@@ -181,6 +181,8 @@ Geometry Builder::build() {
     outerCircle();
     wellCircles();
     planRefinement();
+    interferenceBands();
+    fractureSizeField();
     cutEdges();
     cutOuterCircle();
     PointRegistry registry(snap_);

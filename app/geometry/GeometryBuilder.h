@@ -22,13 +22,8 @@ namespace welltest::app {
 // Outer radius of the damaged ring of a positive skin, as a multiple of the
 // wellbore radius.
 inline constexpr double kSkinRingRadiusRatio = 2.0;
-
-// Around vertical and fractured wells, circles of radii growing by this
-// ratio carry mesh nodes kRefinementSegments to a turn, so that elements
-// grow in proportion to the distance from the well (h ≈ 0.2 r) as far as
-// the pressure transient needs them, whatever Netgen's grading does.
-inline constexpr double kRefinementRatio = 2.0;
-inline constexpr int kRefinementSegments = 64;
+// Elements in the damaged ring over those on its wellbore.
+inline constexpr double kSkinRingSizeRatio = 1.5;
 
 // What a piece of the geometry belongs to.
 enum class FeatureKind { boundary, zone, barrier, conductive, wing, pathFracture, wellbore, skinRing, refinement };

@@ -28,10 +28,27 @@ namespace welltest::app::parts {
 
 std::string fmt(double v);
 
+// The band of small elements between two wells d apart: element size and
+// half-width over d.
+inline constexpr double kBandElementRatio = 1.0 / 50.0;
+inline constexpr double kBandHalfWidthRatio = 0.1;
+
 bool isLineFeature(FeatureKind k);
 
-// Element size along a fracture or conductive segment of the given length.
-double fractureElementSize(const MeshControls& mesh, double length);
+// A fracture's tip is meshed kFractureTipSizeRatio times finer than the
+// fracture: the flux is singular there, and an element of size h at the
+// tip makes the fracture act h / 2 longer (1.25 % of Δp on x_f / 40).
+inline constexpr double kFractureTipSizeRatio = 0.1;
+// Element size over distance from a fracture (fractureSizeField).
+inline constexpr double kFractureFieldSlope = 0.2;
+
+// Element size along a fracture or conductive segment of the given length,
+// in this many elements unless the mesh controls give one: x_f / 80 keeps
+// a fracture's early linear flow (on a diffusion length of a few elements
+// at 0.01 h) within 0.3 % in Δp, where x_f / 40 left 0.8 %.
+inline constexpr double kFractureDivisions = 80.0;
+inline constexpr double kSegmentDivisions = 40.0;
+double fractureElementSize(const MeshControls& mesh, double length, double divisions);
 
 // A straight edge of the model before it is cut where other edges meet it.
 struct Edge {
@@ -103,6 +120,9 @@ private:
     std::vector<std::array<int, 3>> curvePoints_;
     // Element sizes asked at points of the geometry (along barriers).
     std::vector<std::pair<Point, double>> pointSizes_;
+    // Element sizes asked at points on no curve (written as points of the
+    // geometry that no segment uses: Netgen limits its size field there).
+    std::vector<std::pair<Point, double>> sizePoints_;
     // Where to look for the sub-domain of a point, built once the features
     // are known (indexDomains).
     PolygonIndex boundaryIndex_;
@@ -134,10 +154,12 @@ private:
     void checkWells() const;
     void wellCircles();
     void planRefinement();
+    void interferenceBands();
     void wellRecords();
 
     // Fractures.cpp
     void fractureEdges();
+    void fractureSizeField();
     void fractureRecords(std::size_t well, WellRecord& rec) const;
 
     // BarriersAndSegments.cpp

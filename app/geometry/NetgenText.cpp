@@ -112,6 +112,7 @@ void Builder::writeNetgen(const PointRegistry& registry) {
                 if (registry.maxh(id) > 0.0) out << " -maxh=" << registry.maxh(id);
                 out << '\n';
             }
+    for (const auto& [p, h] : sizePoints_) out << next++ << ' ' << p.x << ' ' << p.y << " -maxh=" << h << '\n';
     out << "\nsegments\n";
     for (std::size_t k = 0; k < g_.curves.size(); ++k) {
         const GeometryCurve& c = g_.curves[k];

@@ -100,7 +100,7 @@ void Builder::wellCircles() {
         const Well& w = m_.wells[i];
         const WellGeometry& wg = g_.wells[i];
         if (wg.holeRadius == 0.0) continue;
-        const double h = g_.mesh.wellSize > 0.0 ? g_.mesh.wellSize : 2.0 * M_PI * wg.holeRadius / kRefinementSegments;
+        const double h = g_.mesh.wellSize > 0.0 ? g_.mesh.wellSize : 2.0 * M_PI * wg.holeRadius / g_.mesh.wellSegments;
         Circle hole{w.location, wg.holeRadius, {FeatureKind::wellbore, static_cast<int>(i), 0}, h, {}};
         if (w.kind == WellKind::fractured) {
             const Point d = azimuthDirection(w.fracture.azimuth);
@@ -112,7 +112,10 @@ void Builder::wellCircles() {
         }
         circles_.push_back(hole);
         if (wg.ringRadius > 0.0) {
-            const double ringH = std::min(h * kSkinRingRadiusRatio, (wg.ringRadius - wg.holeRadius) / 2.0);
+            // The ring's resistance is the skin: kSkinRingSizeRatio times the
+            // wellbore's elements (2 left S = 10's end of storage 1.0 % off
+            // in the derivative, 1.5 leaves 0.9 %, 1 costs 600 more nodes).
+            const double ringH = std::min(h * kSkinRingSizeRatio, (wg.ringRadius - wg.holeRadius) / 2.0);
             circles_.push_back({w.location, wg.ringRadius, {FeatureKind::skinRing, static_cast<int>(i), 0}, ringH, {}});
             g_.subdomains[wg.ringDomain - 1].maxh = ringH;
         }
@@ -130,7 +133,7 @@ void Builder::planRefinement() {
         WellGeometry& wg = g_.wells[i];
         if (w.kind == WellKind::vertical) {
             wg.refinementCentre = w.location;
-            first[i] = kRefinementRatio * std::max(wg.holeRadius, wg.ringRadius);
+            first[i] = g_.mesh.ringRatio * std::max(wg.holeRadius, wg.ringRadius);
         } else if (w.kind == WellKind::fractured) {
             wg.refinementCentre = w.location;
             first[i] = 1.5 * w.fracture.halfLength;
@@ -150,7 +153,8 @@ void Builder::planRefinement() {
         WellGeometry& wg = g_.wells[i];
         const Point c = wg.refinementCentre;
         const int domain = domainAt(c + Point{first[i], 0.0});
-        for (double r = first[i]; 2.0 * M_PI * r / kRefinementSegments < g_.mesh.farSize; r *= kRefinementRatio) {
+        double r = first[i];
+        for (; 2.0 * M_PI * r / g_.mesh.wellSegments < g_.mesh.farSize; r *= g_.mesh.ringRatio) {
             const double margin = 0.25 * r;
             bool clear = boundaryClearance(c) > r + margin;
             for (const Edge& e : edges_) {
@@ -172,9 +176,47 @@ void Builder::planRefinement() {
             if (!clear) break;
             wg.refinementRadii.push_back(r);
             circles_.push_back({c, r, {FeatureKind::refinement, static_cast<int>(i), 0},
-                                2.0 * M_PI * r / kRefinementSegments, {}});
+                                2.0 * M_PI * r / g_.mesh.wellSegments, {}});
+        }
+        // Beyond the last circle the pressure still varies on the scale of
+        // the distance from the well, across other features: points that
+        // carry the circles' element size (and no node) keep it so.
+        for (int ring = 0; 2.0 * M_PI * r / g_.mesh.wellSegments < g_.mesh.farSize; r *= g_.mesh.ringRatio, ++ring) {
+            const double h = 2.0 * M_PI * r / g_.mesh.wellSegments;
+            const int count = std::max(8, g_.mesh.wellSegments / 2);
+            for (int k = 0; k < count; ++k) {
+                const double a = (k + 0.5 * (ring % 2)) * 2.0 * M_PI / count;
+                const Point p = c + r * Point{std::cos(a), std::sin(a)};
+                const int d = domainAt(p);
+                if (d == 0 || g_.subdomains[d - 1].kind == Subdomain::Kind::barrier) continue;
+                sizePoints_.push_back({p, h});
+            }
         }
     }
+}
+
+// The pressure one well sends to another arrives as a steep front (Δp ∝
+// exp(−d²/4ηt)), whose error grows with the element size along its way: a
+// band of elements d/50 in size, d/5 wide, between every two wells keeps an
+// observation well's first Δp of 10⁻³ MPa within 0.2 % (0.1 d elements, as
+// the circles give, left it 1.8 % low at 150 m).
+void Builder::interferenceBands() {
+    for (std::size_t i = 0; i < m_.wells.size(); ++i)
+        for (std::size_t j = i + 1; j < m_.wells.size(); ++j) {
+            const Point a = g_.wells[i].refinementCentre, b = g_.wells[j].refinementCentre;
+            const double d = distance(a, b), h = kBandElementRatio * d;
+            if (h >= g_.mesh.farSize) continue;
+            const Point u = unit(b - a), n = leftNormal(u);
+            const int across = static_cast<int>(std::ceil(kBandHalfWidthRatio / kBandElementRatio));
+            const int along = static_cast<int>(std::ceil(1.0 / kBandElementRatio));
+            for (int o = -across; o <= across; ++o)
+                for (int t = 0; t <= along; ++t) {
+                    const Point p = a + (t * d / along) * u + (o * h) * n;
+                    const int domain = domainAt(p);
+                    if (domain == 0 || g_.subdomains[domain - 1].kind == Subdomain::Kind::barrier) continue;
+                    sizePoints_.push_back({p, h});
+                }
+        }
 }
 
 void Builder::wellRecords() {

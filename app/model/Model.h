@@ -77,8 +77,19 @@ struct Fluid {
     GasComposition composition; // gas only: mole percent per component
 };
 
+// Steps per decade when the model gives none (planSchedule), measured on
+// the second-order scheme against the analytical solutions: 20 keep every
+// single-well response without wellbore storage within 0.3 % of the
+// derivative; the end of storage needs 50 (S = 10 leaves 1.7 % at 30, 0.9 %
+// at 50), the steep first arrival at an observation well 30 (0.8 % of Δp at
+// 20, 0.2 % at 30).
+inline constexpr int kDefaultStepsPerDecade = 20;
+inline constexpr int kStorageStepsPerDecade = 50;
+inline constexpr int kInterferenceStepsPerDecade = 30;
+
 struct Schedule {
-    int stepsPerDecade = 20;
+    int stepsPerDecade = kDefaultStepsPerDecade;  // chosen from the model when not given (planSchedule)
+    bool stepsPerDecadeGiven = false;
     double firstTime = 0.001;  // h, the first time reported
     // Second order by default; backward Euler gives the library's plain
     // behaviour.
@@ -126,6 +137,15 @@ struct MeshControls {
     double wellSize = 0.0;      // elements on a wellbore circle
     double fractureSize = 0.0;  // elements along fractures and conductive segments
     double grading = 0.3;       // 0 uniform … 1 fastest growth away from small elements
+    // Around vertical and fractured wells, circles of radii growing by
+    // ringRatio carry wellSegments mesh nodes a turn, so that elements grow
+    // in proportion to the distance from the well (h ≈ 0.1 r) as far as the
+    // pressure transient needs them, whatever Netgen's grading does; beyond
+    // the last circle that fits, points of the same sizes keep it so.
+    // Radial flow's derivative is 0.28 % low on these defaults (the linear
+    // elements' error, ∝ (2π / wellSegments)²).
+    int wellSegments = 64;
+    double ringRatio = 2.0;
 };
 
 struct Model {

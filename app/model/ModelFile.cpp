@@ -213,6 +213,16 @@ Fluid readFluid(const json* value, const std::string& path, UnitSystem units) {
     return fluid;
 }
 
+// A whole number within the range, or ModelError at `at`.
+int wholeNumber(const json& v, const std::string& at, const ValueRange& range) {
+    ObjectReader::asNumber(v, at);
+    if (!v.is_number_integer()) throw ModelError(at, "must be a whole number (got " + jsonNumberText(v) + ")");
+    const bool inside = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(range.high)
+                                               : v.get<std::int64_t>() >= range.low && v.get<std::int64_t>() <= range.high;
+    if (!inside) throw ModelError(at, "must be " + rangeText(range) + " (got " + jsonNumberText(v) + ")");
+    return static_cast<int>(v.get<std::int64_t>());
+}
+
 Schedule readSchedule(const json* value, const std::string& path, UnitSystem units) {
     Schedule s;
     if (!value) return s;
@@ -220,13 +230,8 @@ Schedule readSchedule(const json* value, const std::string& path, UnitSystem uni
     if (r.has("stepsPerDecade")) {
         const std::string at = r.at("stepsPerDecade");
         const json& v = r.required("stepsPerDecade");
-        ObjectReader::asNumber(v, at);
-        if (!v.is_number_integer()) throw ModelError(at, "must be a whole number (got " + jsonNumberText(v) + ")");
-        const ValueRange& range = limits::stepsPerDecade;
-        const bool inside = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(range.high)
-                                                   : v.get<std::int64_t>() >= range.low && v.get<std::int64_t>() <= range.high;
-        if (!inside) throw ModelError(at, "must be " + rangeText(range) + " (got " + jsonNumberText(v) + ")");
-        s.stepsPerDecade = static_cast<int>(v.get<std::int64_t>());
+        s.stepsPerDecade = wholeNumber(v, at, limits::stepsPerDecade);
+        s.stepsPerDecadeGiven = true;
     }
     s.firstTime = r.number("firstTime", limits::firstTime, s.firstTime);
     if (r.has("timeScheme")) {
@@ -444,6 +449,8 @@ MeshControls readMesh(const json* value, const std::string& path, UnitSystem uni
     m.wellSize = size("wellSize");
     m.fractureSize = size("fractureSize");
     m.grading = r.number("grading", limits::grading, m.grading);
+    if (r.has("wellSegments")) m.wellSegments = wholeNumber(r.required("wellSegments"), r.at("wellSegments"), limits::wellSegments);
+    m.ringRatio = r.number("ringRatio", limits::ringRatio, m.ringRatio);
     r.finish();
     return m;
 }
@@ -529,7 +536,7 @@ Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::p
     m.mesh = readMesh(optional(r, root, "mesh"), "mesh", m.units);
     r.finish();
     checkModelLimits(m);
-    alignPeriodEnds(m);
+    planSchedule(m);
     return m;
 }
 
@@ -676,7 +683,9 @@ nlohmann::ordered_json modelToJson(const Model& m) {
     out["mesh"] = {{"farSize", in(m.mesh.farSize, Quantity::length)},
                    {"wellSize", in(m.mesh.wellSize, Quantity::length)},
                    {"fractureSize", in(m.mesh.fractureSize, Quantity::length)},
-                   {"grading", m.mesh.grading}};
+                   {"grading", m.mesh.grading},
+                   {"wellSegments", m.mesh.wellSegments},
+                   {"ringRatio", m.mesh.ringRatio}};
     return out;
 }
 

@@ -128,6 +128,10 @@ inline constexpr ValueRange meshSize{1e-3, 1e5, "m"};
 // Below 0.05 Netgen's size tree grows so slowly that its recursion
 // overflows the stack before the mesh is sized.
 inline constexpr ValueRange grading{0.05, 1.0, ""};
+// Elements around a wellbore and each refinement circle, and the radius of
+// each circle over the one inside it.
+inline constexpr ValueRange wellSegments{8.0, 512.0, ""};
+inline constexpr ValueRange ringRatio{1.2, 4.0, ""};
 
 }  // namespace limits
 

@@ -53,9 +53,24 @@ double reportedFirstTime(const Model& model) {
     return e >= 0 ? std::pow(10.0, e) : 1.0 / std::pow(10.0, -e);
 }
 
+bool hasStorage(const Model& model) {
+    return std::any_of(model.wells.begin(), model.wells.end(), [](const Well& w) { return w.storage > 0.0; });
+}
+
+int startDecades(const Model& model) { return hasStorage(model) ? 1 : kStartDecades; }
+
+int defaultStepsPerDecade(const Model& model) {
+    if (hasStorage(model)) return kStorageStepsPerDecade;
+    if (model.wells.size() > 1) return kInterferenceStepsPerDecade;
+    return kDefaultStepsPerDecade;
+}
+
 double libraryFirstTime(const Model& model) {
-    const double early = reportedFirstTime(model) / 10.0;
-    return scheduleFrom(model, early).empty() ? model.schedule.firstTime : early;
+    for (int decades = startDecades(model); decades > 0; --decades) {
+        const double early = reportedFirstTime(model) / std::pow(10.0, decades);
+        if (!scheduleFrom(model, early).empty()) return early;
+    }
+    return model.schedule.firstTime;
 }
 
 std::vector<double> plannedTimeNodes(const Model& model) {
@@ -64,6 +79,17 @@ std::vector<double> plannedTimeNodes(const Model& model) {
         throw ModelError("schedule", "needs more than the library's " + std::to_string(kTimeNodeCapacity) +
                                          " time nodes; lower stepsPerDecade, raise firstTime or shorten the flow periods");
     return table;
+}
+
+void planSchedule(Model& model) {
+    if (!model.schedule.stepsPerDecadeGiven) {
+        // The model's own default, or the most steps below it that the
+        // library's node capacity holds.
+        model.schedule.stepsPerDecade = defaultStepsPerDecade(model);
+        while (model.schedule.stepsPerDecade > 1 && scheduleFrom(model, libraryFirstTime(model)).empty())
+            --model.schedule.stepsPerDecade;
+    }
+    alignPeriodEnds(model);
 }
 
 int alignPeriodEnds(Model& model) {

@@ -13,10 +13,22 @@ namespace welltest::app {
 // library's truncation of its logarithm toward zero).
 double reportedFirstTime(const Model& model);
 
-// The first time handed to the library: a decade before the reported one,
-// so that the error of the first steps (the jump from the initial state in
-// one step, and the restart after each rate change) has died out by the
-// first reported time; the model's own when the schedule would then need
+// Decades the library's schedule starts before the first reported time:
+// the first step jumps from the initial state to the first node in one
+// backward-Euler step, and its error is still 0.5 % of the derivative a
+// decade later (a well without storage), under 0.01 % two decades later.
+// Wellbore storage takes up that jump (Δp grows linearly at first), so a
+// model with storage starts one decade early (startDecades).
+inline constexpr int kStartDecades = 2;
+int startDecades(const Model& model);
+
+// Steps per decade for a model that gives none: kStorageStepsPerDecade
+// with wellbore storage, kInterferenceStepsPerDecade with several wells,
+// kDefaultStepsPerDecade otherwise.
+int defaultStepsPerDecade(const Model& model);
+
+// The first time handed to the library: startDecades before the reported
+// one, fewer (down to the model's own) when the schedule would then need
 // more nodes than the library holds.
 double libraryFirstTime(const Model& model);
 
@@ -24,6 +36,12 @@ double libraryFirstTime(const Model& model);
 // first. Throws ModelError ("schedule") when even the model's own first time
 // needs more nodes than the library holds.
 std::vector<double> plannedTimeNodes(const Model& model);
+
+// Settles the schedule of a parsed model: a model that does not give
+// stepsPerDecade gets defaultStepsPerDecade, or the most that the
+// library's node capacity allows below it; then the period ends are aligned
+// (alignPeriodEnds).
+void planSchedule(Model& model);
 
 // The schedule restarts its logarithmic growth at a period end only when the
 // end falls strictly inside a step; an end that lands exactly on a node (a

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 namespace welltest::analytic {
 
@@ -162,6 +163,106 @@ double infiniteConductivityFractureDerivative(double tD) {
     return uniformFluxFractureDerivative(tD, kInfiniteConductivityPoint);
 }
 
+long double integralOfK0(long double z) {
+    if (z <= 0.0L) return 0.0L;
+    if (z <= 6.0L) {
+        // K0(v) = Σ (v/2)^2k / (k!)² (H_k − γ − ln(v/2)) integrated term by
+        // term (the terms reach I0(6) = 67 times the sum: no loss in long
+        // double).
+        const real logHalf = std::log(z / 2.0L);
+        real sum = 0.0L, c = 1.0L, harmonic = 0.0L, power = z;
+        for (int k = 0; k < 100; ++k) {
+            if (k > 0) {
+                c /= 4.0L * k * k;
+                harmonic += 1.0L / k;
+                power *= z * z;
+            }
+            const real odd = 2.0L * k + 1.0L;
+            const real term = c * power / odd * (harmonic - std::numbers::egamma_v<real> - logHalf + 1.0L / odd);
+            sum += term;
+            if (k > 2 && std::fabs(term) < 1e-22L * std::fabs(sum)) break;
+        }
+        return sum;
+    }
+    // π/2 − ∫_z^∞ K0, the tail being ∫₀^∞ e^(−z cosh u) / cosh u du (from
+    // K0(v) = ∫₀^∞ e^(−v cosh u) du): a trapezoidal sum of step 0.1 is exact
+    // to e^(−π²/0.1) for this integrand, analytic out to the poles at ±iπ/2.
+    // Beyond z = 45 the tail is below 1e−20.
+    if (z > 45.0L) return std::numbers::pi_v<real> / 2.0L;
+    constexpr real h = 0.1L;
+    static const std::vector<real> cosines = [] {
+        std::vector<real> c(80);
+        for (std::size_t k = 0; k < c.size(); ++k) c[k] = std::cosh(static_cast<real>(k) * h);
+        return c;
+    }();
+    const real first = std::exp(-z);
+    real tail = 0.5L * first;
+    for (std::size_t k = 1; k < cosines.size(); ++k) {
+        const real term = std::exp(-z * cosines[k]) / cosines[k];
+        tail += term;
+        if (term < 1e-22L * first) break;
+    }
+    return std::numbers::pi_v<real> / 2.0L - h * tail;
+}
+
+long double uniformPressureFractureLaplace(long double s) {
+    const int n = kFractureSegments;
+    std::vector<real> x(n + 1);
+    for (int j = 0; j <= n; ++j) x[j] = std::sin(std::numbers::pi_v<real> * j / (2.0L * n));
+    const real root = std::sqrt(s);
+    // Unknowns: the flux density of each segment (its mirror carries the
+    // same) and p̄_wD; rows: the pressure at each segment's middle, the rate.
+    // ∫_{x_j}^{x_j+1} K0(√s |ξ − x′|) dx′ = (F_{j+1} − F_j) / √s with
+    // F_j = sign(x_j − ξ) ∫₀^{√s |x_j − ξ|} K0, so each node is integrated
+    // to once per row.
+    const int m = n + 1;
+    std::vector<real> a(m * m, 0.0L), rhs(m, 0.0L), right(n + 1), mirror(n + 1);
+    for (int i = 0; i < n; ++i) {
+        const real xi = 0.5L * (x[i] + x[i + 1]);
+        for (int j = 0; j <= n; ++j) {
+            const real d = x[j] - xi;
+            right[j] = d < 0.0L ? -integralOfK0(-root * d) : integralOfK0(root * d);
+            mirror[j] = integralOfK0(root * (x[j] + xi));
+        }
+        for (int j = 0; j < n; ++j) a[i * m + j] = (right[j + 1] - right[j] + mirror[j + 1] - mirror[j]) / root;
+        a[i * m + n] = -1.0L;
+    }
+    for (int j = 0; j < n; ++j) a[n * m + j] = 2.0L * (x[j + 1] - x[j]);
+    rhs[n] = 1.0L / s;
+    // Gaussian elimination with partial pivoting.
+    for (int c = 0; c < m; ++c) {
+        int pivot = c;
+        for (int i = c + 1; i < m; ++i)
+            if (std::fabs(a[i * m + c]) > std::fabs(a[pivot * m + c])) pivot = i;
+        if (pivot != c) {
+            for (int k = 0; k < m; ++k) std::swap(a[c * m + k], a[pivot * m + k]);
+            std::swap(rhs[c], rhs[pivot]);
+        }
+        for (int i = c + 1; i < m; ++i) {
+            const real f = a[i * m + c] / a[c * m + c];
+            if (f == 0.0L) continue;
+            for (int k = c; k < m; ++k) a[i * m + k] -= f * a[c * m + k];
+            rhs[i] -= f * rhs[c];
+        }
+    }
+    std::vector<real> solution(m);
+    for (int i = m - 1; i >= 0; --i) {
+        real t = rhs[i];
+        for (int k = i + 1; k < m; ++k) t -= a[i * m + k] * solution[k];
+        solution[i] = t / a[i * m + i];
+    }
+    return solution[n];
+}
+
+double uniformPressureFracturePressure(double tD) {
+    return invertLaplace(uniformPressureFractureLaplace, tD, kFractureStehfestTerms);
+}
+
+double uniformPressureFractureDerivative(double tD) {
+    return tD * invertLaplace([](long double s) { return s * uniformPressureFractureLaplace(s); }, tD,
+                              kFractureStehfestTerms);
+}
+
 double logDerivative(const std::function<double(double)>& f, double t, double h) {
     return (f(t * std::exp(h)) - f(t * std::exp(-h))) / (2.0 * h);
 }
@@ -220,6 +321,17 @@ double fracturedWellDrawdownDerivative(const ReservoirParams& r, double halfLeng
     if (t <= 0.0) return 0.0;
     return pressureScale(r, rate) *
            infiniteConductivityFractureDerivative(dimensionlessTime(r, t, halfLength));
+}
+
+double uniformPressureFracturedWellDrawdown(const ReservoirParams& r, double halfLength, double rate, double t) {
+    if (t <= 0.0) return 0.0;
+    return pressureScale(r, rate) * uniformPressureFracturePressure(dimensionlessTime(r, t, halfLength));
+}
+
+double uniformPressureFracturedWellDrawdownDerivative(const ReservoirParams& r, double halfLength, double rate,
+                                                      double t) {
+    if (t <= 0.0) return 0.0;
+    return pressureScale(r, rate) * uniformPressureFractureDerivative(dimensionlessTime(r, t, halfLength));
 }
 
 double superpose(const std::vector<double>& durations, const std::vector<double>& rates, double t,

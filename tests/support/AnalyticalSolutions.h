@@ -132,6 +132,32 @@ double infiniteConductivityFracturePressure(double tD);
 double fractureLateTimeConstant(double xD);
 double infiniteConductivityFractureDerivative(double tD);
 
+// The infinite-conductivity fracture solved: a line of sources on
+// −1 ≤ x_D ≤ 1 whose flux density f̄(x_D, s) keeps the pressure the same all
+// along it,
+//
+//     ∫ f̄(x′) K0(√s |x − x′|) dx′ = p̄_wD(s) for |x| ≤ 1,   ∫ f̄(x′) dx′ = 1/s,
+//
+// in kFractureSegments segments a side of constant flux, graded towards the
+// tips (x = sin(π j / 2n)), where the flux is singular. The segment
+// integrals of K0 are exact (∫₀^z K0 by its series, or π/2 less its tail),
+// so the transform is smooth in s and inverts with kFractureStehfestTerms
+// terms (more amplify the segments' small error; fewer lose accuracy).
+// Early the well pressure tends to √(π t_D), 1.9 % below it at t_D = 0.002
+// (the tips take more than their share as soon as flow is not linear), late
+// to ½ (ln t_D + ln 16 − γ), ln 16 − γ = 2.19537 (an effective wellbore
+// radius x_f / 2). The segments are converged to 3e-5 of p_D and 6e-5 of
+// the derivative against twice as many.
+inline constexpr int kFractureSegments = 80;
+inline constexpr int kFractureStehfestTerms = 12;
+inline constexpr double kUniformPressureFractureLateConstant = 2.1953731;  // ln 16 − γ
+long double uniformPressureFractureLaplace(long double s);
+double uniformPressureFracturePressure(double tD);
+double uniformPressureFractureDerivative(double tD);
+
+// ∫₀^z K0(v) dv (→ π/2).
+long double integralOfK0(long double z);
+
 // ---------------------------------------------------------------------------
 // Derivative of any response
 
@@ -181,6 +207,13 @@ double verticalWellDrawdownDerivative(const ReservoirParams& reservoir, const Ve
 double fracturedWellDrawdown(const ReservoirParams& reservoir, double halfLength, double rate, double t);
 double fracturedWellDrawdownDerivative(const ReservoirParams& reservoir, double halfLength, double rate,
                                        double t);
+
+// The same with the fracture solved (uniformPressureFracture...) instead of
+// the uniform-flux fracture read at x_D = 0.732.
+double uniformPressureFracturedWellDrawdown(const ReservoirParams& reservoir, double halfLength, double rate,
+                                            double t);
+double uniformPressureFracturedWellDrawdownDerivative(const ReservoirParams& reservoir, double halfLength,
+                                                      double rate, double t);
 
 // Superposition in time for a rate schedule: periods follow one another from
 // t = 0 with the given durations (h) and rates (m³/d). unitResponse(Δt) is

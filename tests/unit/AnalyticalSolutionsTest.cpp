@@ -185,6 +185,36 @@ TEST(VerticalFracture, HalfSlopeThenRadialFlow) {
     EXPECT_TRUE(std::isfinite(uniformFluxFracturePressure(1.0, 1.0)));
 }
 
+TEST(VerticalFracture, SolvedInfiniteConductivityBetweenItsLimits) {
+    // ∫₀^z K0: the series and π/2 less the tail meet at z = 6, and the
+    // whole is π/2.
+    EXPECT_NEAR(static_cast<double>(integralOfK0(6.0L - 1e-12L)), static_cast<double>(integralOfK0(6.0L + 1e-12L)), 1e-14);
+    EXPECT_NEAR(static_cast<double>(integralOfK0(200.0L)), std::numbers::pi / 2.0, 1e-15);
+    EXPECT_NEAR(static_cast<double>(integralOfK0(1.0L)), 1.2425098, 1e-6);  // tabulated ∫₀¹ K0
+    // Linear flow early: √(π t_D), with the tips' extra share growing as √t_D.
+    for (double tD : {1e-5, 1e-4, 1e-3}) {
+        const double linear = std::sqrt(std::numbers::pi * tD);
+        EXPECT_LT(uniformPressureFracturePressure(tD), linear);
+        EXPECT_NEAR(uniformPressureFracturePressure(tD) / linear, 1.0, 0.6 * std::sqrt(tD)) << tD;
+        EXPECT_NEAR(uniformPressureFractureDerivative(tD) / (0.5 * linear), 1.0, 1.2 * std::sqrt(tD)) << tD;
+    }
+    // Pseudo-radial flow late, on the effective wellbore radius x_f / 2.
+    for (double tD : {1e3, 1e4}) {
+        EXPECT_NEAR(uniformPressureFracturePressure(tD), 0.5 * (std::log(tD) + kUniformPressureFractureLateConstant),
+                    1e-4 + 0.3 / tD);
+        EXPECT_NEAR(uniformPressureFractureDerivative(tD), 0.5, 1e-4 + 0.3 / tD);
+    }
+    EXPECT_NEAR(kUniformPressureFractureLateConstant, std::log(16.0) - std::numbers::egamma, 1e-7);
+    // Its derivative is the one of its pressure; the uniform-flux fracture
+    // read at x_D = 0.732 is up to 4 % above it early (it has no tips that
+    // draw more than their share), 1 % below it at t_D = 0.3.
+    for (double tD : {0.01, 0.3, 3.0}) {
+        EXPECT_NEAR(uniformPressureFractureDerivative(tD),
+                    logDerivative([](double t) { return uniformPressureFracturePressure(t); }, tD), 2e-5);
+        EXPECT_LT(relativeError(uniformPressureFracturePressure(tD), infiniteConductivityFracturePressure(tD)), 0.05);
+    }
+}
+
 TEST(Units, ConversionsAndTheStorageUnitSlope) {
     const auto r = sampleReservoir();
     const double eta = 50.0 / (281.46 * 1.2 * 0.15 * 2e-3);

@@ -1,0 +1,258 @@
+#include "validation/ValidationCases.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "mesh/MeshedModel.h"
+#include "model/ModelFile.h"
+#include "model/TimeNodes.h"
+#include "output/LogLogData.h"
+#include "output/LogLogDerivative.h"
+#include "run/Simulation.h"
+#include "support/AnalyticalSolutions.h"
+
+namespace welltest::validation {
+
+using namespace welltest::app;
+namespace analytic = welltest::analytic;
+using nlohmann::json;
+
+namespace {
+
+json reservoir() {
+    return {{"initialPressure", 30}, {"permeability", 20}, {"thickness", 10}, {"viscosity", 1},
+            {"volumeFactor", 1.2},   {"porosity", 0.15},   {"totalCompressibility", 0.001}};
+}
+
+
+json well(const std::string& name, json location, double rate, double skin = 0.0, double storage = 0.0) {
+    return {{"name", name}, {"location", location}, {"radius", 0.1}, {"skin", skin}, {"storage", storage},
+            {"flowPeriods", {{{"duration", kDuration}, {"rate", rate}}}}};
+}
+
+// Remembers a reference's values by time (the solved fracture costs ~15 ms
+// a value).
+std::function<double(const welltest::ReservoirParams&, double)> remembered(
+    std::function<double(const welltest::ReservoirParams&, double)> f) {
+    auto values = std::make_shared<std::map<double, double>>();
+    return [f, values](const welltest::ReservoirParams& r, double t) {
+        const auto it = values->find(t);
+        if (it != values->end()) return it->second;
+        return (*values)[t] = f(r, t);
+    };
+}
+
+
+analytic::VerticalWell vertical(double skin, double storage, analytic::RadialBoundary b = analytic::RadialBoundary::Infinite,
+                                double re = 0.0) {
+    // A negative skin is the well of radius r_w e^(−S) without skin, as meshed.
+    if (skin < 0.0) return {0.1 * std::exp(-skin), storage, 0.0, b, re};
+    return {0.1, storage, skin, b, re};
+}
+
+Case radialCase(const std::string& name, double skin, double storage, json boundary, analytic::RadialBoundary b,
+                double re) {
+    Case c;
+    c.name = name;
+    c.model = {{"reservoir", reservoir()}, {"wells", {well("W", {0, 0}, kRate, skin, storage)}}, {"boundary", boundary}};
+    const analytic::VerticalWell w = vertical(skin, storage, b, re);
+    c.change = [w](const welltest::ReservoirParams& r, double t) { return analytic::verticalWellDrawdown(r, w, kRate, t); };
+    c.derivative = [w](const welltest::ReservoirParams& r, double t) {
+        return analytic::verticalWellDrawdownDerivative(r, w, kRate, t);
+    };
+    return c;
+}
+
+// A sealing fault at distance d: the well and its image at 2d.
+Case faultCase(const std::string& name, json boundary, json barriers) {
+    Case c;
+    c.name = name;
+    c.model = {{"reservoir", reservoir()}, {"wells", {well("W", {0, 0}, kRate)}}, {"boundary", boundary}};
+    if (!barriers.is_null()) c.model["barriers"] = barriers;
+    const analytic::VerticalWell w = vertical(0, 0);
+    c.change = [w](const welltest::ReservoirParams& r, double t) {
+        return analytic::verticalWellDrawdown(r, w, kRate, t) +
+               analytic::pressureScale(r, kRate) * analytic::lineSourcePressure(analytic::dimensionlessTime(r, t, 200.0));
+    };
+    c.derivative = [w](const welltest::ReservoirParams& r, double t) {
+        return analytic::verticalWellDrawdownDerivative(r, w, kRate, t) +
+               analytic::pressureScale(r, kRate) * analytic::lineSourceDerivative(analytic::dimensionlessTime(r, t, 200.0));
+    };
+    return c;
+}
+
+std::vector<Case> casesAsWritten() {
+    std::vector<Case> out;
+    const auto family = [&out](const std::string& name, std::size_t from) {
+        for (std::size_t k = from; k < out.size(); ++k) out[k].family = name;
+    };
+    const json big = {{"shape", "circle"}, {"radius", 3000}};
+    out.push_back(radialCase("cylindrical source", 0, 0, big, analytic::RadialBoundary::Infinite, 0));
+    family("cylindrical source", 0);
+    for (double s : {-2.0, 0.0, 3.0, 10.0})
+        out.push_back(radialCase("storage and skin, S = " + std::to_string(static_cast<int>(s)), s, 0.2, big,
+                                 analytic::RadialBoundary::Infinite, 0));
+    family("storage and skin", 1);
+    out.push_back(radialCase("closed circle, r_e = 300 m", 0, 0, {{"shape", "circle"}, {"radius", 300}},
+                             analytic::RadialBoundary::NoFlowCircle, 300.0));
+    out.push_back(radialCase("constant-pressure circle, r_e = 300 m", 0, 0,
+                             {{"shape", "circle"}, {"radius", 300}, {"condition", "constantPressure"}},
+                             analytic::RadialBoundary::ConstantPressureCircle, 300.0));
+    family("bounded circle", 5);
+    out.push_back(faultCase("sealing fault at 100 m (barrier)", big,
+                            {{{"start", {100, -2900}}, {"end", {100, 2900}}, {"width", 2}}}));
+    out.push_back(faultCase("sealing fault at 100 m (boundary edge)",
+                            {{"shape", "polygon"}, {"points", {{-3000, -3000}, {100, -3000}, {100, 3000}, {-3000, 3000}}}},
+                            json()));
+    family("sealing fault", 7);
+    {
+        Case c;
+        c.name = "observation well at 150 m";
+        c.model = {{"reservoir", reservoir()},
+                   {"wells", {well("A", {0, 0}, kRate), well("B", {150, 0}, 0.0)}},
+                   {"boundary", big}};
+        c.observed = 1;
+        c.change = [](const welltest::ReservoirParams& r, double t) {
+            return analytic::pressureScale(r, kRate) * analytic::lineSourcePressure(analytic::dimensionlessTime(r, t, 150.0));
+        };
+        c.derivative = [](const welltest::ReservoirParams& r, double t) {
+            return analytic::pressureScale(r, kRate) *
+                   analytic::lineSourceDerivative(analytic::dimensionlessTime(r, t, 150.0));
+        };
+        c.minimumChange = 1e-3;
+        c.family = "interference";
+        out.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "infinite-conductivity fracture, x_f = 50 m, F_CD = 10^4";
+        json w = well("F", {0, 0}, kRate);
+        w["type"] = "fractured";
+        w["fracture"] = {{"halfLength", 50}, {"azimuth", 90}, {"conductivity", 20.0 * 50 * 1e4}};
+        w.erase("skin");
+        c.model = {{"reservoir", reservoir()}, {"wells", {w}}, {"boundary", big}};
+        c.change = [](const welltest::ReservoirParams& r, double t) {
+            return analytic::uniformPressureFracturedWellDrawdown(r, 50.0, kRate, t);
+        };
+        c.derivative = [](const welltest::ReservoirParams& r, double t) {
+            return analytic::uniformPressureFracturedWellDrawdownDerivative(r, 50.0, kRate, t);
+        };
+        c.family = "fracture";
+        out.push_back(c);
+    }
+    {
+        // Three fractures of x_f = 10 m, 15 m apart: from 50 h the whole
+        // system flows radially, on the plateau ½ · 1.866 q μ B / (k h)
+        // (its own approach to it is then under 0.2 %).
+        Case c;
+        c.name = "multi-fractured well, radial plateau from 50 h";
+        json w = well("H", {0, 0}, kRate);
+        for (const char* key : {"location", "skin", "radius"}) w.erase(key);
+        w["type"] = "multiFractured";
+        w["path"] = {{-15, 0}, {15, 0}};
+        w["fractures"] = json::array();
+        for (double at : {0.0, 15.0, 30.0}) w["fractures"].push_back({{"at", at}, {"halfLength", 10}, {"conductivity", 20.0 * 10 * 1e3}});
+        c.model = {{"reservoir", reservoir()}, {"wells", {w}}, {"boundary", big}};
+        c.change = [](const welltest::ReservoirParams&, double) { return 0.0; };
+        c.derivative = [](const welltest::ReservoirParams& r, double) { return 0.5 * analytic::pressureScale(r, kRate); };
+        c.from = 50.0;
+        c.changeKnown = false;
+        c.family = "multi-fractured well";
+        out.push_back(c);
+    }
+    return out;
+}
+
+
+
+
+
+}  // namespace
+
+Outcome runCase(const Case& c, std::optional<welltest::TimeScheme> scheme, const RunOptions& options) {
+    Outcome out;
+    out.windows.assign(kWindows.size() - 1, {});
+    try {
+        const json file = caseModel(c, options.patch);
+        const auto start = std::chrono::steady_clock::now();
+        const Model model = parseModel(file.dump());
+        const MeshedModel meshed = meshModel(model);
+        checkMeshForLibrary(meshed.statistics);
+        SimulationSettings settings;
+        settings.timeScheme = scheme;
+        const SimulationResult result = simulate(model, meshed, settings);
+        checkSimulation(result, meshed);
+        out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        out.nodes = meshed.statistics.nodes;
+        if (options.report)
+            std::fprintf(stderr, "%s: steps %d factorisations %d iterations %d setup %.3f assembly %.3f solve %.3f other %.3f mesh %.3f\n",
+                         c.name.c_str(), result.report.stepsComputed, result.report.factorisations, result.report.iterations,
+                         result.report.setupSeconds, result.report.assemblySeconds, result.report.solveSeconds,
+                         result.report.otherSeconds, meshed.seconds);
+        const welltest::ReservoirParams res = reservoirParams(model);
+        const auto& history = result.records.wells[c.observed].history;
+        const std::vector<FlowPeriod>& periods = model.wells[0].flowPeriods;
+        const auto records = logLogOfPeriod(history, periods, 1);
+        if (!records) throw std::runtime_error("no log-log records");
+        const auto points = reportedLogLog(*records, history, periods, 1, reportedFirstTime(model));
+        std::vector<double> formula;  // the same derivative formula applied to the reference Δp
+        {
+            std::vector<double> x, y;
+            for (const welltest::DataPoint& p : points) {
+                x.push_back(std::log(p.x));
+                y.push_back(c.change(res, p.x));
+            }
+            formula = fivePointDerivative(x, y);
+        }
+        std::size_t index = 0;
+        for (const welltest::DataPoint& p : points) {
+            const std::size_t k = index++;
+            if (std::fabs(p.y) < c.minimumChange || p.x < c.from * (1 - 1e-9)) continue;
+            if (options.records)
+                std::printf("%12.6g %14.8g %14.8g %9.4f %14.8g %14.8g %9.4f %9.4f\n", p.x, p.y, c.change(res, p.x),
+                            100.0 * (p.y / c.change(res, p.x) - 1.0), p.z, c.derivative(res, p.x),
+                            100.0 * (p.z / c.derivative(res, p.x) - 1.0), 100.0 * (formula[k] / c.derivative(res, p.x) - 1.0));
+            for (std::size_t w = 0; w + 1 < kWindows.size(); ++w) {
+                if (p.x < kWindows[w] * (1 - 1e-9) || p.x >= kWindows[w + 1] * (1 - 1e-9)) continue;
+                const double dp = c.change(res, p.x), dd = c.derivative(res, p.x);
+                ++out.windows[w].compared;
+                if (c.changeKnown) out.windows[w].change = std::max(out.windows[w].change, std::fabs(p.y / dp - 1.0));
+                // Relative to the radial-flow plateau where the derivative is
+                // smaller (a constant-pressure boundary, an early interference).
+                const double plateau = 0.5 * analytic::pressureScale(res, kRate);
+                out.windows[w].derivative =
+                    std::max(out.windows[w].derivative, std::fabs(p.z - dd) / std::max(std::fabs(dd), plateau));
+            }
+        }
+    } catch (const std::exception& e) {
+        out.failure = e.what();
+    }
+    return out;
+}
+
+
+std::vector<Case> cases() {
+    std::vector<Case> out = casesAsWritten();
+    for (Case& c : out) {
+        c.change = remembered(c.change);
+        c.derivative = remembered(c.derivative);
+    }
+    return out;
+}
+
+json caseModel(const Case& c, const json& patch) {
+    json file = c.model;
+    file["schedule"] = {{"firstTime", 0.01}};
+    if (!patch.is_null()) file.merge_patch(patch);
+    return file;
+}
+
+}  // namespace welltest::validation
