@@ -253,17 +253,17 @@ void bindData(py::module_& m) {
             }
             if (analyses.empty())
                 throw app::ModelError("", firstProblem.empty() ? test.gauge.file + ": no flow period to analyse" : firstProblem);
-            py::list responses, text;
+            py::list responses, xs;
             for (const app::PeriodAnalysis& a : analyses) {
                 responses.append(responseToPython(a.response, test.periods));
-                py::list lines;
-                for (const app::LineResult& l : a.lines) lines.append(app::lineText(l));
-                text.append(lines);
+                py::list x;
+                for (const app::LineResult& l : a.lines) x.append(vectorArray(l.x));
+                xs.append(x);
             }
             py::dict d;
             d["results"] = app::resultsJson(analyses, fp, window).dump();
             d["responses"] = responses;
-            d["line_texts"] = text;
+            d["line_x"] = xs;
             d["text"] = app::resultsText(analyses, test.periods);
             d["warnings"] = warnings;
             return d;
@@ -285,7 +285,9 @@ void bindData(py::module_& m) {
             {
                 const py::gil_scoped_release release;
                 loaded.test = app::loadMeasuredTest(gaugeFile, o);
-                loaded.clockNotes = loaded.test.notes;
+                // Its notes end with those on the points outside the periods.
+                const std::size_t outside = app::pointsOutsideNotes(loaded.test).size();
+                loaded.clockNotes.assign(loaded.test.notes.begin(), loaded.test.notes.end() - static_cast<std::ptrdiff_t>(outside));
                 app::applyEdits(loaded.test, editOptions(edits));
             }
             loaded.retakeNotes();
