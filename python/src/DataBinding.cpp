@@ -6,12 +6,14 @@
 #include "Bindings.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include <pybind11/stl.h>
 
 #include "data/BourdetDerivative.h"
 #include "data/DataResults.h"
+#include "data/DataUnits.h"
 #include "data/Editing.h"
 #include "data/Interpretation.h"
 #include "data/MeasuredTest.h"
@@ -129,6 +131,10 @@ py::dict testToPython(const LoadedTest& loaded) {
     }
     d["edits"] = edits;
     d["warnings"] = g.report.warnings;
+    // The file's pressure unit and what one of it is in MPa.
+    const auto unit = app::pressureUnitNamed(g.report.pressureUnit);
+    d["pressure_unit"] = g.report.pressureUnit;
+    d["pressure_to_mpa"] = unit ? unit->toMPa : std::numeric_limits<double>::quiet_NaN();
     // As summary.json has it, without the analysis's window and the files.
     nlohmann::ordered_json summary = app::dataSummary(t, g.report.warnings, app::kDefaultBourdetWindow, {});
     summary.erase("derivativeWindow");

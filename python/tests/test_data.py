@@ -80,7 +80,11 @@ def test_arrays_records_and_lines(build_up):
     assert t.time.shape == t.pressure.shape == t.count.shape == t.line.shape == t.date_times.shape == (n,)
     assert t.date_times[0] == np.datetime64("2024-03-12T06:00:00") and t.time_zero == "2024-03-12T08:00:00"
     np.testing.assert_array_equal(np.column_stack([t.durations, t.rates]), [[24, 80], [48, 0]])
-    assert t.summary["gauge"]["pressureUnit"] == "psia" and t.summary["gauge"]["metadataLines"] == 7
+    assert t.summary["gauge"]["pressureUnit"] == t.pressure_unit == "psia"
+    assert t.summary["gauge"]["metadataLines"] == 7
+    # The first reading, 4351.165 psia, converted.
+    assert t.pressure_conversion == pytest.approx(0.006894757293168, rel=1e-12)
+    assert t.pressure[0] == pytest.approx(4351.165 * t.pressure_conversion, rel=1e-15)
     with pytest.raises(ValueError):
         t.pressure[0] = 0  # a test is edited only through its methods
 
@@ -115,7 +119,12 @@ def test_edits_make_new_tests_and_are_recorded(build_up):
     assert len(decimated) < 200 and decimated.count.sum() == len(cut)
     assert not np.any((cut.time >= 30) & (cut.time <= 31))
     np.testing.assert_array_equal(build_up.shift(0.5).time, build_up.time + 0.5)
-    assert any("removed no point" in w for w in build_up.cut(100, 101).warnings)
+    with pytest.warns(RuntimeWarning, match="cuts 100,101 removed no point"):
+        assert build_up.cut(100, 101).warnings == ("cuts 100,101 removed no point",)
+    # A test pickles as its file and edits, read again where it is unpickled.
+    again = pickle.loads(pickle.dumps(decimated))
+    assert again.edits == decimated.edits and again.summary == decimated.summary
+    np.testing.assert_array_equal(again.pressure, decimated.pressure)
 
 
 def test_rates_as_arrays_or_a_read_rate_history(build_up):
@@ -189,6 +198,14 @@ def test_bad_arguments_raise_by_name(tmp_path, call, path, problem):
         call(gauge)
     assert error.value.path == path and problem in error.value.problem
     assert (error.value.file, error.value.line) == (None, None)
+
+
+def test_a_column_that_cannot_be_a_pressure_is_warned_of(tmp_path):
+    gauge = tmp_path / "gauge.csv"
+    gauge.write_text("time_h,reading\n" + "".join(f"{i / 10},{80 + 0.01 * (i % 3)}\n" for i in range(50)))
+    with pytest.warns(RuntimeWarning, match="is it a temperature"):
+        test = welltest.read_gauge(gauge, [80, 0], [2, 3])
+    assert test.warnings == tuple(test.summary["warnings"]) and len(test.warnings) == 1
 
 
 def test_bad_rate_file_names_its_line(tmp_path):

@@ -6,6 +6,7 @@ work is the program's own code; this layer gives it Python's form."""
 import json
 import os
 import re
+import warnings as _warnings
 from dataclasses import dataclass
 from typing import Optional
 
@@ -69,7 +70,14 @@ def _number_list(values, name):
     array = np.asarray(values, dtype=float)
     if array.ndim != 1:
         raise DataError(name, f"must be one-dimensional (got shape {array.shape})")
-    return ",".join(repr(float(v)) for v in array)
+    return ",".join(_shortest(float(v)) for v in array)
+
+
+def _shortest(v):
+    """The shortest text that reads back as v, as the program writes numbers
+    ("2", not "2.0")."""
+    text = repr(v)
+    return text[:-2] if text.endswith(".0") else text
 
 
 def _range_text(value, name):
@@ -203,11 +211,14 @@ class MeasuredTest:
     a new test and leave this one as it is.
     """
 
-    def __init__(self, native, files):
+    def __init__(self, native, files, recipe):
         self._native = native
         self._files = files
+        self._recipe = recipe  # how to make it again: read_gauge's arguments and the edits since
         d = native.columns()
         self.file = d["file"]
+        self.pressure_unit = d["pressure_unit"]          # as the file has it: "psia", "kPa", "MPa" …
+        self.pressure_conversion = d["pressure_to_mpa"]  # MPa per unit of the file
         self.time = d["time"]
         self.pressure = d["pressure"]
         self.count = d["count"]
@@ -217,7 +228,7 @@ class MeasuredTest:
         self.rates = d["periods"]["rates"]
         self.time_zero = d["time_zero"]   # the date-time of time 0 (ISO 8601), when the data carry date-times
         self.edits = tuple(Edit(**e) for e in d["edits"])
-        self.warnings = tuple(d["warnings"])
+        self.warnings = tuple(_argument_names(w, _GAUGE_NAMES) for w in d["warnings"])
         self.summary = json.loads(d["summary"])
         self.notes = tuple(self.summary["notes"]) + tuple(self.summary["importNotes"])
         for array in (self.time, self.pressure, self.count, self.line, self.durations, self.rates):
@@ -231,8 +242,16 @@ class MeasuredTest:
         return (f"<welltest.MeasuredTest {os.path.basename(self.file)}: {len(self)} points, "
                 f"{len(self.durations)} flow period(s){edits}>")
 
+    def __reduce__(self):
+        # A test pickles as the file, how it was read and its edits: it is
+        # read again where it is unpickled.
+        return (_made_again, self._recipe)
+
     def _edited(self, **edits):
-        return MeasuredTest(_call(self._files, _GAUGE_NAMES, self._native.edited, edits), self._files)
+        test = MeasuredTest(_call(self._files, _GAUGE_NAMES, self._native.edited, edits), self._files,
+                            (self._recipe[0], self._recipe[1], self._recipe[2] + (edits,)))
+        _warn([w for w in test.warnings if w not in self.warnings], 4)
+        return test
 
     def shift(self, hours):
         """A new test with ``hours`` added to every time."""
@@ -287,7 +306,24 @@ class MeasuredTest:
         for period_results, xs in zip(results["periods"], d["line_x"]):
             for line, values in zip(period_results["lines"], xs):
                 x[(period_results["period"], line["plot"])] = values
-        return Analysis(results=results, periods=responses, text=d["text"], warnings=tuple(d["warnings"]), _x=x)
+        texts = tuple(_argument_names(w, _GAUGE_NAMES) for w in d["warnings"])
+        _warn(texts)
+        return Analysis(results=results, periods=responses, text=d["text"], warnings=texts, _x=x)
+
+
+def _warn(texts, level=3):
+    """What the program shows as warnings, issued from the caller's line."""
+    for text in texts:
+        _warnings.warn(text, RuntimeWarning, stacklevel=level)
+
+
+def _made_again(path, arguments, edits):
+    with _warnings.catch_warnings():  # they were issued when the test was made
+        _warnings.simplefilter("ignore")
+        test = read_gauge(path, **arguments)
+        for step in edits:
+            test = test._edited(**step)
+    return test
 
 
 @dataclass(frozen=True, repr=False)
@@ -366,6 +402,7 @@ def read_gauge(path, rates=None, durations=None, *, time_zero=None, delimiter="d
     file and line (``error.file``, ``error.line``) or the argument at fault.
     """
     path = os.fspath(path)
+    arguments = {name: value for name, value in locals().items() if name != "path"}
     if duplicates not in ("average", "refuse"):
         raise DataError("duplicates", f"must be 'average' or 'refuse' (got {duplicates!r})")
     gauge = {"delimiter": delimiter, "decimal_comma": bool(decimal_comma),
@@ -388,12 +425,14 @@ def read_gauge(path, rates=None, durations=None, *, time_zero=None, delimiter="d
         if durations is not None:
             raise DataError("rates", "give the rates either as a file or as durations and rates, not both")
     if isinstance(time_zero, (int, float, np.number)) and not isinstance(time_zero, bool):
-        time_zero = repr(float(time_zero))
+        time_zero = _shortest(float(time_zero))
     edits = {"time_shift": float(time_shift), "cuts": [_range_text(c, "cuts") for c in cuts],
              "decimate": int(decimate)}
     native = _call(files, {**_GAUGE_NAMES, **_RATE_NAMES}, _welltest.load_measured_test, path, gauge, rates_file,
                    rate_options, duration_text, rate_text, _text(time_zero, "time_zero"), edits)
-    return MeasuredTest(native, files)
+    test = MeasuredTest(native, files, (path, arguments, ()))
+    _warn(test.warnings)
+    return test
 
 
 def bourdet_derivative(x, y, window=DEFAULT_WINDOW):
