@@ -287,6 +287,7 @@ void bindData(py::module_& m) {
             o.durations = durations;
             o.rateList = rateList;
             o.timeZero = timeZero;
+            const app::EditOptions editing = editOptions(edits);
             LoadedTest loaded;
             {
                 const py::gil_scoped_release release;
@@ -294,7 +295,7 @@ void bindData(py::module_& m) {
                 // Its notes end with those on the points outside the periods.
                 const std::size_t outside = app::pointsOutsideNotes(loaded.test).size();
                 loaded.clockNotes.assign(loaded.test.notes.begin(), loaded.test.notes.end() - static_cast<std::ptrdiff_t>(outside));
-                app::applyEdits(loaded.test, editOptions(edits));
+                app::applyEdits(loaded.test, editing);
             }
             loaded.retakeNotes();
             return loaded;

@@ -20,10 +20,10 @@ DEFAULT_WINDOW = 0.1  # the Bourdet derivative's L when none is given
 # The program names its options in its messages; here the arguments that
 # stand for them are named instead.
 _GAUGE_NAMES = {"rates-file": "rates", "cut": "cuts", "refuse-duplicates": "duplicates='refuse'",
-                "bourdet-L": "window", "rates": "rates", "durations": "durations"}
+                "bourdet-L": "window"}
 _RATE_NAMES = {"rate-delimiter": "delimiter", "rate-date-format": "date_format", "rate-time-column": "time_column",
                "rate-time-unit": "time_unit", "rate-column": "rate_column", "rate-unit": "rate_unit"}
-_OPTION = re.compile(r"--([A-Za-z][A-Za-z-]*)")
+_OPTION = re.compile(r"(?<![^\s(\"'])--([A-Za-z][A-Za-z-]*)")  # an option, not a part of a file's name
 _AT_LINE = re.compile(r"^(.*):(\d+)$")
 
 
