@@ -96,7 +96,7 @@ def test_arrays_records_and_lines(build_up):
     a = t.analyse(**PROPERTIES)
     assert a.value("semilog", "permeability", period=2) == pytest.approx(50, rel=0.02)
     assert a.value("unitSlope", "storage") == pytest.approx(0.05, rel=0.05)  # period 1
-    assert a.value("cartesian", "poreVolume") is None and a.line("sqrtRoot") is None
+    assert a.value("cartesian", "poreVolume") is None and a.line("squareRoot") is None
     x, y, slope, intercept = a.points("semilog", 2)
     fit = a.line("semilog", 2)["fit"]
     assert x.shape == y.shape == (len(a.response(2)),)

@@ -174,7 +174,11 @@ class Analysis:
         line = self.line(plot, response.period)
         if line is None:
             raise KeyError(f"{response.name} has no {plot} line")
-        y = np.log10(response.dp) if plot == "unitSlope" else response.dp
+        if plot == "unitSlope":
+            with np.errstate(divide="ignore", invalid="ignore"):  # a Δp of 0 or below has no place on log axes
+                y = np.log10(response.dp)
+        else:
+            y = response.dp
         return self._x[(response.period, plot)], y, line["fit"]["slope"], line["fit"]["intercept"]
 
     def response(self, period=None):
