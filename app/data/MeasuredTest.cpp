@@ -27,6 +27,42 @@ double hoursBetween(std::int64_t from, std::int64_t to) { return static_cast<dou
 
 }  // namespace
 
+void applyEdits(MeasuredTest& test, const EditOptions& edits) {
+    GaugeData& g = test.gauge;
+    if (edits.timeShift != 0.0) {
+        if (!std::isfinite(edits.timeShift) || std::fabs(edits.timeShift) > kLongestPeriod)
+            throw ModelError("--time-shift", "must be a finite number of hours (got " + shortest(edits.timeShift) + ")");
+        test.edits.push_back(shiftTimes(g, edits.timeShift));
+    }
+    for (const std::string& cut : edits.cuts) {
+        const auto [from, to] = parseRange(cut, "--cut");
+        test.edits.push_back(cutRange(g, from, to));
+        if (test.edits.back().pointsAfter == test.edits.back().pointsBefore)
+            g.report.warnings.push_back("--cut " + cut + " removed no point");
+        if (g.size() < 2) throw ModelError("--cut", cut + " leaves fewer than two points");
+    }
+    if (edits.decimatePerDecade != 0) {
+        if (edits.decimatePerDecade < 1 || edits.decimatePerDecade > 1000)
+            throw ModelError("--decimate", "must be 1 to 1000 bins per decade (got " + std::to_string(edits.decimatePerDecade) + ")");
+        test.edits.push_back(decimate(g, test.periods, edits.decimatePerDecade));
+    }
+}
+
+std::vector<std::string> pointsOutsideNotes(const MeasuredTest& test) {
+    const double end = periodEnds(test.periods).back();
+    std::size_t after = 0, before = 0;
+    for (double t : test.gauge.time) {
+        after += t > end;
+        before += t <= 0.0;
+    }
+    std::vector<std::string> notes;
+    if (after > 0)
+        notes.push_back(std::to_string(after) + " point(s) after the end of the last period (" + shortest(end) +
+                        " h) are not analysed");
+    if (before > 0) notes.push_back(std::to_string(before) + " point(s) at or before time 0 are the static time before the test");
+    return notes;
+}
+
 MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOptions& o) {
     requireRateSource(o);
     MeasuredTest test;
@@ -89,34 +125,9 @@ MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOpti
         test.zeroStamp = g.origin;
     }
 
-    // Edits, in a fixed order.
-    if (o.edits.timeShift != 0.0) {
-        if (!std::isfinite(o.edits.timeShift) || std::fabs(o.edits.timeShift) > kLongestPeriod)
-            throw ModelError("--time-shift", "must be a finite number of hours (got " + shortest(o.edits.timeShift) + ")");
-        test.edits.push_back(shiftTimes(g, o.edits.timeShift));
-    }
-    for (const std::string& cut : o.edits.cuts) {
-        const auto [from, to] = parseRange(cut, "--cut");
-        test.edits.push_back(cutRange(g, from, to));
-        if (test.edits.back().pointsAfter == test.edits.back().pointsBefore)
-            g.report.warnings.push_back("--cut " + cut + " removed no point");
-        if (g.size() < 2) throw ModelError("--cut", cut + " leaves fewer than two points");
-    }
-    if (o.edits.decimatePerDecade != 0) {
-        if (o.edits.decimatePerDecade < 1 || o.edits.decimatePerDecade > 1000)
-            throw ModelError("--decimate", "must be 1 to 1000 bins per decade (got " + std::to_string(o.edits.decimatePerDecade) + ")");
-        test.edits.push_back(decimate(g, test.periods, o.edits.decimatePerDecade));
-    }
-    const double end = periodEnds(test.periods).back();
-    std::size_t after = 0, before = 0;
-    for (double t : g.time) {
-        after += t > end;
-        before += t <= 0.0;
-    }
-    if (after > 0)
-        test.notes.push_back(std::to_string(after) + " point(s) after the end of the last period (" + shortest(end) +
-                             " h) are not analysed");
-    if (before > 0) test.notes.push_back(std::to_string(before) + " point(s) at or before time 0 are the static time before the test");
+    applyEdits(test, o.edits);
+    const std::vector<std::string> outside = pointsOutsideNotes(test);
+    test.notes.insert(test.notes.end(), outside.begin(), outside.end());
     return test;
 }
 

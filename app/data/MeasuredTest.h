@@ -37,6 +37,15 @@ struct MeasuredTest {
 // edits. Throws ModelError.
 MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOptions& options);
 
+// The edits of loadMeasuredTest on a test already loaded (shift, cuts,
+// decimation, in that order), each appended to test.edits; a cut that
+// removes nothing is warned of. Throws ModelError naming the option.
+void applyEdits(MeasuredTest& test, const EditOptions& edits);
+
+// The notes on points outside the flow periods: after the last one's end
+// (not analysed) and at or before time 0 (the static time).
+std::vector<std::string> pointsOutsideNotes(const MeasuredTest& test);
+
 // The ends of the flow periods, formed as running sums from 0 in the same
 // order as the library forms them, so that a point at a period's end
 // belongs to that period here and there.

@@ -9,4 +9,5 @@ PYBIND11_MODULE(_welltest, m) {
     bindRun(m);
     bindLogLog(m);
     bindGas(m);
+    bindData(m);
 }

@@ -6,7 +6,10 @@ file describes (and is validated with the program's messages),
 numpy arrays, :func:`mesh` meshes it as ``welltest mesh`` does,
 :func:`loglog` computes the log-log data of any pressure history as
 ``welltest loglog`` does, and :func:`gas_properties` evaluates a gas
-composition as ``welltest gas`` does. The numbers are the program's, to the
+composition as ``welltest gas`` does. :func:`read_gauge` reads a gauge file
+and its rates as ``welltest data`` does into a :class:`MeasuredTest`, which
+is edited, gives each flow period's Bourdet derivative and fits the
+straight lines with their results. The numbers are the program's, to the
 last digit. See docs/python.md.
 
 Runs release the GIL and use shared-memory blocks of their own, so runs in
@@ -18,12 +21,16 @@ import re
 import warnings as _warnings
 
 from . import _welltest
-from ._errors import ModelError
+from ._data import (Analysis, Edit, MeasuredTest, PeriodResponse, RateHistory, bourdet_derivative, read_gauge,
+                    read_rates)
+from ._errors import DataError, ModelError
 from ._model import Model, as_model, json_text
 from ._results import GasProperties, LogLog, Mesh, Result, _loglog, _mesh, _result
 
-__all__ = ["Model", "ModelError", "Result", "Mesh", "LogLog", "GasProperties",
-           "run", "mesh", "loglog", "gas_properties"]
+__all__ = ["Model", "ModelError", "DataError", "Result", "Mesh", "LogLog", "GasProperties",
+           "MeasuredTest", "RateHistory", "PeriodResponse", "Analysis", "Edit",
+           "run", "mesh", "loglog", "gas_properties", "read_gauge", "read_rates", "derivative",
+           "bourdet_derivative"]
 
 _BLOCK_SET = re.compile(r"[A-Za-z0-9_-]{0,64}")
 
@@ -81,3 +88,11 @@ def gas_properties(composition, temperature, pressure, *, table=False):
     pressure."""
     d = _welltest.gas_properties(json_text(composition, "composition"), temperature, pressure, table)
     return GasProperties(**d)
+
+
+def derivative(test, period, window=0.1):
+    """The :class:`PeriodResponse` of flow period ``period`` (from 1) of a
+    :class:`MeasuredTest`: Δt, Δp, the Bourdet derivative with smoothing
+    window L = ``window`` (in ln of superposition time; 0: none) and the
+    superposition time. The same as ``test.derivative(period, window)``."""
+    return test.derivative(period, window)

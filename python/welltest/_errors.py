@@ -17,3 +17,18 @@ class ModelError(ValueError):
 
     def __reduce__(self):  # a process pool sends it back whole
         return (type(self), (self.path, self.problem))
+
+
+class DataError(ModelError):
+    """A measured-data file or argument the program refuses, with its
+    message. ``file`` and ``line`` say where in which file (``line`` None
+    when the problem is the file's as a whole; both None for an argument,
+    which ``path`` names then)."""
+
+    def __init__(self, path, problem, file=None, line=None):
+        super().__init__(path, problem)
+        self.file = file
+        self.line = line
+
+    def __reduce__(self):
+        return (type(self), (self.path, self.problem, self.file, self.line))

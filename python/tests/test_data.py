@@ -1,0 +1,219 @@
+"""Measured data from Python: the import, edits, derivative and straight
+lines of the program's data command, compared with what it writes."""
+
+import json
+import pickle
+
+import numpy as np
+import pytest
+
+import welltest
+from conftest import REPO, read_csv
+
+GAUGE = str(REPO / "examples" / "data" / "build-up.csv")
+RATES = str(REPO / "examples" / "data" / "rates.csv")
+PROPERTIES = {"thickness": 10, "viscosity": 1, "volume_factor": 1.2, "porosity": 0.15, "compressibility": 0.001,
+              "well_radius": 0.1}
+PROPERTY_OPTIONS = ["--thickness", 10, "--viscosity", 1, "--volume-factor", 1.2, "--porosity", 0.15,
+                    "--compressibility", 0.001, "--well-radius", 0.1]
+
+
+@pytest.fixture(scope="module")
+def build_up():
+    return welltest.read_gauge(GAUGE, RATES)
+
+
+# The worked example of docs/analysing-data.md, and the same with edits made
+# one by one as the program makes them in one go (shift, cut, decimation),
+# one period, given ranges and a drainage area.
+CASES = {
+    "every period": ([], lambda t: t, {}),
+    "edited": (["--time-shift", 0.002, "--cut", "30,31", "--decimate", 20, "--period", 2, "--semilog-range", "5,40",
+                "--sqrt-range", "0.01,0.05", "--area", 1e6, "--bourdet-L", 0.2],
+               lambda t: t.shift(0.002).cut(30, 31).decimate(20),
+               {"period": 2, "semilog_range": (5, 40), "sqrt_range": [0.01, 0.05], "area": 1e6, "window": 0.2}),
+}
+
+
+@pytest.mark.parametrize("case", CASES, ids=list(CASES))
+def test_data_equal_the_programs(program, tmp_path, build_up, case):
+    options, edit, analysis_options = CASES[case]
+    out = tmp_path / "out"
+    printed = program("data", GAUGE, "--rates-file", RATES, *PROPERTY_OPTIONS, *options, "-o", out).stdout
+    test = edit(build_up)
+    analysis = test.analyse(**PROPERTIES, **analysis_options)
+
+    with open(out / "data.csv") as f:
+        header, *rows = [line.split(",") for line in f.read().splitlines()]
+    assert header == ["time_h", "date_time", "pressure_MPa", "count", "line"]
+    np.testing.assert_array_equal(np.array([[float(r[0]), float(r[2]), int(r[3]), int(r[4])] for r in rows]),
+                                  np.column_stack([test.time, test.pressure, test.count, test.line]))
+    np.testing.assert_array_equal(np.array([r[1] for r in rows], dtype="datetime64[us]"), test.date_times)
+
+    for response in analysis.periods:
+        _, columns = read_csv(out / f"loglog-p{response.period}.csv")
+        np.testing.assert_array_equal(
+            np.column_stack([response.dt, response.dp, response.derivative, response.normalised_dp,
+                             response.normalised_derivative, response.superposition_time, response.pressure,
+                             response.count, response.line]), columns)
+        # The method gives the same response alone.
+        np.testing.assert_array_equal(test.derivative(response.period, response.window).derivative,
+                                      response.derivative)
+
+    with open(out / "results.json") as f:
+        assert analysis.results == json.load(f)
+    with open(out / "summary.json") as f:
+        summary = json.load(f)
+    assert summary.pop("derivativeWindow") == analysis.periods[0].window
+    summary.pop("files")
+    assert test.summary == summary
+    assert analysis.text in printed
+
+
+def test_arrays_records_and_lines(build_up):
+    t = build_up
+    n = len(t)
+    assert n == 1921 and t.file == GAUGE
+    for array, dtype in [(t.time, np.float64), (t.pressure, np.float64), (t.count, np.int64), (t.line, np.int64),
+                         (t.date_times, np.dtype("datetime64[us]")), (t.durations, np.float64), (t.rates, np.float64)]:
+        assert array.dtype == dtype
+    assert t.time.shape == t.pressure.shape == t.count.shape == t.line.shape == t.date_times.shape == (n,)
+    assert t.date_times[0] == np.datetime64("2024-03-12T06:00:00") and t.time_zero == "2024-03-12T08:00:00"
+    np.testing.assert_array_equal(np.column_stack([t.durations, t.rates]), [[24, 80], [48, 0]])
+    assert t.summary["gauge"]["pressureUnit"] == t.pressure_unit == "psia"
+    assert t.summary["gauge"]["metadataLines"] == 7
+    # The first reading, 4351.165 psia, converted.
+    assert t.pressure_conversion == pytest.approx(0.006894757293168, rel=1e-12)
+    assert t.pressure[0] == pytest.approx(4351.165 * t.pressure_conversion, rel=1e-15)
+    with pytest.raises(ValueError):
+        t.pressure[0] = 0  # a test is edited only through its methods
+
+    r = t.derivative(2)
+    for name in ("dt", "dp", "derivative", "normalised_dp", "normalised_derivative", "superposition_time", "pressure"):
+        assert getattr(r, name).dtype == np.float64 and getattr(r, name).shape == (len(r),), name
+    assert r.count.dtype == r.line.dtype == np.int64 and (r.name, r.rate_change) == ("period 2 (build-up)", -80)
+
+    a = t.analyse(**PROPERTIES)
+    assert a.value("semilog", "permeability", period=2) == pytest.approx(50, rel=0.02)
+    assert a.value("unitSlope", "storage") == pytest.approx(0.05, rel=0.05)  # period 1
+    assert a.value("cartesian", "poreVolume") is None and a.line("squareRoot") is None
+    x, y, slope, intercept = a.points("semilog", 2)
+    fit = a.line("semilog", 2)["fit"]
+    assert x.shape == y.shape == (len(a.response(2)),)
+    # The reported fit is the least-squares line through the points of its range.
+    first = int(np.searchsorted(r.dt, a.line("semilog", 2)["range"]["from_h"]))
+    chosen = slice(first, first + fit["points"])
+    np.testing.assert_allclose(np.polyfit(x[chosen], y[chosen], 1), [slope, intercept], rtol=1e-9)
+
+
+def test_edits_make_new_tests_and_are_recorded(build_up):
+    cut = build_up.cut(30, 31)
+    decimated = cut.decimate(10)
+    assert build_up.edits == () and len(build_up) == 1921
+    assert [(e.edit, e.detail, e.points_before, e.points_after) for e in decimated.edits] == [
+        ("cut", "30 to 31 h", 1921, 1908),
+        ("decimation", "10 log-spaced bins per decade of elapsed time", 1908, len(decimated))]
+    assert decimated.summary["edits"][0] == {"edit": "cut", "detail": "30 to 31 h", "pointsBefore": 1921,
+                                             "pointsAfter": 1908}
+    # Every reading is still there, averaged into fewer points.
+    assert len(decimated) < 200 and decimated.count.sum() == len(cut)
+    assert not np.any((cut.time >= 30) & (cut.time <= 31))
+    np.testing.assert_array_equal(build_up.shift(0.5).time, build_up.time + 0.5)
+    with pytest.warns(RuntimeWarning, match="cuts 100,101 removed no point"):
+        assert build_up.cut(100, 101).warnings == ("cuts 100,101 removed no point",)
+    # A test pickles as its file and edits, read again where it is unpickled.
+    again = pickle.loads(pickle.dumps(decimated))
+    assert again.edits == decimated.edits and again.summary == decimated.summary
+    np.testing.assert_array_equal(again.pressure, decimated.pressure)
+
+
+def test_rates_as_arrays_or_a_read_rate_history(build_up):
+    history = welltest.read_rates(RATES)
+    np.testing.assert_array_equal(history.start, [0, 2, 26])
+    np.testing.assert_array_equal(history.rate, [0, 80, 0])
+    assert (history.end, history.zero, history.origin, history.rate_unit) == (74, 2, "2024-03-12T06:00:00", "m3/d")
+    np.testing.assert_array_equal(history.durations, build_up.durations)
+    from_history = welltest.read_gauge(GAUGE, history)
+    from_arrays = welltest.read_gauge(GAUGE, np.array([80.0, 0.0]), (24, 48), time_zero="12/03/2024 08:00:00")
+    for other in (from_history, from_arrays):
+        np.testing.assert_array_equal(other.time, build_up.time)
+        np.testing.assert_array_equal(other.derivative(2).derivative, build_up.derivative(2).derivative)
+    assert from_arrays.summary["rates"]["source"] == "--durations/--rates"
+
+
+def test_bourdet_derivative_of_any_series(build_up):
+    r = build_up.derivative(1, window=0.3)
+    np.testing.assert_array_equal(welltest.bourdet_derivative(r.superposition_time, r.dp, 0.3), r.derivative)
+    x = np.linspace(0, 5, 40)
+    for window in (0, 0.1, 1):
+        np.testing.assert_allclose(welltest.bourdet_derivative(x, 3 * x + 2, window), 3, rtol=1e-12)
+
+
+GOOD = "time_h,pressure_MPa\n0,30\n1,29.5\n2,29.2\n3,29.1\n"
+
+
+@pytest.mark.parametrize("text,options,line,problem", [
+    ("time_h,pressure_MPa\n0,30\nabc,29.5\n2,29.2\n", {}, 3, '"abc,29.5" is no row of data'),
+    ("time_h;pressure_MPa\n0;30\n1;29,5\n2;29,2\n", {}, 3, "the pressure \"29,5\" has a decimal comma: give decimal_comma"),
+    ("time_h,pressure_MPa\n0,30\n2,29.5\n1,29.2\n", {}, 4, "comes before that of line 3"),
+    ("time_h,pressure_MPa\n0,30\n1,29.5\n1,29.4\n2,29.2\n", {"duplicates": "refuse"}, 4, "repeats the time of line 3"),
+    ("time_h,pressure_MPa\n0,30\n1,\n2,29.2\n", {}, 3, "no pressure in column 2"),
+    ("time_h,pressure (psi)\n0,4350\n1,4300\n", {}, 1, "absolute or gauge"),
+    ("time_h,pressure_MPa\n0,4350\n1,4300\n", {}, 2, "psi"),
+], ids=["no row", "decimal comma", "order", "duplicates", "empty", "bare psi", "unit"])
+def test_bad_gauge_files_raise_with_file_and_line(tmp_path, text, options, line, problem):
+    path = tmp_path / "gauge.csv"
+    path.write_text(text)
+    with pytest.raises(welltest.DataError) as error:
+        welltest.read_gauge(path, [80, 0], [1, 2], **options)
+    assert (error.value.file, error.value.line) == (str(path), line)
+    assert problem in error.value.problem and str(error.value).startswith(f"{path}:{line}: ")
+    assert "--" not in str(error.value)
+    assert isinstance(error.value, welltest.ModelError)
+    again = pickle.loads(pickle.dumps(error.value))
+    assert (again.file, again.line, str(again)) == (error.value.file, error.value.line, str(error.value))
+
+
+@pytest.mark.parametrize("call,path,problem", [
+    (lambda g: welltest.read_gauge(g, [80, 0], [1, 2], pressure_unit="psi"), "pressure_unit", "give psia or psig"),
+    (lambda g: welltest.read_gauge(g, [80, 0], [1]), "rates", "needs one rate per duration"),
+    (lambda g: welltest.read_gauge(g, [80, 80], [1, 2]), "rates", "period 2 has the rate of the period before"),
+    (lambda g: welltest.read_gauge(g), "durations", "the rates are needed: give durations and rates, or rates"),
+    (lambda g: welltest.read_gauge(g, [80, 0], [1, 2], time_zero="2024-03-12T08:00:00"), "time_zero",
+     "give hours"),
+    (lambda g: welltest.read_gauge(g, [80, 0], [1, 2]).cut(0, 3), "cuts", "leaves fewer than two points"),
+    (lambda g: welltest.read_gauge(g, [80, 0], [1, 2]).decimate(0), "decimate", "must be 1 to 1000"),
+    (lambda g: welltest.read_gauge(g, [80, 0], [1, 2]).shift(np.nan), "time_shift", "finite number of hours"),
+    (lambda g: welltest.read_gauge(g, [80, 0], [1, 2]).derivative(3), "period", "between 1 and 2"),
+    (lambda g: welltest.read_gauge(g, [80, 0], [1, 2]).derivative(1, window=-1), "window", "between 0"),
+    (lambda g: welltest.read_gauge(g, [80, 0], [1, 2]).analyse(porosity=1.5), "porosity", "at most 1"),
+    (lambda g: welltest.read_gauge(g, [80, 0], [1, 2]).analyse(semilog_range=(2, 1)), "semilog_range",
+     "the first time must be before the second"),
+], ids=["bare psi", "rate count", "equal rates", "no rates", "stamp zero", "cut", "decimate", "shift", "period",
+        "window", "porosity", "range"])
+def test_bad_arguments_raise_by_name(tmp_path, call, path, problem):
+    gauge = tmp_path / "gauge.csv"
+    gauge.write_text(GOOD)
+    with pytest.raises(welltest.DataError) as error:
+        call(gauge)
+    assert error.value.path == path and problem in error.value.problem
+    assert (error.value.file, error.value.line) == (None, None)
+
+
+def test_a_column_that_cannot_be_a_pressure_is_warned_of(tmp_path):
+    gauge = tmp_path / "gauge.csv"
+    gauge.write_text("time_h,reading\n" + "".join(f"{i / 10},{80 + 0.01 * (i % 3)}\n" for i in range(50)))
+    with pytest.warns(RuntimeWarning, match="is it a temperature"):
+        test = welltest.read_gauge(gauge, [80, 0], [2, 3])
+    assert test.warnings == tuple(test.summary["warnings"]) and len(test.warnings) == 1
+
+
+def test_bad_rate_file_names_its_line(tmp_path):
+    rates = tmp_path / "rates.csv"
+    rates.write_text("time_h,rate_m3d\n0,80\n1,eighty\n3,\n")
+    with pytest.raises(welltest.DataError) as error:
+        welltest.read_rates(rates)
+    assert (error.value.file, error.value.line) == (str(rates), 3)
+    with pytest.raises(welltest.DataError) as error:
+        welltest.read_rates(rates, rate_unit="gallons")
+    assert error.value.path == "rate_unit"
