@@ -12,7 +12,7 @@
 #include "data/Editing.h"
 #include "data/Interpretation.h"
 #include "data/MeasuredTest.h"
-#include "data/NumberFormat.h"
+#include "output/NumberText.h"
 #include "data/TimeStamps.h"
 #include "model/ModelFile.h"
 #include "output/CheckedFile.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "data/DataUnits.h"
-#include "data/NumberFormat.h"
 #include "data/TimeStamps.h"
 #include "output/NumberText.h"
 

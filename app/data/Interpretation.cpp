@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "data/BourdetDerivative.h"
-#include "data/NumberFormat.h"
+#include "output/NumberText.h"
 
 namespace welltest::app {
 

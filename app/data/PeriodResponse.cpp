@@ -6,7 +6,7 @@
 #include "data/BourdetDerivative.h"
 #include "data/MeasuredTest.h"
 #include "data/SuperpositionFunction.h"
-#include "data/NumberFormat.h"
+#include "output/NumberText.h"
 #include "model/ModelFile.h"
 
 namespace welltest::app {

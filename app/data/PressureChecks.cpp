@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "data/DelimitedText.h"
-#include "data/NumberFormat.h"
+#include "output/NumberText.h"
 #include "model/ModelFile.h"
 
 namespace welltest::app {

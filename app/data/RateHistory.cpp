@@ -6,7 +6,7 @@
 #include "data/DataUnits.h"
 #include "data/DelimitedText.h"
 #include "data/TimeColumn.h"
-#include "data/NumberFormat.h"
+#include "output/NumberText.h"
 #include "model/ModelFile.h"
 
 namespace welltest::app {

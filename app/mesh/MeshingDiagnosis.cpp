@@ -7,16 +7,13 @@
 
 #include "geometry/Plane.h"
 #include "geometry/SpatialGrid.h"
+#include "output/NumberText.h"
 
 namespace welltest::app {
 
 namespace {
 
-std::string number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", v);
-    return text;
-}
+std::string number(double v) { return significant(v, 4); }
 
 std::string owners(const GeometryCurve& c) {
     std::set<std::string> paths;

@@ -5,6 +5,7 @@
 
 #include <plplot/plstream.h>
 
+#include "output/NumberText.h"
 #include "plot/Figure.h"
 #include "plot/PlotAxes.h"
 
@@ -12,11 +13,7 @@ namespace welltest::app {
 
 namespace {
 
-std::string number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", v);
-    return text;
-}
+std::string number(double v) { return significant(v, 4); }
 
 void rectangle(plstream& pls, double x0, double x1, double y0, double y1) {
     const PLFLT x[] = {x0, x1, x1, x0}, y[] = {y0, y0, y1, y1};

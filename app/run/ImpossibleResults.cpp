@@ -2,17 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "output/NumberText.h"
 
 namespace welltest::app {
 
 namespace {
 
-std::string number(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
+std::string number(double v) { return significant(v, 6); }
 
 bool anyWellInjects(const Model& model) {
     for (const Well& w : model.wells)

@@ -17,7 +17,6 @@
 #include "data/Editing.h"
 #include "data/Interpretation.h"
 #include "data/MeasuredTest.h"
-#include "data/NumberFormat.h"
 #include "data/PeriodResponse.h"
 #include "data/RateHistory.h"
 #include "data/TimeStamps.h"
