@@ -110,6 +110,38 @@ int main(int argc, char** argv) {
     DataOptions data;
     CLI::App* dataCmd = addDataCommand(app, data);
 
+    // match and overlay read a model and measured data alike.
+    const auto addInputs = [](CLI::App* cmd, MatchInputOptions& in, const char* outputDefault) {
+        cmd->add_option("model", in.modelFile, "Model file (JSON), with or without a match block")
+            ->required()->check(CLI::ExistingFile);
+        cmd->add_option("--data", in.dataFile, "Measured data: CSV of time (h) and pressure (MPa), with or without a header")
+            ->check(CLI::ExistingFile);
+        cmd->add_option("--column", in.column, "Pressure column of the data, by its header name (default: the first)");
+        cmd->add_option("--well", in.well, "Well the data measure (default: the first)");
+        cmd->add_option("--loglog", in.logLogPeriods, "Flow periods whose log-log Δp and derivative are matched (from 1)")
+            ->delimiter(',');
+        cmd->add_flag("--history", in.history, "Match the pressure history as well as the log-log periods");
+        cmd->add_flag("--no-history", in.noHistory, "Do not match the pressure history");
+        cmd->add_option("-o,--output", in.outputDir, outputDefault);
+    };
+    MatchOptions match;
+    CLI::App* matchCmd = app.add_subcommand(
+        "match", "Fit free parameters of a model to measured pressures (Levenberg-Marquardt), with 95 % intervals");
+    addInputs(matchCmd, match.inputs, "Output folder (default out/<model name>-match)");
+    matchCmd->add_option("--parameter", match.parameters,
+                         "Free parameter PATH[:MIN:MAX[:log|linear]], e.g. /reservoir/permeability:1:1000 (repeat; "
+                         "replaces the match block's list)");
+    matchCmd->add_option("--max-runs", match.maxRuns, "Cap on forward runs (default 200)")->check(CLI::PositiveNumber);
+    matchCmd->add_option("--max-iterations", match.maxIterations, "Cap on iterations (default 50)")
+        ->check(CLI::PositiveNumber);
+    matchCmd->add_option("-j,--jobs", match.jobs, "Forward runs side by side (default: one per core)")
+        ->check(CLI::NonNegativeNumber);
+
+    MatchInputOptions overlay;
+    CLI::App* overlayCmd =
+        app.add_subcommand("overlay", "Plot a model over measured pressures (log-log, history, residuals) without fitting");
+    addInputs(overlayCmd, overlay, "Output folder (default out/<model name>-overlay)");
+
     GasOptions gas;
     CLI::App* gasCmd = app.add_subcommand("gas", "Gas properties of a composition at a temperature and pressure");
     gasCmd->add_option("composition", gas.compositionFile,
@@ -140,6 +172,8 @@ int main(int argc, char** argv) {
         if (*loglogCmd) return logLogCommand(loglog, console);
         if (*dataCmd) return dataCommand(data, console);
         if (*gasCmd) return gasCommand(gas, console);
+        if (*matchCmd) return matchCommand(match, console);
+        if (*overlayCmd) return overlayCommand(overlay, console);
     } catch (const Interrupted& e) {
         return interrupted(e.signal);
     } catch (const ModelError& e) {

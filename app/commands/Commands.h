@@ -101,6 +101,31 @@ struct GasOptions {
 };
 int gasCommand(const GasOptions& options, const Console& console);
 
+// What `match` and `overlay` read besides the model file; each given one
+// replaces the model's match block's.
+struct MatchInputOptions {
+    std::string modelFile;
+    std::string dataFile;                 // empty: the match block's "data"
+    std::string column;                   // pressure column of the data; empty: the block's, else the first
+    std::string well;                     // empty: the block's, else the first well
+    std::vector<int> logLogPeriods;       // log-log term over these flow periods
+    bool history = false;                 // with --loglog: keep the history term too
+    bool noHistory = false;               // no history term
+    std::string outputDir;
+};
+
+struct MatchOptions {
+    MatchInputOptions inputs;             // outputDir empty: out/<model name>-match
+    std::vector<std::string> parameters;  // PATH[:MIN:MAX[:log|linear]], replacing the block's
+    std::optional<int> maxRuns;
+    std::optional<int> maxIterations;
+    std::optional<int> jobs;              // runs side by side; 0: one per core
+};
+int matchCommand(const MatchOptions& options, const Console& console);
+
+// inputs.outputDir empty: out/<model name>-overlay
+int overlayCommand(const MatchInputOptions& options, const Console& console);
+
 // out/<stem of the model file><suffix>
 std::string defaultOutputDir(const std::string& inputFile, const std::string& suffix);
 

@@ -534,6 +534,7 @@ Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::p
     m.barriers = readList<Barrier>(r, "barriers", limits::maxBarriers, readBarrier);
     m.segments = readList<ConductiveSegment>(r, "conductiveSegments", limits::maxSegments, readSegment);
     m.mesh = readMesh(optional(r, root, "mesh"), "mesh", m.units);
+    r.has("match");  // the settings of `welltest match`, read by the match itself
     r.finish();
     checkModelLimits(m);
     planSchedule(m);

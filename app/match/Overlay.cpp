@@ -1,0 +1,137 @@
+#include "match/Overlay.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+#include "match/Misfit.h"
+#include "output/LogLogData.h"
+#include "output/NumberText.h"
+#include "plot/OverlayPlots.h"
+
+namespace welltest::app {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void splitLogLog(const std::vector<DataPoint>& records, std::vector<double>& elapsed, std::vector<double>& change,
+                 std::vector<double>& derivative) {
+    const LogLogCurve c = logLogCurve(records, "");
+    elapsed = c.elapsed;
+    change = c.change;
+    derivative = c.derivative;
+}
+
+std::FILE* openCsv(const std::filesystem::path& file) {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    if (!f) throw std::runtime_error("cannot write " + file.string());
+    return f;
+}
+
+void closeCsv(std::FILE* f, const std::filesystem::path& file) {
+    if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string cell(double v) { return std::isnan(v) ? std::string() : shortest(v); }
+
+}  // namespace
+
+OverlaySeries overlaySeries(const MeasuredData& data, const std::vector<DataPoint>& modelHistory,
+                            const std::vector<FlowPeriod>& schedule, const std::vector<int>& periods,
+                            double firstTime, const std::string& well) {
+    OverlaySeries o;
+    o.well = well;
+    o.source = data.source;
+    o.periods = schedule;
+    o.dataTime = data.time;
+    o.dataPressure = data.pressure;
+    for (const DataPoint& p : modelHistory) {
+        o.modelTime.push_back(p.x);
+        o.modelPressure.push_back(p.y);
+    }
+    const double end = modelHistory.empty() ? 0.0 : modelHistory.back().x;
+    std::vector<DataPoint> dataHistory;
+    for (std::size_t i = 0; i < data.time.size(); ++i) {
+        if (data.time[i] > end * (1.0 + 1e-12)) break;
+        o.residualTime.push_back(data.time[i]);
+        o.residual.push_back(modelPressureAt(modelHistory, schedule, data.time[i]) - data.pressure[i]);
+        DataPoint p;
+        p.x = data.time[i];
+        p.y = data.pressure[i];
+        dataHistory.push_back(p);
+    }
+    std::vector<int> shown = periods;
+    if (shown.empty())
+        for (int p = 1; p <= static_cast<int>(schedule.size()); ++p) shown.push_back(p);
+    double start = 0.0;
+    std::vector<double> starts;
+    for (const FlowPeriod& p : schedule) {
+        starts.push_back(start);
+        start += p.duration;
+    }
+    for (int p : shown) {
+        if (p < 1 || p > static_cast<int>(schedule.size())) continue;
+        if (dataHistory.empty() || dataHistory.front().x > starts[p - 1]) continue;
+        const auto d = dataLogLog(dataHistory, schedule, p);
+        const std::vector<DataPoint> m = modelLogLog(modelHistory, schedule, p, firstTime);
+        if (!d || d->size() < 3 || m.size() < 2) continue;
+        o.logLog.push_back({p, periodLabel(schedule, p), *d, m});
+    }
+    return o;
+}
+
+std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlaySeries& o, const std::string& title) {
+    std::vector<std::string> files;
+    {
+        const auto file = folder.file("overlay-history.csv");
+        std::FILE* f = openCsv(file);
+        std::fputs("time_h,data_MPa,model_MPa,residual_MPa\n", f);
+        for (std::size_t i = 0; i < o.dataTime.size(); ++i) {
+            const double r = i < o.residual.size() ? o.residual[i] : kNaN;
+            const std::string line = shortest(o.dataTime[i]) + "," + shortest(o.dataPressure[i]) + "," +
+                                     cell(std::isnan(r) ? kNaN : o.dataPressure[i] + r) + "," + cell(r) + "\n";
+            std::fputs(line.c_str(), f);
+        }
+        closeCsv(f, file);
+        files.push_back("overlay-history.csv");
+    }
+    std::vector<LogLogPair> pairs;
+    for (const LogLogOverlay& l : o.logLog) {
+        LogLogPair pair;
+        pair.label = l.label;
+        splitLogLog(l.data, pair.dataElapsed, pair.dataChange, pair.dataDerivative);
+        if (!pair.dataDerivative.empty()) pair.dataDerivative.front() = kNaN;
+        splitLogLog(l.model, pair.modelElapsed, pair.modelChange, pair.modelDerivative);
+        const std::string name = "overlay-loglog-p" + std::to_string(l.period) + ".csv";
+        const auto file = folder.file(name);
+        std::FILE* f = openCsv(file);
+        std::fputs("elapsed_h,data_change_MPa,data_derivative_MPa,model_change_MPa,model_derivative_MPa\n", f);
+        for (std::size_t k = 0; k < pair.dataElapsed.size(); ++k) {
+            const double dt = pair.dataElapsed[k];
+            // The model's columns only where it has records.
+            const bool covered = !l.model.empty() && dt >= l.model.front().x * (1.0 - 1e-9) &&
+                                 dt <= l.model.back().x * (1.0 + 1e-9);
+            const std::string line = shortest(dt) + "," + shortest(pair.dataChange[k]) + "," +
+                                     cell(pair.dataDerivative[k]) + "," +
+                                     cell(covered ? logLogValueAt(l.model, dt, false) : kNaN) + "," +
+                                     cell(covered ? logLogValueAt(l.model, dt, true) : kNaN) + "\n";
+            std::fputs(line.c_str(), f);
+        }
+        closeCsv(f, file);
+        files.push_back(name);
+        pairs.push_back(std::move(pair));
+    }
+    if (!pairs.empty()) {
+        plotLogLogOverlay(folder.file("overlay-loglog"), "Log-log: " + title, pairs);
+        files.insert(files.end(), {"overlay-loglog.png", "overlay-loglog.svg"});
+    }
+    HistoryPair history{o.well, o.dataTime, o.dataPressure, o.modelTime, o.modelPressure, o.periods};
+    plotHistoryOverlay(folder.file("overlay-history"), "History: " + title, history);
+    plotResiduals(folder.file("residuals"), "Residuals: " + title, o.residualTime, o.residual);
+    files.insert(files.end(), {"overlay-history.png", "overlay-history.svg", "residuals.png", "residuals.svg"});
+    return files;
+}
+
+}  // namespace welltest::app
