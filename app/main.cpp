@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/Commands.h"
+#include "match/ForwardWorkers.h"
 #include "model/ModelFile.h"
 #include "run/Interrupt.h"
 
@@ -114,9 +115,13 @@ int main(int argc, char** argv) {
     const auto addInputs = [](CLI::App* cmd, MatchInputOptions& in, const char* outputDefault) {
         cmd->add_option("model", in.modelFile, "Model file (JSON), with or without a match block")
             ->required()->check(CLI::ExistingFile);
-        cmd->add_option("--data", in.dataFile, "Measured data: CSV of time (h) and pressure (MPa), with or without a header")
+        cmd->add_option("--data", in.dataFile,
+                        "Measured data: a gauge file, read as `welltest data` reads it (default: the match block's "
+                        "\"data\"); without --rates-file or --durations/--rates, on the clock of the model's flow periods")
             ->check(CLI::ExistingFile);
-        cmd->add_option("--column", in.column, "Pressure column of the data, by its header name (default: the first)");
+        addDataImportOptions(*cmd, in.import);
+        cmd->add_option("--bourdet-L", in.bourdetWindow,
+                        "Smoothing window L of the data's Bourdet derivative (default 0.1; 0: none)");
         cmd->add_option("--well", in.well, "Well the data measure (default: the first)");
         cmd->add_option("--loglog", in.logLogPeriods, "Flow periods whose log-log Δp and derivative are matched (from 1)")
             ->delimiter(',');
@@ -131,11 +136,18 @@ int main(int argc, char** argv) {
     matchCmd->add_option("--parameter", match.parameters,
                          "Free parameter PATH[:MIN:MAX[:log|linear]], e.g. /reservoir/permeability:1:1000 (repeat; "
                          "replaces the match block's list)");
+    matchCmd->add_flag("--start-from-model", match.inputs.startFromModel,
+                       "Start k, S and C from the model's values, not from the data's straight lines");
     matchCmd->add_option("--max-runs", match.maxRuns, "Cap on forward runs (default 200)")->check(CLI::PositiveNumber);
     matchCmd->add_option("--max-iterations", match.maxIterations, "Cap on iterations (default 50)")
         ->check(CLI::PositiveNumber);
     matchCmd->add_option("-j,--jobs", match.jobs, "Forward runs side by side (default: one per core)")
         ->check(CLI::NonNegativeNumber);
+
+    // The forward runs of a match side by side, each in a process of its
+    // own: started by the match itself, not by users.
+    CLI::App* workerCmd = app.add_subcommand("match-worker", "Forward runs of a match, for the match itself");
+    workerCmd->group("");
 
     MatchInputOptions overlay;
     CLI::App* overlayCmd =
@@ -173,6 +185,7 @@ int main(int argc, char** argv) {
         if (*dataCmd) return dataCommand(data, console);
         if (*gasCmd) return gasCommand(gas, console);
         if (*matchCmd) return matchCommand(match, console);
+        if (*workerCmd) return runForwardWorker(3);
         if (*overlayCmd) return overlayCommand(overlay, console);
     } catch (const Interrupted& e) {
         return interrupted(e.signal);

@@ -106,7 +106,12 @@ int gasCommand(const GasOptions& options, const Console& console);
 struct MatchInputOptions {
     std::string modelFile;
     std::string dataFile;                 // empty: the match block's "data"
-    std::string column;                   // pressure column of the data; empty: the block's, else the first
+    // How to read it (as `welltest data`); its rates, when given, replace the
+    // model's flow periods. The pressure column, when not given, is the
+    // block's "column", else found.
+    DataImportOptions import;
+    std::optional<double> bourdetWindow;  // L of the data's derivative; none: the block's, else 0.1
+    bool startFromModel = false;          // k, S and C start from the model, not the data's straight lines
     std::string well;                     // empty: the block's, else the first well
     std::vector<int> logLogPeriods;       // log-log term over these flow periods
     bool history = false;                 // with --loglog: keep the history term too

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include "commands/Commands.h"
@@ -47,7 +48,12 @@ int matchCommand(const MatchOptions& options, const Console& console) {
 
     MatchControl control;
     control.cancel = interruptFlag();
-    control.note = [&console](const std::string& n) { console.warning(n); };
+    control.workerProgram = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::set<std::string> noted;  // shown as they came: not again with the results
+    control.note = [&console, &noted](const std::string& n) {
+        console.note(n);
+        noted.insert(n);
+    };
     control.progress = [&console, &setup](const MatchProgress& p) { console.note(progressLine(p, setup.parameters)); };
     const MatchResult result = fitModel(inputs.problem, control);
     throwIfInterrupted();
@@ -64,13 +70,14 @@ int matchCommand(const MatchOptions& options, const Console& console) {
     throwIfInterrupted();
     folder.commit();
 
-    for (const std::string& w : result.warnings) console.warning(w);
+    for (const std::string& w : result.warnings)
+        if (!noted.count(w)) console.warning(w);
     char line[512];
     std::snprintf(line, sizeof line,
-                  "RMS misfit %.4g MPa (start %.4g); %d iterations, %d forward runs (%d side by side, %d meshings) in "
+                  "RMS misfit %.4g MPa (start %.4g); %d iterations, %d forward runs (%d side by side%s, %d meshings) in "
                   "%.1f s\n%s\nwrote %s",
                   result.misfit.objectiveRms, result.startMisfit.objectiveRms, result.iterations, result.forwardRuns,
-                  result.parallelRuns, result.meshings, result.wallSeconds, result.stopReason.c_str(),
+                  result.parallelRuns, result.inProcesses ? " in processes" : "", result.meshings, result.wallSeconds, result.stopReason.c_str(),
                   folder.target().c_str());
     console.result(parameterTable(result) + line);
     return result.stop == MatchStop::failed ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "model/ModelFile.h"
+#include "run/ReportedResults.h"
 
 namespace welltest::app {
 
@@ -38,19 +39,34 @@ MatchInputs readMatchInputs(const MatchInputOptions& o, const std::vector<std::s
     if (!s.history.use && s.logLog.periods.empty())
         throw ModelError("--no-history", "leaves nothing to match: give log-log periods (--loglog 2)");
 
-    DataImport import;
+    if (o.bourdetWindow) {
+        if (!(*o.bourdetWindow >= 0.0 && *o.bourdetWindow <= 2.0))
+            throw ModelError("--bourdet-L", "must be between 0 (no smoothing) and 2");
+        s.logLog.window = *o.bourdetWindow;
+    }
+    if (o.startFromModel) s.startFromData = false;
+
+    std::string file;
     if (!o.dataFile.empty()) {
-        import.file = o.dataFile;
+        file = o.dataFile;
     } else if (!source.file.empty()) {
         // A data file named in the model file lies beside it.
         const std::filesystem::path p(source.file);
-        import.file = p.is_absolute() ? p.string() : (std::filesystem::path(o.modelFile).parent_path() / p).string();
+        file = p.is_absolute() ? p.string() : (std::filesystem::path(o.modelFile).parent_path() / p).string();
     } else {
         throw ModelError("--data", "give the measured data: --data FILE, or \"data\" in the model's match block");
     }
-    import.column = o.column.empty() ? source.column : o.column;
-    problem.data = readMeasuredData(import);
-    inputs.dataFile = import.file;
+    DataImportOptions import = o.import;
+    if (import.gauge.pressureColumn.empty()) import.gauge.pressureColumn = source.column;
+    // Without rates of their own the data run on the clock of the flow
+    // periods the matched well answers.
+    const Model model = parseModel(text.str());
+    std::size_t well = 0;
+    for (std::size_t i = 0; i < model.wells.size(); ++i)
+        if (model.wells[i].name == s.well) well = i;
+    const Well* schedule = logLogSchedule(model, well);
+    problem.data = readMeasuredData(file, import, (schedule ? *schedule : model.wells[well]).flowPeriods);
+    inputs.dataFile = file;
     return inputs;
 }
 

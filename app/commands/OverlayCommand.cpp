@@ -20,7 +20,7 @@ int overlayCommand(const MatchInputOptions& options, const Console& console) {
 
     MatchControl control;
     control.cancel = interruptFlag();
-    control.note = [&console](const std::string& n) { console.warning(n); };
+    control.note = [&console](const std::string& n) { console.note(n); };
     const OverlayResult result = overlayModel(inputs.problem, control);
     throwIfInterrupted();
 

@@ -7,10 +7,17 @@
 #include <stdexcept>
 #include <thread>
 
+#include "match/ForwardWorkers.h"
 #include "model/ModelFile.h"
 #include "run/Simulation.h"
 
 namespace welltest::app {
+
+namespace {
+
+bool isSet(const int* flag) { return flag && std::atomic_ref<const int>(*flag).load(std::memory_order_relaxed) != 0; }
+
+}  // namespace
 
 int parallelRunsFor(int parallel) {
     if (parallel > 0) return parallel;
@@ -18,28 +25,22 @@ int parallelRunsFor(int parallel) {
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
-ForwardRunner::ForwardRunner(int parallel, const int* cancel)
-    // A Jacobian's runs meet at most two geometries per changed parameter
-    // (the base and its step); a few more keep the last trial's.
-    : parallel_(parallelRunsFor(parallel)), cancel_(cancel), meshes_(8) {}
-
-bool ForwardRunner::cancelled() const {
-    return cancel_ && std::atomic_ref<const int>(*cancel_).load(std::memory_order_relaxed) != 0;
-}
-
-ForwardOutcome ForwardRunner::runOne(const nlohmann::json& document, int well, int slot) {
+ForwardOutcome runForward(const nlohmann::json& document, int well, const std::string& blockSet, const int* cancel,
+                          MeshCache& meshes) {
     ForwardOutcome out;
     const auto start = std::chrono::steady_clock::now();
     try {
         const Model model = parseModel(document.dump());
         const Geometry geometry = buildGeometry(model);
-        const std::shared_ptr<const MeshedModel> meshed = meshes_.meshFor(model, geometry);
-        if (cancelled()) throw std::runtime_error("cancelled");
+        const int before = meshes.meshings();
+        const std::shared_ptr<const MeshedModel> meshed = meshes.meshFor(model, geometry);
+        out.meshed = meshes.meshings() > before;
+        if (isSet(cancel)) throw std::runtime_error("cancelled");
         SimulationSettings settings;
-        settings.blockSet = "match-" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(slot);
-        settings.cancel = cancel_;
+        settings.blockSet = blockSet;
+        settings.cancel = cancel;
         const SimulationResult result = simulate(model, recordsOnMesh(geometry, *meshed), meshed->mesh, settings);
-        if (result.report.cancelled || cancelled()) throw std::runtime_error("cancelled");
+        if (result.report.cancelled || isSet(cancel)) throw std::runtime_error("cancelled");
         checkSimulation(result, *meshed);
         out.history = result.records.wells.at(static_cast<std::size_t>(well)).history;
         out.reservoir = result.reservoir;
@@ -54,21 +55,38 @@ ForwardOutcome ForwardRunner::runOne(const nlohmann::json& document, int well, i
     return out;
 }
 
+ForwardRunner::ForwardRunner(int parallel, const int* cancel, std::string workerProgram)
+    // A Jacobian's runs meet at most two geometries per changed parameter
+    // (the base and its step); a few more keep the last trial's.
+    : parallel_(parallelRunsFor(parallel)), cancel_(cancel), workerProgram_(std::move(workerProgram)), meshes_(8) {}
+
+ForwardRunner::~ForwardRunner() = default;
+
+bool ForwardRunner::cancelled() const { return isSet(cancel_); }
+
 std::vector<ForwardOutcome> ForwardRunner::run(const std::vector<nlohmann::json>& models, int well) {
     std::vector<ForwardOutcome> outcomes(models.size());
     if (models.empty()) return outcomes;
-    std::atomic<std::size_t> next{0};
-    const auto work = [&](int slot) {
-        for (std::size_t i; (i = next.fetch_add(1)) < models.size();) outcomes[i] = runOne(models[i], well, slot);
-    };
-    const int threads = std::min<int>(parallel_, static_cast<int>(models.size()));
-    if (threads == 1) {
-        work(0);
+    const std::string prefix = "match-" + std::to_string(static_cast<long>(getpid())) + "-";
+    if (inProcesses()) {
+        if (!workers_) workers_ = std::make_unique<WorkerPool>(workerProgram_, parallel_, prefix + "w");
+        outcomes = workers_->run(models, well, cancel_);
     } else {
-        std::vector<std::jthread> pool;
-        for (int s = 0; s < threads; ++s) pool.emplace_back(work, s);
-    }  // the threads join here
+        std::atomic<std::size_t> next{0};
+        const auto work = [&](int slot) {
+            for (std::size_t i; (i = next.fetch_add(1)) < models.size();)
+                outcomes[i] = runForward(models[i], well, prefix + std::to_string(slot), cancel_, meshes_);
+        };
+        const int threads = std::min<int>(parallel_, static_cast<int>(models.size()));
+        if (threads == 1) {
+            work(0);
+        } else {
+            std::vector<std::jthread> pool;
+            for (int s = 0; s < threads; ++s) pool.emplace_back(work, s);
+        }  // the threads join here
+    }
     runs_ += static_cast<int>(models.size());
+    for (const ForwardOutcome& o : outcomes) meshings_ += o.meshed;  // the workers' meshes
     return outcomes;
 }
 

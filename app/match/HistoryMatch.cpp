@@ -13,6 +13,7 @@
 #include "match/ForwardRuns.h"
 #include "match/MatchEvaluator.h"
 #include "match/ParameterStatistics.h"
+#include "match/StartingPoint.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
 #include "model/TimeNodes.h"
@@ -31,9 +32,10 @@ constexpr double kWideShareOfBounds = 0.25;
 // of c is a change of χ² of about c·(n − P): below 0.1 no parameter moves
 // by a noticeable share of its standard error.
 constexpr double kChiSquareTolerance = 0.1;
-// Steps refused in a row after which a fit with a parameter that moves the
-// geometry stops: every trial point then has a mesh of its own, whose
-// differences from the current one outweigh what is left to gain.
+// Steps refused in a row, each within the parameters' uncertainty, after
+// which a fit with a parameter that moves the geometry stops: every trial
+// point then has a mesh of its own, whose differences from the current one
+// outweigh what is left to gain.
 constexpr int kRefusedStepsOnNewMeshes = 3;
 // The change of the pressures by a Jacobian's step must exceed the mesh's
 // own noise by this factor for the data to be said to see the parameter.
@@ -81,6 +83,36 @@ void refuseScheduleParameters(const std::vector<FreeParameter>& parameters) {
             throw ModelError(p.path, "cannot be a free parameter: the time schedule must stay the same during a match");
 }
 
+// k, and the well's skin and storage, without a start of their own start
+// from the data's straight lines, held within the bounds they are given.
+void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData& data,
+                            const std::vector<FlowPeriod>& periods, const Model& model, int well, double window,
+                            std::vector<std::string>& notes) {
+    const std::string w = "/wells/" + std::to_string(well) + "/";
+    const auto wanted = [&](const FreeParameter& p) {
+        return !p.start && !p.keepModelStart &&
+               (p.path == "/reservoir/permeability" || p.path == w + "skin" || p.path == w + "storage");
+    };
+    bool any = false;
+    for (const FreeParameter& p : free) any = any || wanted(p);
+    if (!any) return;
+    const StraightLineStart lines = straightLineStart(data, periods, model, well, window);
+    notes.insert(notes.end(), lines.notes.begin(), lines.notes.end());
+    for (FreeParameter& p : free) {
+        if (!wanted(p)) continue;
+        const std::optional<double> value = p.path == "/reservoir/permeability" ? lines.permeability
+                                            : p.path == w + "skin"              ? lines.skin
+                                                                                : lines.storage;
+        if (!value) continue;
+        double v = *value;
+        if (p.lower && v < *p.lower) v = *p.lower;
+        if (p.upper && v > *p.upper) v = *p.upper;
+        if (v != *value) notes.push_back(p.path + ": the straight line's " + text(*value) + " lies outside the bounds; " +
+                                         "the match starts at " + text(v));
+        p.start = v;
+    }
+}
+
 }  // namespace
 
 const char* stopName(MatchStop stop) {
@@ -117,7 +149,15 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
         document["wells"][well]["flowPeriods"] = periods;
     }
 
-    ParameterSpace parameters(document, s.parameters, wellCentre(given.wells[well]));
+    // The flow periods the data answer: the measured ones, else the model's.
+    const Model withRates = parseDocument(document, "the model file with the measured rates");
+    const Well* answers = logLogSchedule(withRates, static_cast<std::size_t>(well));
+    std::vector<std::string> notes = problem.data.notes;
+    std::vector<FreeParameter> free = s.parameters;
+    if (s.startFromData) startFromStraightLines(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods,
+                                                withRates, well, s.logLog.window, notes);
+
+    ParameterSpace parameters(document, free, wellCentre(given.wells[well]));
     const nlohmann::json startDocument = parameters.modelAt(parameters.startValues());
     Model start = parseDocument(startDocument, "the model at the start of the match");
     buildGeometry(start);  // a geometry that cannot be built is refused now, not after the first run
@@ -145,7 +185,6 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
                                              " does not flow and several wells do: its log-log data have no single "
                                              "rate history to be taken against");
     std::vector<FlowPeriod> periods = (source ? *source : start.wells[well]).flowPeriods;
-    std::vector<std::string> notes;
     Misfit misfit(problem.data, periods, plannedTimeNodes(start), reportedFirstTime(start), s, notes);
     return MatchSetup{std::move(document), std::move(start), well, std::move(periods),
                       std::move(parameters), std::move(misfit), std::move(notes)};
@@ -171,8 +210,9 @@ public:
             if (!evaluator_.jacobian(u, J)) return false;
             for (std::size_t i = 0; i < J.size(); ++i)
                 for (int j = 0; j < P_; ++j) jacobians[0][i * P_ + j] = J[i][j];
-        } else if (speculate_) {
-            evaluator_.speculate(u);
+        } else {
+            lastTrial_ = u;
+            if (speculate_) evaluator_.speculate(u);
         }
         const EvaluatedPoint& point = evaluator_.at(u);
         if (!point.ok) return false;
@@ -180,18 +220,23 @@ public:
         return true;
     }
 
+    // The last point asked for without its Jacobian: a trial point.
+    const std::vector<double>& lastTrial() const { return lastTrial_; }
+
 private:
     MatchEvaluator& evaluator_;
     int P_;
     bool speculate_;
+    mutable std::vector<double> lastTrial_;
 };
 
 // A line per iteration, the cap on runs, and the cancel flag.
 class MatchCallback : public ceres::IterationCallback {
 public:
-    MatchCallback(const MatchSetup& setup, const MatchEvaluator& evaluator, const double* u, int maxRuns,
-                  const MatchControl& control, std::chrono::steady_clock::time_point start)
-        : setup_(setup), evaluator_(evaluator), u_(u), maxRuns_(maxRuns), control_(control), start_(start) {}
+    MatchCallback(const MatchSetup& setup, MatchEvaluator& evaluator, const MatchCost& cost, const double* u,
+                  int maxRuns, const MatchControl& control, std::chrono::steady_clock::time_point start)
+        : setup_(setup), evaluator_(evaluator), cost_(cost), u_(u), maxRuns_(maxRuns), control_(control),
+          start_(start) {}
 
     ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
         const std::size_t P = setup_.parameters.size();
@@ -208,7 +253,11 @@ public:
             control_.progress(p);
         }
         if (isSet(control_.cancel)) return ceres::SOLVER_ABORT;
-        refusedInARow_ = summary.iteration > 0 && !summary.step_is_successful ? refusedInARow_ + 1 : 0;
+        // Steps refused though smaller than the parameters' own uncertainty
+        // are the mesh noise's doing; a larger step refused is the trust
+        // region's ordinary shrinking.
+        const bool withinNoise = summary.iteration > 0 && !summary.step_is_successful && withinUncertainty();
+        refusedInARow_ = withinNoise ? refusedInARow_ + 1 : 0;
         if (refusedInARow_ >= kRefusedStepsOnNewMeshes && remeshes()) {
             meshNoiseStop_ = true;
             return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
@@ -228,12 +277,24 @@ public:
 
 private:
     const MatchSetup& setup_;
-    const MatchEvaluator& evaluator_;
+    MatchEvaluator& evaluator_;
+    const MatchCost& cost_;
     const double* u_;
     int maxRuns_;
     const MatchControl& control_;
     std::chrono::steady_clock::time_point start_;
     bool remeshes() const { return reserved() > 0; }
+    // Whether the last trial moved every parameter by less than twice its
+    // standard error at the current point.
+    bool withinUncertainty() {
+        const std::vector<double>& trial = cost_.lastTrial();
+        if (!evaluator_.hasJacobianAt(accepted_) || trial.size() != accepted_.size()) return false;
+        const ParameterStatistics stats =
+            parameterStatistics(evaluator_.lastJacobian(), evaluator_.at(accepted_).residuals);
+        for (std::size_t j = 0; j < trial.size(); ++j)
+            if (std::fabs(trial[j] - accepted_[j]) > 2.0 * stats.standardError[j]) return false;
+        return true;
+    }
     // Runs kept for the mesh noise of the intervals.
     int reserved() const {
         int r = 0;
@@ -308,7 +369,7 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     const int P = static_cast<int>(setup.parameters.size());
     const int n = static_cast<int>(setup.misfit.size());
 
-    ForwardRunner runner(s.parallelRuns, control.cancel);
+    ForwardRunner runner(s.parallelRuns, control.cancel, control.workerProgram);
     MatchEvaluator evaluator(setup.parameters, setup.misfit, runner, setup.well, s.maxRuns);
     std::vector<double> u = setup.parameters.toScaled(setup.parameters.startValues());
     const auto cancelled = [&] { return isSet(control.cancel); };
@@ -336,7 +397,7 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
         ceresProblem.SetParameterLowerBound(u.data(), j, setup.parameters.toScaled(j, p.lower));
         ceresProblem.SetParameterUpperBound(u.data(), j, setup.parameters.toScaled(j, p.upper));
     }
-    MatchCallback callback(setup, evaluator, u.data(), s.maxRuns, control, started);
+    MatchCallback callback(setup, evaluator, cost, u.data(), s.maxRuns, control, started);
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
@@ -393,8 +454,9 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
             if (callback.meshNoiseStop()) {
                 result.stop = MatchStop::converged;
                 result.stopReason = "converged: " + std::to_string(kRefusedStepsOnNewMeshes) +
-                                    " steps in a row made the misfit worse; with a parameter that moves the geometry "
-                                    "each step is run on a new mesh, whose own differences now outweigh the gain";
+                                    " steps in a row, each smaller than the parameters' uncertainty, made the misfit "
+                                    "worse; with a parameter that moves the geometry each step is run on a new mesh, "
+                                    "whose own differences now outweigh the gain";
                 break;
             }
             result.stop = MatchStop::runLimit;
@@ -476,8 +538,9 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     result.forwardRuns = runner.runs();
     result.meshings = runner.meshings();
     result.parallelRuns = runner.parallel();
+    result.inProcesses = runner.inProcesses();
     result.overlay = overlaySeries(problem.data, best.history, setup.periods, s.logLog.periods,
-                                   setup.misfit.firstTime(), setup.start.wells[setup.well].name);
+                                   setup.misfit.firstTime(), s.logLog.window, setup.start.wells[setup.well].name);
     result.wallSeconds = since(started);
     return result;
 }
@@ -498,7 +561,7 @@ OverlayResult overlayModel(const MatchProblem& problem, const MatchControl& cont
     OverlayResult r;
     r.misfit = setup.misfit.summary(outcome[0].history);
     r.overlay = overlaySeries(problem.data, outcome[0].history, setup.periods, problem.settings.logLog.periods,
-                              setup.misfit.firstTime(), setup.start.wells[setup.well].name);
+                              setup.misfit.firstTime(), problem.settings.logLog.window, setup.start.wells[setup.well].name);
     r.notes = setup.notes;
     r.wallSeconds = since(started);
     return r;

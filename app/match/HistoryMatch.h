@@ -58,6 +58,10 @@ struct MatchProgress {
 
 struct MatchControl {
     const int* cancel = nullptr;  // nonzero stops the match (a signal handler may set it)
+    // The welltest program, whose `match-worker` command runs the forward
+    // runs side by side in processes of their own (see ForwardRuns.h);
+    // empty: in threads of this process.
+    std::string workerProgram;
     std::function<void(const MatchProgress&)> progress;
     std::function<void(const std::string&)> note;  // notes of the setup, as they come
 };
@@ -89,6 +93,7 @@ struct MatchResult {
     int forwardRuns = 0;
     int meshings = 0;
     int parallelRuns = 1;
+    bool inProcesses = false;     // the runs went in worker processes, not threads
     double wallSeconds = 0.0;
     MatchStop stop = MatchStop::converged;
     std::string stopReason;

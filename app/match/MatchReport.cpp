@@ -120,6 +120,7 @@ nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& se
     j["forwardRuns"] = r.forwardRuns;
     j["meshings"] = r.meshings;
     j["parallelRuns"] = r.parallelRuns;
+    j["runsIn"] = r.inProcesses ? "processes" : "threads";
     j["wallTimeSeconds"] = r.wallSeconds;
     j["warnings"] = r.warnings;
     return j;

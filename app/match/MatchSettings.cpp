@@ -89,7 +89,13 @@ FreeParameter readParameter(const json& value, const std::string& path) {
     p.lower = f.number("min");
     p.upper = f.number("max");
     if (const auto s = f.string("scale")) p.scale = readScale(*s, f.at("scale"));
-    p.start = f.number("start");
+    if (const json* v = f.get("start"); v && v->is_string()) {
+        if (v->get<std::string>() != "model")
+            throw ModelError(f.at("start"), "must be a number or \"model\" (got \"" + v->get<std::string>() + "\")");
+        p.keepModelStart = true;
+    } else {
+        p.start = f.number("start");
+    }
     p.step = f.number("step");
     if (p.step && !(*p.step > 0.0)) throw ModelError(f.at("step"), "must be positive");
     f.finish();
@@ -137,6 +143,8 @@ MatchSettings readMatchSettings(const json& block, const std::string& path, Matc
         }
         s.logLog.weight = l.nonNegative("weight", 1.0);
         s.logLog.derivativeWeight = l.nonNegative("derivativeWeight", s.logLog.weight);
+        s.logLog.window = l.nonNegative("bourdetL", s.logLog.window);
+        if (s.logLog.window > 2.0) throw ModelError(l.at("bourdetL"), "must be between 0 (no smoothing) and 2");
         readRange(l, s.logLog.from, s.logLog.to);
         l.finish();
     }
@@ -149,6 +157,10 @@ MatchSettings readMatchSettings(const json& block, const std::string& path, Matc
         h.finish();
     } else if (history && !history->is_boolean()) {
         throw ModelError(f.at("history"), "must be true, false or an object { \"weight\", \"from\", \"to\" }");
+    }
+    if (const json* v = f.get("startFromData")) {
+        if (!v->is_boolean()) throw ModelError(f.at("startFromData"), "must be true or false");
+        s.startFromData = v->get<bool>();
     }
     s.maxRuns = f.count("maxRuns", s.maxRuns, 2);
     s.maxIterations = f.count("maxIterations", s.maxIterations, 1);

@@ -26,7 +26,11 @@ struct FreeParameter {
     std::string label;  // for lines and plots; empty: chosen from the path
     std::optional<double> lower, upper;  // bounds; none: a factor 100 around the start (log scale only)
     std::optional<ParameterScale> scale; // none: log for a positive start (a skin excepted), else linear
-    std::optional<double> start;         // none: the model's value
+    // None: the model's value, or for k, S and C the data's straight lines
+    // (MatchSettings::startFromData); `keepModelStart` ("start": "model")
+    // holds the model's value.
+    std::optional<double> start;
+    bool keepModelStart = false;
     std::optional<double> step;          // finite-difference step in scaled units; none: chosen
 };
 
@@ -48,6 +52,7 @@ struct LogLogTerm {
     double derivativeWeight = 1.0;  // derivative
     double from = 0.0;  // h of elapsed time in the period
     double to = std::numeric_limits<double>::infinity();
+    double window = 0.1;  // L of the data's Bourdet derivative (ln-superposition-time units)
 };
 
 struct MatchSettings {
@@ -55,6 +60,10 @@ struct MatchSettings {
     std::vector<FreeParameter> parameters;
     HistoryTerm history;
     LogLogTerm logLog;
+    // k, and the matched well's skin and storage, when free without a
+    // start of their own, start from the straight lines of the data (the
+    // semilog line's k and S, the unit slope's C) where they are found.
+    bool startFromData = true;
     int maxRuns = 200;        // forward runs, Jacobians included
     int maxIterations = 50;
     int parallelRuns = 0;     // runs side by side; 0: one per core
@@ -64,10 +73,10 @@ struct MatchSettings {
     std::optional<double> tolerance;
 };
 
-// The data file named in a match block, and its import options.
+// The data file named in a match block, and its pressure column.
 struct MatchDataSource {
     std::string file;    // relative to the model file's folder
-    std::string column;  // pressure column; empty: the first
+    std::string column;  // pressure column, by name or number; empty: found
 };
 
 // Reads a `match` block; `path` names it in messages ("match"). Throws

@@ -8,6 +8,7 @@
 #include "model/ModelFile.h"
 #include "output/LogLogData.h"
 #include "output/LogLogDerivative.h"
+#include "data/PeriodResponse.h"
 
 namespace welltest::app {
 
@@ -132,30 +133,37 @@ double logLogValueAt(const std::vector<DataPoint>& records, double dt, bool deri
                        std::vector<double>(v.begin() + lo, v.begin() + hi), dt);
 }
 
-std::optional<std::vector<DataPoint>> dataLogLog(const std::vector<DataPoint>& history,
-                                                 const std::vector<FlowPeriod>& periods, int period) {
-    const std::vector<double> starts = periodStarts(periods);
-    if (period < 1 || period >= static_cast<int>(starts.size())) return std::nullopt;
-    const double start = starts[period - 1], end = starts[period];
-    const auto after = [](double v, const DataPoint& p) { return v < p.x; };
-    const auto first = std::upper_bound(history.begin(), history.end(), start, after);
-    const auto last = std::upper_bound(history.begin(), history.end(), end * (1.0 + 1e-12), after);
-    if (first == history.begin() || last - first < 2) return std::nullopt;
-    std::vector<DataPoint> picked{*(first - 1)};  // the point Δp is taken from
-    const double step = std::log(10.0) / kDataLogLogPerDecade;
-    double next = std::log(first->x - start);
-    for (auto it = first; it != last; ++it) {
-        const double x = std::log(it->x - start);
-        if (x + 1e-12 < next) continue;
-        // The point nearest the target among this one and the one before.
-        if (it != first && picked.back().x < (it - 1)->x && next - std::log((it - 1)->x - start) < x - next)
-            picked.push_back(*(it - 1));
-        else
-            picked.push_back(*it);
-        next = std::log(picked.back().x - start) + step;
+std::optional<std::vector<DataPoint>> dataLogLog(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
+                                                 int period, double window) {
+    PeriodResponse response;
+    try {
+        response = periodResponse(gaugeData(data), periods, period, window);
+    } catch (const ModelError&) {
+        return std::nullopt;
     }
-    if (picked.back().x < (last - 1)->x) picked.push_back(*(last - 1));
-    return logLogOfPeriod(picked, periods, period);
+    if (response.size() < 2) return std::nullopt;
+    std::vector<DataPoint> records;
+    const auto record = [&](std::size_t i) {
+        DataPoint d;
+        d.x = response.elapsed[i];
+        d.y = response.change[i];
+        d.z = response.derivative[i];
+        records.push_back(d);
+    };
+    const double step = std::log(10.0) / kDataLogLogPerDecade;
+    double next = -std::numeric_limits<double>::infinity();
+    std::size_t last = response.size();  // the last picked
+    for (std::size_t i = 0; i < response.size(); ++i) {
+        const double x = std::log(response.elapsed[i]);
+        if (x + 1e-12 < next) continue;
+        // The nearer to the target of this point and the one before it.
+        const bool before = i > 0 && i - 1 != last && next - std::log(response.elapsed[i - 1]) < x - next;
+        last = before ? i - 1 : i;
+        record(last);
+        next = std::log(response.elapsed[last]) + step;
+    }
+    if (last + 1 != response.size()) record(response.size() - 1);
+    return records;
 }
 
 std::vector<DataPoint> modelLogLog(const std::vector<DataPoint>& history, const std::vector<FlowPeriod>& periods,
@@ -211,13 +219,6 @@ Misfit::Misfit(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
         latestTime_ = time_[historyIndex_.back()];
     }
 
-    std::vector<DataPoint> history;
-    for (std::size_t i = 0; i < inside; ++i) {
-        DataPoint p;
-        p.x = time_[i];
-        p.y = pressure_[i];
-        history.push_back(p);
-    }
     const int count = static_cast<int>(periods.size());
     for (int number : settings_.logLog.periods) {
         const std::string at = "match.logLog.periods";
@@ -227,10 +228,10 @@ Misfit::Misfit(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
         for (const Period& p : logLog_)
             if (p.number == number) throw ModelError(at, "names period " + std::to_string(number) + " twice");
         const double start = starts[number - 1];
-        if (history.front().x > start)
+        if (time_.front() > start)
             throw ModelError(source, "has no point at or before the start of flow period " + std::to_string(number) +
                                          " (" + text(start) + " h), which its Δp is taken from");
-        auto records = dataLogLog(history, periods, number);
+        auto records = dataLogLog(data, periods, number, settings_.logLog.window);
         if (!records || records->size() < 3)
             throw ModelError(source, "has fewer than three points in flow period " + std::to_string(number));
         // The model has nothing before its first time node in the period.

@@ -39,16 +39,18 @@ double modelPressureAt(const std::vector<DataPoint>& history, const std::vector<
 double logLogValueAt(const std::vector<DataPoint>& records, double dt, bool derivative);
 
 // Measured points per decade of elapsed time that the data's log-log
-// records are taken from.
+// records are taken at.
 inline constexpr int kDataLogLogPerDecade = 20;
 
-// The data's log-log records of flow period `period` (logLogPre's), from the
-// data points nearest to kDataLogLogPerDecade log-spaced times a decade:
-// the three-point derivative then spans a tenth of a decade or so, not the
-// gauge's few seconds, over which it would be all noise. None when the
-// period has no point before it or fewer than two in it.
-std::optional<std::vector<DataPoint>> dataLogLog(const std::vector<DataPoint>& history,
-                                                 const std::vector<FlowPeriod>& periods, int period);
+// The data's log-log records of flow period `period` (x Δt, y the signed Δp,
+// z its Bourdet derivative with smoothing window `window`, as `welltest data`
+// computes them), at the points nearest to kDataLogLogPerDecade log-spaced
+// times a decade: a gauge's thousands of points would make the log-log
+// term's residuals neither few nor independent, the derivative being
+// smoothed over its window. None when the period has no point at or before
+// its start or fewer than two in it.
+std::optional<std::vector<DataPoint>> dataLogLog(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
+                                                 int period, double window);
 
 // The model's log-log records of flow period `period` as `welltest run`
 // reports them (signed changes, the five-point derivative, from the

@@ -40,7 +40,7 @@ std::string cell(double v) { return std::isnan(v) ? std::string() : shortest(v);
 
 OverlaySeries overlaySeries(const MeasuredData& data, const std::vector<DataPoint>& modelHistory,
                             const std::vector<FlowPeriod>& schedule, const std::vector<int>& periods,
-                            double firstTime, const std::string& well) {
+                            double firstTime, double window, const std::string& well) {
     OverlaySeries o;
     o.well = well;
     o.source = data.source;
@@ -63,6 +63,10 @@ OverlaySeries overlaySeries(const MeasuredData& data, const std::vector<DataPoin
         dataHistory.push_back(p);
     }
     std::vector<int> shown = periods;
+    MeasuredData covered = data;  // the data the model reaches
+    covered.time.resize(dataHistory.size());
+    covered.pressure.resize(dataHistory.size());
+    if (covered.line.size() > dataHistory.size()) covered.line.resize(dataHistory.size());
     if (shown.empty())
         for (int p = 1; p <= static_cast<int>(schedule.size()); ++p) shown.push_back(p);
     double start = 0.0;
@@ -74,7 +78,7 @@ OverlaySeries overlaySeries(const MeasuredData& data, const std::vector<DataPoin
     for (int p : shown) {
         if (p < 1 || p > static_cast<int>(schedule.size())) continue;
         if (dataHistory.empty() || dataHistory.front().x > starts[p - 1]) continue;
-        const auto d = dataLogLog(dataHistory, schedule, p);
+        const auto d = dataLogLog(covered, schedule, p, window);
         const std::vector<DataPoint> m = modelLogLog(modelHistory, schedule, p, firstTime);
         if (!d || d->size() < 3 || m.size() < 2) continue;
         o.logLog.push_back({p, periodLabel(schedule, p), *d, m});
@@ -102,7 +106,6 @@ std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlayS
         LogLogPair pair;
         pair.label = l.label;
         splitLogLog(l.data, pair.dataElapsed, pair.dataChange, pair.dataDerivative);
-        if (!pair.dataDerivative.empty()) pair.dataDerivative.front() = kNaN;
         splitLogLog(l.model, pair.modelElapsed, pair.modelChange, pair.modelDerivative);
         const std::string name = "overlay-loglog-p" + std::to_string(l.period) + ".csv";
         const auto file = folder.file(name);

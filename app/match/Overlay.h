@@ -34,11 +34,11 @@ struct OverlaySeries {
 // `periods` to show in log-log (from 1); empty: every period with data at
 // its start and three points in it. The model's log-log records are those
 // `welltest run` reports, from `firstTime` (h of elapsed time) on; the
-// data's are those of dataLogLog, whose first derivative, Δp itself by the
-// library's convention, is not shown.
+// data's are those of dataLogLog, with the Bourdet derivative of window
+// `window`.
 OverlaySeries overlaySeries(const MeasuredData& data, const std::vector<DataPoint>& modelHistory,
                             const std::vector<FlowPeriod>& schedule, const std::vector<int>& periods,
-                            double firstTime, const std::string& well);
+                            double firstTime, double window, const std::string& well);
 
 // overlay-history.csv (time, data, model, residual), overlay-loglog-pN.csv
 // and the plots overlay-loglog, overlay-history and residuals (PNG, SVG).

@@ -91,6 +91,7 @@ TEST(Match, SlowThreeParametersFromAFarStartRecoverTheTruthWithinTheirIntervals)
     problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000),
                                    parameter("/wells/0/skin", -3, 50), parameter("/wells/0/storage", 0.001, 1)};
     problem.settings.parallelRuns = 4;
+    problem.settings.startFromData = false;  // from the far start, not the data's straight lines
     int lines = 0;
     MatchControl control;
     control.progress = [&lines](const MatchProgress&) { ++lines; };
@@ -118,6 +119,7 @@ TEST(Match, SlowFourParametersFindAFaultsDistance) {
     MatchProblem problem{wellModel(10.0, 12.0, 0.1, 90.0), {}, data};
     problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000), parameter("/wells/0/skin", -3, 50),
                                    parameter("/wells/0/storage", 0.001, 1), parameter("/barriers/0/distance", 20, 400)};
+    problem.settings.startFromData = false;
     const MatchResult r = fitModel(problem);
 
     EXPECT_EQ(r.stop, MatchStop::converged) << r.stopReason;
@@ -135,6 +137,7 @@ TEST(Match, SlowAFaultBeyondTheRadiusOfInvestigationIsNotDetermined) {
     MatchProblem problem{wellModel(10.0, 4.0, 0.05, 600.0, 1500.0), {}, data};
     problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000),
                                    parameter("/barriers/0/distance", 20, 1200)};
+    problem.settings.startFromData = false;
     const MatchResult r = fitModel(problem);
 
     EXPECT_LT(std::fabs(fitted(r, "/reservoir/permeability").value / 20.0 - 1.0), 0.01);
@@ -149,21 +152,35 @@ TEST(Match, SlowAFaultBeyondTheRadiusOfInvestigationIsNotDetermined) {
     EXPECT_TRUE(warned);
 }
 
-TEST(Match, RunsSideBySideOnASharedMeshEqualRunsOfTheirOwn) {
+TEST(Match, RunsSideBySideInThreadsOrWorkerProcessesEqualRunsOfTheirOwn) {
     std::vector<json> models;
     for (double k : {10.0, 20.0, 40.0}) {
         models.push_back(wellModel(k, 2.0, 0.02));
         models.back()["schedule"]["stepsPerDecade"] = 5;
     }
-    ForwardRunner together(3, nullptr);
-    const std::vector<ForwardOutcome> shared = together.run(models, 0);
-    EXPECT_EQ(together.meshings(), 1);
+    // Threads of this process on one shared mesh, and two worker processes
+    // with meshes of their own (one takes two of the runs).
+    ForwardRunner threads(3, nullptr);
+    ForwardRunner processes(2, nullptr, WELLTEST_PROGRAM);
+    ASSERT_TRUE(processes.inProcesses());
+    const std::vector<ForwardOutcome> shared = threads.run(models, 0), apart = processes.run(models, 0);
+    EXPECT_EQ(threads.meshings(), 1);
+    EXPECT_EQ(processes.meshings(), 2) << "one mesh per worker, kept for its next run";
     for (std::size_t i : {0, 2}) {
         ForwardRunner alone(1, nullptr);
         const ForwardOutcome own = alone.run({models[i]}, 0).at(0);
-        ASSERT_TRUE(shared[i].ok && own.ok) << shared[i].error << own.error;
+        ASSERT_TRUE(shared[i].ok && apart[i].ok && own.ok) << shared[i].error << apart[i].error << own.error;
         ASSERT_EQ(shared[i].history.size(), own.history.size());
-        for (std::size_t j = 0; j < own.history.size(); ++j)
+        ASSERT_EQ(apart[i].history.size(), own.history.size());
+        for (std::size_t j = 0; j < own.history.size(); ++j) {
             ASSERT_EQ(shared[i].history[j].y, own.history[j].y) << "model " << i << ", time node " << j;
+            ASSERT_EQ(apart[i].history[j].y, own.history[j].y) << "model " << i << ", time node " << j;
+        }
     }
+    // A model the program refuses comes back refused, from a worker too.
+    json outside = models[0];
+    outside["wells"][0]["location"] = {5000, 0};
+    const ForwardOutcome refused = processes.run({outside}, 0).at(0);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.refused) << refused.error;
 }

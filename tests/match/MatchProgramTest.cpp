@@ -93,7 +93,9 @@ TEST_F(MatchProgram, MatchWritesTheFittedModelItsReportAndTheOverlays) {
     const fs::path out = dir_ / "fit";
     ASSERT_EQ(welltest("match " + (dir_ / "start.json").string() + " -o " + out.string() + " -j 2"), 0)
         << read(dir_ / "stderr.txt");
-    EXPECT_NE(read(dir_ / "stderr.txt").find("iteration 0: RMS"), std::string::npos) << "a line per iteration";
+    const std::string err = read(dir_ / "stderr.txt");
+    EXPECT_NE(err.find("iteration 0: RMS"), std::string::npos) << "a line per iteration";
+    EXPECT_NE(err.find("from the semilog line of period 2"), std::string::npos) << "k starts from the data: " << err;
     EXPECT_NE(read(dir_ / "stdout.txt").find("95 % ["), std::string::npos);
 
     const json report = json::parse(read(out / "match.json"));
@@ -138,7 +140,7 @@ TEST_F(MatchProgram, BadSettingsAreRefusedBeforeAnyRunAndLeaveNoFolder) {
     };
     const std::string start = (dir_ / "start.json").string();
     const Bad cases[] = {
-        {"--parameter /reservoir/permeability:40:100", "exclude the start 15"},
+        {"--parameter /reservoir/permeability:40:100 --start-from-model", "exclude the start 15"},
         {"--parameter /wells/0/name", "/wells/0/name: is not a number"},
         {"--parameter /reservoir/permeability --data " + (dir_ / "late.csv").string(), "outside the flow periods"},
         {"--parameter /reservoir/permeability --loglog 5", "the well has 2 flow periods"},
@@ -156,7 +158,8 @@ TEST_F(MatchProgram, BadSettingsAreRefusedBeforeAnyRunAndLeaveNoFolder) {
 TEST_F(MatchProgram, InterruptStopsAMatchCleanly) {
     const fs::path out = dir_ / "interrupted";
     const fs::path err = dir_ / "interrupt-stderr.txt";
-    std::vector<std::string> args = {WELLTEST_PROGRAM, "match", (dir_ / "start.json").string(), "-o", out.string()};
+    std::vector<std::string> args = {WELLTEST_PROGRAM, "match", (dir_ / "start.json").string(), "--start-from-model",
+                                     "-o", out.string()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
