@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -7,6 +6,7 @@
 #include "commands/MatchInputs.h"
 #include "match/MatchReport.h"
 #include "model/ModelFile.h"
+#include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
 #include "run/Interrupt.h"
 
@@ -15,9 +15,7 @@ namespace welltest::app {
 namespace {
 
 void writeJson(const std::filesystem::path& file, const nlohmann::ordered_json& j) {
-    std::ofstream out(file, std::ios::binary);
-    out << j.dump(2) << '\n';
-    if (!out) throw std::runtime_error("cannot write " + file.string());
+    writeCheckedFile(file, j.dump(2) + "\n");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 
 #include "commands/Commands.h"
 #include "commands/MatchInputs.h"
 #include "match/MatchReport.h"
+#include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
 #include "run/Interrupt.h"
 
@@ -40,11 +40,7 @@ int overlayCommand(const MatchInputOptions& options, const Console& console) {
     j["notes"] = result.notes;
     files.push_back("overlay.json");
     j["files"] = files;
-    {
-        std::ofstream out(folder.file("overlay.json"), std::ios::binary);
-        out << j.dump(2) << '\n';
-        if (!out) throw std::runtime_error("cannot write overlay.json");
-    }
+    writeCheckedFile(folder.file("overlay.json"), j.dump(2) + "\n");
     throwIfInterrupted();
     folder.commit();
     char line[256];

@@ -9,6 +9,7 @@
 
 #include "match/ForwardWorkers.h"
 #include "model/ModelFile.h"
+#include "run/ImpossibleResults.h"
 #include "run/Simulation.h"
 
 namespace welltest::app {
@@ -31,7 +32,7 @@ ForwardOutcome runForward(const nlohmann::json& document, int well, const std::s
     const auto start = std::chrono::steady_clock::now();
     try {
         const Model model = parseModel(document.dump());
-        const Geometry geometry = buildGeometry(model);
+        const Geometry geometry = checkedGeometry(model);
         const int before = meshes.meshings();
         const std::shared_ptr<const MeshedModel> meshed = meshes.meshFor(model, geometry);
         out.meshed = meshes.meshings() > before;
@@ -42,6 +43,16 @@ ForwardOutcome runForward(const nlohmann::json& document, int well, const std::s
         const SimulationResult result = simulate(model, recordsOnMesh(geometry, *meshed), meshed->mesh, settings);
         if (result.report.cancelled || isSet(cancel)) throw std::runtime_error("cancelled");
         checkSimulation(result, *meshed);
+        // A point of the parameters whose results cannot be right (a rate
+        // the reservoir cannot deliver at that k, say) is one the model
+        // refuses, like one outside its ranges: a trial there fails, a
+        // Jacobian's step goes the other way.
+        if (const std::vector<std::string> impossible = impossibleResults(model, result); !impossible.empty()) {
+            out.error = "the results cannot be right: " + impossible.front();
+            out.refused = true;
+            out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return out;
+        }
         out.history = result.records.wells.at(static_cast<std::size_t>(well)).history;
         out.reservoir = result.reservoir;
         out.ok = true;

@@ -83,6 +83,29 @@ void refuseScheduleParameters(const std::vector<FreeParameter>& parameters) {
             throw ModelError(p.path, "cannot be a free parameter: the time schedule must stay the same during a match");
 }
 
+// Each bound, with the other parameters at their start, must give a model
+// the model file's ranges take: otherwise every trial beyond the range
+// would fail and the fit would stall there without saying why.
+void refuseBoundsOutsideRanges(const ParameterSpace& space, const std::vector<FreeParameter>& given) {
+    const std::vector<double> start = space.startValues();
+    for (std::size_t j = 0; j < space.size(); ++j) {
+        const ResolvedParameter& p = space.parameters()[j];
+        for (const bool upper : {false, true}) {
+            std::vector<double> at = start;
+            at[j] = upper ? p.upper : p.lower;
+            try {
+                parseModel(space.modelAt(at).dump());
+            } catch (const ModelError& e) {
+                const bool stated = upper ? given[j].upper.has_value() : given[j].lower.has_value();
+                throw ModelError(p.path, std::string("its bound ") + (upper ? "max " : "min ") + text(at[j]) +
+                                             (stated ? "" : " (the default, a factor 100 from the start)") +
+                                             " gives a model the model file refuses: " + e.what() +
+                                             "; give bounds within it");
+            }
+        }
+    }
+}
+
 // k, and the well's skin and storage, without a start of their own start
 // from the data's straight lines, held within the bounds they are given.
 void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData& data,
@@ -160,7 +183,8 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     ParameterSpace parameters(document, free, wellCentre(given.wells[well]));
     const nlohmann::json startDocument = parameters.modelAt(parameters.startValues());
     Model start = parseDocument(startDocument, "the model at the start of the match");
-    buildGeometry(start);  // a geometry that cannot be built is refused now, not after the first run
+    checkedGeometry(start);  // a geometry that cannot be built or meshed is refused now, not after the first run
+    refuseBoundsOutsideRanges(parameters, free);
     parameters.findRemeshing([](const nlohmann::json& a, const nlohmann::json& b) {
         try {
             return sameMeshInput(buildGeometry(parseModel(a.dump())), buildGeometry(parseModel(b.dump())));

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "match/Misfit.h"
+#include "output/CheckedFile.h"
 #include "output/LogLogData.h"
 #include "output/NumberText.h"
 #include "plot/OverlayPlots.h"
@@ -22,16 +23,6 @@ void splitLogLog(const std::vector<DataPoint>& records, std::vector<double>& ela
     elapsed = c.elapsed;
     change = c.change;
     derivative = c.derivative;
-}
-
-std::FILE* openCsv(const std::filesystem::path& file) {
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    if (!f) throw std::runtime_error("cannot write " + file.string());
-    return f;
-}
-
-void closeCsv(std::FILE* f, const std::filesystem::path& file) {
-    if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + file.string());
 }
 
 std::string cell(double v) { return std::isnan(v) ? std::string() : shortest(v); }
@@ -89,16 +80,15 @@ OverlaySeries overlaySeries(const MeasuredData& data, const std::vector<DataPoin
 std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlaySeries& o, const std::string& title) {
     std::vector<std::string> files;
     {
-        const auto file = folder.file("overlay-history.csv");
-        std::FILE* f = openCsv(file);
-        std::fputs("time_h,data_MPa,model_MPa,residual_MPa\n", f);
+        CheckedFile f(folder.file("overlay-history.csv"));
+        f.write("time_h,data_MPa,model_MPa,residual_MPa\n");
         for (std::size_t i = 0; i < o.dataTime.size(); ++i) {
             const double r = i < o.residual.size() ? o.residual[i] : kNaN;
             const std::string line = shortest(o.dataTime[i]) + "," + shortest(o.dataPressure[i]) + "," +
                                      cell(std::isnan(r) ? kNaN : o.dataPressure[i] + r) + "," + cell(r) + "\n";
-            std::fputs(line.c_str(), f);
+            f.write(line);
         }
-        closeCsv(f, file);
+        f.close();
         files.push_back("overlay-history.csv");
     }
     std::vector<LogLogPair> pairs;
@@ -108,9 +98,8 @@ std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlayS
         splitLogLog(l.data, pair.dataElapsed, pair.dataChange, pair.dataDerivative);
         splitLogLog(l.model, pair.modelElapsed, pair.modelChange, pair.modelDerivative);
         const std::string name = "overlay-loglog-p" + std::to_string(l.period) + ".csv";
-        const auto file = folder.file(name);
-        std::FILE* f = openCsv(file);
-        std::fputs("elapsed_h,data_change_MPa,data_derivative_MPa,model_change_MPa,model_derivative_MPa\n", f);
+        CheckedFile f(folder.file(name));
+        f.write("elapsed_h,data_change_MPa,data_derivative_MPa,model_change_MPa,model_derivative_MPa\n");
         for (std::size_t k = 0; k < pair.dataElapsed.size(); ++k) {
             const double dt = pair.dataElapsed[k];
             // The model's columns only where it has records.
@@ -120,19 +109,22 @@ std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlayS
                                      cell(pair.dataDerivative[k]) + "," +
                                      cell(covered ? logLogValueAt(l.model, dt, false) : kNaN) + "," +
                                      cell(covered ? logLogValueAt(l.model, dt, true) : kNaN) + "\n";
-            std::fputs(line.c_str(), f);
+            f.write(line);
         }
-        closeCsv(f, file);
+        f.close();
         files.push_back(name);
         pairs.push_back(std::move(pair));
     }
     if (!pairs.empty()) {
         plotLogLogOverlay(folder.file("overlay-loglog"), "Log-log: " + title, pairs);
+        checkPictures(folder.file("overlay-loglog"));
         files.insert(files.end(), {"overlay-loglog.png", "overlay-loglog.svg"});
     }
     HistoryPair history{o.well, o.dataTime, o.dataPressure, o.modelTime, o.modelPressure, o.periods};
     plotHistoryOverlay(folder.file("overlay-history"), "History: " + title, history);
     plotResiduals(folder.file("residuals"), "Residuals: " + title, o.residualTime, o.residual);
+    checkPictures(folder.file("overlay-history"));
+    checkPictures(folder.file("residuals"));
     files.insert(files.end(), {"overlay-history.png", "overlay-history.svg", "residuals.png", "residuals.svg"});
     return files;
 }

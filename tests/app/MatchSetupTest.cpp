@@ -61,6 +61,8 @@ TEST(MatchSetup, BadSettingsAreRefusedWithTheFieldAndTheProblem) {
          "/reservoir/permeability", "exclude the start 20"},
         {R"({ "parameters": [ { "path": "/wells/0/storage", "min": 0.001, "max": 1, "start": 2 } ] })", 0, 48,
          "/wells/0/storage", "exclude the start 2"},
+        {R"({ "parameters": [ { "path": "/reservoir/permeability", "min": 1, "max": 1e6 } ] })", 0, 48,
+         "/reservoir/permeability", "max 1e+06 gives a model the model file refuses"},
         {R"({ "parameters": [ { "path": "/reservoir/permeability" } ] })", 60, 90, "gauge.csv",
          "outside the flow periods"},
         {R"({ "parameters": [ { "path": "/wells/0/skin" } ] })", 0, 48, "/wells/0/skin", "needs both bounds"},
