@@ -204,11 +204,20 @@ std::vector<ForwardOutcome> WorkerPool::run(const std::vector<json>& models, int
         for (std::size_t k = 0; k < workers_.size() && !queue.empty(); ++k) {
             Worker& w = workers_[k];
             if (w.job >= 0) continue;
-            if (w.pid < 0) spawn(w, static_cast<int>(k));
+            const bool fresh = w.pid < 0;
+            if (fresh) spawn(w, static_cast<int>(k));
             const std::size_t i = queue.front();
             const json request = {{"model", models[i]}, {"well", well}, {"blockSet", blockPrefix_ + std::to_string(k)}};
             if (!sendMessage(w.socket, request.dump())) {
-                end(w, true);  // gone: started again for this request
+                end(w, true);
+                // A worker that was running: started again for this request.
+                // One just started that is gone already (a program without
+                // the worker command) would be started again for ever.
+                if (fresh) {
+                    outcomes[i] = failed("the forward-run process " + program_ + " ended before it took a run");
+                    queue.pop_front();
+                    ++answered;
+                }
                 continue;
             }
             queue.pop_front();

@@ -117,14 +117,11 @@ std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlayS
     }
     if (!pairs.empty()) {
         plotLogLogOverlay(folder.file("overlay-loglog"), "Log-log: " + title, pairs);
-        checkPictures(folder.file("overlay-loglog"));
         files.insert(files.end(), {"overlay-loglog.png", "overlay-loglog.svg"});
     }
     HistoryPair history{o.well, o.dataTime, o.dataPressure, o.modelTime, o.modelPressure, o.periods};
     plotHistoryOverlay(folder.file("overlay-history"), "History: " + title, history);
     plotResiduals(folder.file("residuals"), "Residuals: " + title, o.residualTime, o.residual);
-    checkPictures(folder.file("overlay-history"));
-    checkPictures(folder.file("residuals"));
     files.insert(files.end(), {"overlay-history.png", "overlay-history.svg", "residuals.png", "residuals.svg"});
     return files;
 }
