@@ -148,15 +148,24 @@ void WorkerPool::spawn(Worker& w, int index) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // Each run uses one thread (SimulationSettings::threads): the workers
-    // need no pools of BLAS or OpenMP threads, whose idle spinning would
-    // only take cores from the other workers' runs.
+    // Each run uses one thread: OpenBLAS's pool and OpenMP are held to one
+    // (SimulationSettings::threads), and OMP_THREAD_LIMIT holds CHOLMOD's
+    // supernodal factorisation to one as well, which otherwise asks for
+    // OpenMP threads of its own whatever omp_set_num_threads says (four per
+    // worker, seen). Measured, those threads' busy waiting across the workers
+    // made four runs side by side take 56 s where they take 4 s without
+    // them, and one run at a time is no slower on one thread.
     std::vector<std::string> environment;
+    const auto replaced = [](const char* e) {
+        for (const char* name : {"OPENBLAS_NUM_THREADS=", "OMP_NUM_THREADS=", "OMP_THREAD_LIMIT="})
+            if (std::strncmp(e, name, std::strlen(name)) == 0) return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "OPENBLAS_NUM_THREADS=", 21) != 0 && std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0)
-            environment.emplace_back(*e);
+        if (!replaced(*e)) environment.emplace_back(*e);
     environment.emplace_back("OPENBLAS_NUM_THREADS=1");
     environment.emplace_back("OMP_NUM_THREADS=1");
+    environment.emplace_back("OMP_THREAD_LIMIT=1");
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
