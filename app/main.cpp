@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
     matchCmd->add_option("--max-runs", match.maxRuns, "Cap on forward runs (default 200)")->check(CLI::PositiveNumber);
     matchCmd->add_option("--max-iterations", match.maxIterations, "Cap on iterations (default 50)")
         ->check(CLI::PositiveNumber);
+    matchCmd->add_flag("--in-threads", match.inThreads,
+                       "Forward runs side by side in threads of the program, sharing their meshes, instead of in "
+                       "worker processes");
     matchCmd->add_option("-j,--jobs", match.jobs, "Forward runs side by side (default: one per core)")
         ->check(CLI::NonNegativeNumber);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Forward runs and wall time of a three-parameter (k, S, C) and a
 # four-parameter (k, S, C and a fault's distance) match, with 1 and with 8
-# runs side by side, each in a private /dev/shm. The four-parameter match is
+# runs side by side (in worker processes, and with --in-threads in threads
+# of the program), each in a private /dev/shm. The four-parameter match is
 # examples/match/buildup.json on its gauge file (truth k 20 mD, S 4,
 # C 0.05 m³/MPa, the fault at 80 m; start 10, 10, 0.1, 150 m). The
 # three-parameter one is the same well without the fault, its data made
@@ -56,17 +57,24 @@ with open(sys.argv[2], "w") as out:
 PY
 
 cp examples/match/buildup.json examples/match/buildup-gauge.csv "$work/"
-printf '%-26s %4s %6s %8s %9s %10s %8s  %s\n' match jobs iters "runs" meshings "wall (s)" "RMS MPa" stop
+printf '%-26s %-14s %6s %6s %9s %9s %8s  %s\n' match "side by side" iters runs meshings "wall (s)" "RMS MPa" stop
 for model in start3 buildup; do
     for j in "${jobs[@]}"; do
-        unshare -m sh -c "mount -t tmpfs -o mode=1777 tmpfs /dev/shm && \
-            '$welltest' -q match '$work/$model.json' -j $j -o '$work/$model-$j'"
-        python3 - "$work/$model-$j/match.json" "$model" "$j" <<'PY'
+        modes=(processes)
+        [ "$j" -gt 1 ] && modes+=(threads)
+        for mode in "${modes[@]}"; do
+            flag=""
+            [ "$mode" = threads ] && flag="--in-threads"
+            unshare -m sh -c "mount -t tmpfs -o mode=1777 tmpfs /dev/shm && \
+                '$welltest' -q match '$work/$model.json' -j $j $flag -o '$work/$model-$j-$mode'"
+            python3 - "$work/$model-$j-$mode/match.json" "$model" "$j" "$mode" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))
 name = {"start3": "k, S, C", "buildup": "k, S, C, fault distance"}[sys.argv[2]]
-print(f"{name:<26} {sys.argv[3]:>4} {r['iterations']:>6} {r['forwardRuns']:>8} {r['meshings']:>9} "
-      f"{r['wallTimeSeconds']:>10.1f} {r['misfit']['rmsMPa']:>8.5f}  {r['stop']}")
+side = sys.argv[3] + ("" if sys.argv[3] == "1" else " in " + sys.argv[4])
+print(f"{name:<26} {side:<14} {r['iterations']:>6} {r['forwardRuns']:>6} {r['meshings']:>9} "
+      f"{r['wallTimeSeconds']:>9.1f} {r['misfit']['rmsMPa']:>8.5f}  {r['stop']}")
 PY
+        done
     done
 done

@@ -125,6 +125,7 @@ struct MatchOptions {
     std::optional<int> maxRuns;
     std::optional<int> maxIterations;
     std::optional<int> jobs;              // runs side by side; 0: one per core
+    bool inThreads = false;               // side by side in threads of the program, not worker processes
 };
 int matchCommand(const MatchOptions& options, const Console& console);
 

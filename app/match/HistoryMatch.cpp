@@ -156,6 +156,12 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
 
     nlohmann::json document = problem.model;
     const Model given = parseDocument(document, "the model file");
+    // Free parameters are numbers of the file as written, bounds, steps and
+    // barrier distances in its units, and the reported values labelled in
+    // metric ones: for a file in field units these would disagree.
+    if (given.units == UnitSystem::field && !s.parameters.empty())
+        throw ModelError("units", "a match fits model files in metric units only; write this model in metric units "
+                                  "(welltest overlay takes it as it is)");
     int well = 0;
     if (!s.well.empty()) {
         well = -1;

@@ -510,8 +510,9 @@ Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::p
     ObjectReader r(root, "", m.units);
     // Unknown top-level fields first: a misspelt "units" would otherwise
     // show as numbers out of range in the other system.
+    // "match" holds the settings of `welltest match`, read by the match itself.
     for (const char* key : {"units", "description", "reservoir", "fluid", "schedule", "wells", "boundary", "zones",
-                            "barriers", "conductiveSegments", "mesh"})
+                            "barriers", "conductiveSegments", "mesh", "match"})
         r.has(key);
     r.finish();
     m.description = r.string("description", "");
@@ -534,7 +535,6 @@ Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::p
     m.barriers = readList<Barrier>(r, "barriers", limits::maxBarriers, readBarrier);
     m.segments = readList<ConductiveSegment>(r, "conductiveSegments", limits::maxSegments, readSegment);
     m.mesh = readMesh(optional(r, root, "mesh"), "mesh", m.units);
-    r.has("match");  // the settings of `welltest match`, read by the match itself
     r.finish();
     checkModelLimits(m);
     planSchedule(m);

@@ -94,6 +94,20 @@ TEST(MatchSetup, BadSettingsAreRefusedWithTheFieldAndTheProblem) {
             EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
         }
     }
+    // A model file in field units: its numbers, bounds and distances are not
+    // in the units the match reports.
+    json field = model();
+    field["units"] = "field";
+    field["reservoir"]["totalCompressibility"] = 1e-5;  // 1/psi
+    MatchProblem problem{field, settingsFrom(R"({ "parameters": [ { "path": "/reservoir/permeability" } ] })"),
+                         data(0, 48)};
+    ASSERT_NO_THROW(parseModel(field.dump()));
+    try {
+        prepareMatch(problem);
+        ADD_FAILURE() << "a field-units model was accepted";
+    } catch (const ModelError& e) {
+        EXPECT_EQ(e.path(), "units") << e.what();
+    }
 }
 
 TEST(MatchSetup, ReadsTheBlockAndTheCommandLineForm) {
