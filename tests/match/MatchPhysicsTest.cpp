@@ -69,6 +69,15 @@ FreeParameter parameter(const std::string& path, double lower, double upper,
     return p;
 }
 
+// The forward runs side by side in worker processes of the program, as
+// `welltest match` runs them: threads of one process are no faster than
+// one run after the other.
+MatchControl inWorkers() {
+    MatchControl control;
+    control.workerProgram = WELLTEST_PROGRAM;
+    return control;
+}
+
 const FittedParameter& fitted(const MatchResult& r, const std::string& path) {
     for (const FittedParameter& f : r.parameters)
         if (f.parameter.path == path) return f;
@@ -93,7 +102,7 @@ TEST(Match, SlowThreeParametersFromAFarStartRecoverTheTruthWithinTheirIntervals)
     problem.settings.parallelRuns = 4;
     problem.settings.startFromData = false;  // from the far start, not the data's straight lines
     int lines = 0;
-    MatchControl control;
+    MatchControl control = inWorkers();
     control.progress = [&lines](const MatchProgress&) { ++lines; };
     const MatchResult r = fitModel(problem, control);
 
@@ -105,8 +114,10 @@ TEST(Match, SlowThreeParametersFromAFarStartRecoverTheTruthWithinTheirIntervals)
     EXPECT_NEAR(r.misfit.historyRms / kNoise, 1.0, 0.2);
     EXPECT_NEAR(r.residualStdDev / kNoise, 1.0, 0.2);
     EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
-    // k, C and a positive skin leave the geometry alone: one mesh for every run.
-    EXPECT_EQ(r.meshings, 1);
+    // k, C and a positive skin leave the geometry alone: one mesh for every
+    // run of a worker, whatever the values.
+    EXPECT_LE(r.meshings, problem.settings.parallelRuns);
+    EXPECT_TRUE(r.inProcesses);
     EXPECT_EQ(lines, r.iterations + 1) << "a line per iteration, and one for the start";
     EXPECT_NEAR(r.fittedModel["reservoir"]["permeability"].get<double>(), fitted(r, "/reservoir/permeability").value,
                 0.0);
@@ -120,7 +131,7 @@ TEST(Match, SlowFourParametersFindAFaultsDistance) {
     problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000), parameter("/wells/0/skin", -3, 50),
                                    parameter("/wells/0/storage", 0.001, 1), parameter("/barriers/0/distance", 20, 400)};
     problem.settings.startFromData = false;
-    const MatchResult r = fitModel(problem);
+    const MatchResult r = fitModel(problem, inWorkers());
 
     EXPECT_EQ(r.stop, MatchStop::converged) << r.stopReason;
     const FittedParameter& distance = fitted(r, "/barriers/0/distance");
@@ -138,7 +149,7 @@ TEST(Match, SlowAFaultBeyondTheRadiusOfInvestigationIsNotDetermined) {
     problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000),
                                    parameter("/barriers/0/distance", 20, 1200)};
     problem.settings.startFromData = false;
-    const MatchResult r = fitModel(problem);
+    const MatchResult r = fitModel(problem, inWorkers());
 
     EXPECT_LT(std::fabs(fitted(r, "/reservoir/permeability").value / 20.0 - 1.0), 0.01);
     EXPECT_TRUE(fitted(r, "/reservoir/permeability").determined);
