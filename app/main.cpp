@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/Commands.h"
+#include "match/ForwardWorkers.h"
 #include "model/ModelFile.h"
 #include "run/Interrupt.h"
 
@@ -110,6 +111,52 @@ int main(int argc, char** argv) {
     DataOptions data;
     CLI::App* dataCmd = addDataCommand(app, data);
 
+    // match and overlay read a model and measured data alike.
+    const auto addInputs = [](CLI::App* cmd, MatchInputOptions& in, const char* outputDefault) {
+        cmd->add_option("model", in.modelFile, "Model file (JSON), with or without a match block")
+            ->required()->check(CLI::ExistingFile);
+        cmd->add_option("--data", in.dataFile,
+                        "Measured data: a gauge file, read as `welltest data` reads it (default: the match block's "
+                        "\"data\"); without --rates-file or --durations/--rates, on the clock of the model's flow periods")
+            ->check(CLI::ExistingFile);
+        addDataImportOptions(*cmd, in.import);
+        cmd->add_option("--bourdet-L", in.bourdetWindow,
+                        "Smoothing window L of the data's Bourdet derivative (default 0.1; 0: none)");
+        cmd->add_option("--well", in.well, "Well the data measure (default: the first)");
+        cmd->add_option("--loglog", in.logLogPeriods, "Flow periods whose log-log Δp and derivative are matched (from 1)")
+            ->delimiter(',');
+        cmd->add_flag("--history", in.history, "Match the pressure history as well as the log-log periods");
+        cmd->add_flag("--no-history", in.noHistory, "Do not match the pressure history");
+        cmd->add_option("-o,--output", in.outputDir, outputDefault);
+    };
+    MatchOptions match;
+    CLI::App* matchCmd = app.add_subcommand(
+        "match", "Fit free parameters of a model to measured pressures (Levenberg-Marquardt), with 95 % intervals");
+    addInputs(matchCmd, match.inputs, "Output folder (default out/<model name>-match)");
+    matchCmd->add_option("--parameter", match.parameters,
+                         "Free parameter PATH[:MIN:MAX[:log|linear]], e.g. /reservoir/permeability:1:1000 (repeat; "
+                         "replaces the match block's list)");
+    matchCmd->add_flag("--start-from-model", match.inputs.startFromModel,
+                       "Start k, S and C from the model's values, not from the data's straight lines");
+    matchCmd->add_option("--max-runs", match.maxRuns, "Cap on forward runs (default 200)")->check(CLI::PositiveNumber);
+    matchCmd->add_option("--max-iterations", match.maxIterations, "Cap on iterations (default 50)")
+        ->check(CLI::PositiveNumber);
+    matchCmd->add_flag("--in-threads", match.inThreads,
+                       "Forward runs side by side in threads of the program, sharing their meshes, instead of in "
+                       "worker processes");
+    matchCmd->add_option("-j,--jobs", match.jobs, "Forward runs side by side (default: one per core)")
+        ->check(CLI::NonNegativeNumber);
+
+    // The forward runs of a match side by side, each in a process of its
+    // own: started by the match itself, not by users.
+    CLI::App* workerCmd = app.add_subcommand("match-worker", "Forward runs of a match, for the match itself");
+    workerCmd->group("");
+
+    MatchInputOptions overlay;
+    CLI::App* overlayCmd =
+        app.add_subcommand("overlay", "Plot a model over measured pressures (log-log, history, residuals) without fitting");
+    addInputs(overlayCmd, overlay, "Output folder (default out/<model name>-overlay)");
+
     GasOptions gas;
     CLI::App* gasCmd = app.add_subcommand("gas", "Gas properties of a composition at a temperature and pressure");
     gasCmd->add_option("composition", gas.compositionFile,
@@ -140,6 +187,9 @@ int main(int argc, char** argv) {
         if (*loglogCmd) return logLogCommand(loglog, console);
         if (*dataCmd) return dataCommand(data, console);
         if (*gasCmd) return gasCommand(gas, console);
+        if (*matchCmd) return matchCommand(match, console);
+        if (*workerCmd) return runForwardWorker(3);
+        if (*overlayCmd) return overlayCommand(overlay, console);
     } catch (const Interrupted& e) {
         return interrupted(e.signal);
     } catch (const ModelError& e) {

@@ -101,6 +101,37 @@ struct GasOptions {
 };
 int gasCommand(const GasOptions& options, const Console& console);
 
+// What `match` and `overlay` read besides the model file; each given one
+// replaces the model's match block's.
+struct MatchInputOptions {
+    std::string modelFile;
+    std::string dataFile;                 // empty: the match block's "data"
+    // How to read it (as `welltest data`); its rates, when given, replace the
+    // model's flow periods. The pressure column, when not given, is the
+    // block's "column", else found.
+    DataImportOptions import;
+    std::optional<double> bourdetWindow;  // L of the data's derivative; none: the block's, else 0.1
+    bool startFromModel = false;          // k, S and C start from the model, not the data's straight lines
+    std::string well;                     // empty: the block's, else the first well
+    std::vector<int> logLogPeriods;       // log-log term over these flow periods
+    bool history = false;                 // with --loglog: keep the history term too
+    bool noHistory = false;               // no history term
+    std::string outputDir;
+};
+
+struct MatchOptions {
+    MatchInputOptions inputs;             // outputDir empty: out/<model name>-match
+    std::vector<std::string> parameters;  // PATH[:MIN:MAX[:log|linear]], replacing the block's
+    std::optional<int> maxRuns;
+    std::optional<int> maxIterations;
+    std::optional<int> jobs;              // runs side by side; 0: one per core
+    bool inThreads = false;               // side by side in threads of the program, not worker processes
+};
+int matchCommand(const MatchOptions& options, const Console& console);
+
+// inputs.outputDir empty: out/<model name>-overlay
+int overlayCommand(const MatchInputOptions& options, const Console& console);
+
 // out/<stem of the model file><suffix>
 std::string defaultOutputDir(const std::string& inputFile, const std::string& suffix);
 

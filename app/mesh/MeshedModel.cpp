@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 
 #include "geometry/Plane.h"
 #include "mesh/MeshingDiagnosis.h"
@@ -15,6 +16,15 @@
 namespace welltest::app {
 
 namespace {
+
+void applyRateCorrections(SolverRecords& records, const std::vector<WellGeometry>& wells) {
+    for (std::size_t i = 0; i < records.wells.size(); ++i) {
+        WellRecord& w = records.wells[i];
+        const double f = wells[i].rateCorrection;
+        for (int p = 0; p < w.periodCount; ++p) w.periodRates[p] *= f;
+        w.storageCoefficient *= f;
+    }
+}
 
 void correctWellboreRates(MeshedModel& m) {
     for (std::size_t i = 0; i < m.geometry.records.wells.size(); ++i) {
@@ -30,11 +40,9 @@ void correctWellboreRates(MeshedModel& m) {
             perimeter += std::hypot(a.x - b.x, a.y - b.y);
         }
         if (!(perimeter > 0.0)) continue;
-        const double f = 2.0 * M_PI * w.radius / perimeter;
-        m.geometry.wells[i].rateCorrection = f;
-        for (int p = 0; p < w.periodCount; ++p) w.periodRates[p] *= f;
-        w.storageCoefficient *= f;
+        m.geometry.wells[i].rateCorrection = 2.0 * M_PI * w.radius / perimeter;
     }
+    applyRateCorrections(m.geometry.records, m.geometry.wells);
 }
 
 // The gradings to try: the one asked for, then nearer Netgen's own default,
@@ -126,6 +134,18 @@ MeshedModel meshModel(const Model& model) {
     else
         text += "; features meeting at a small angle there force it: widen the angle, or give mesh.farSize a smaller value";
     throw ModelError("mesh", text);
+}
+
+bool sameMeshInput(const Geometry& a, const Geometry& b) {
+    return a.netgenText == b.netgenText && a.mesh.farSize == b.mesh.farSize && a.mesh.grading == b.mesh.grading;
+}
+
+SolverRecords recordsOnMesh(const Geometry& geometry, const MeshedModel& meshed) {
+    if (!sameMeshInput(geometry, meshed.geometry))
+        throw std::logic_error("recordsOnMesh: the model's geometry is not the mesh's");
+    SolverRecords records = geometry.records;
+    applyRateCorrections(records, meshed.geometry.wells);
+    return records;
 }
 
 }  // namespace welltest::app

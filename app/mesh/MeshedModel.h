@@ -40,4 +40,15 @@ MeshedModel meshModel(const Model& model);
 // Throws ModelError.
 Geometry checkedGeometry(const Model& model, double* estimatedNodes = nullptr);
 
+// Whether two geometries give Netgen the same input (geometry text and mesh
+// controls), so that a mesh of one serves the other.
+bool sameMeshInput(const Geometry& a, const Geometry& b);
+
+// The records of a model whose geometry has the same mesh input as
+// `meshed`'s, for a run on that mesh: what leaves the geometry alone
+// (permeability, storage, a positive skin's ring permeability, zone
+// multipliers, the initial pressure) needs no new mesh. The wellbore rate
+// corrections are that mesh's. Throws std::logic_error for another geometry.
+SolverRecords recordsOnMesh(const Geometry& geometry, const MeshedModel& meshed);
+
 }  // namespace welltest::app

@@ -510,8 +510,9 @@ Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::p
     ObjectReader r(root, "", m.units);
     // Unknown top-level fields first: a misspelt "units" would otherwise
     // show as numbers out of range in the other system.
+    // "match" holds the settings of `welltest match`, read by the match itself.
     for (const char* key : {"units", "description", "reservoir", "fluid", "schedule", "wells", "boundary", "zones",
-                            "barriers", "conductiveSegments", "mesh"})
+                            "barriers", "conductiveSegments", "mesh", "match"})
         r.has(key);
     r.finish();
     m.description = r.string("description", "");

@@ -45,8 +45,13 @@ struct LineCollector {
 }  // namespace
 
 SimulationResult simulate(const Model& model, const MeshedModel& meshed, const SimulationSettings& settings) {
+    return simulate(model, meshed.geometry.records, meshed.mesh, settings);
+}
+
+SimulationResult simulate(const Model& model, const SolverRecords& records, const meshing::NetgenMesh& mesh,
+                          const SimulationSettings& settings) {
     SimulationResult out;
-    out.records = meshed.geometry.records;
+    out.records = records;
     out.reservoir = reservoirParams(model);
     int ownStep = 0, ownTimeNodeCount = 0;
     int& progressStep = settings.progressStep ? *settings.progressStep : ownStep;
@@ -72,12 +77,12 @@ SimulationResult simulate(const Model& model, const MeshedModel& meshed, const S
         if (model.fluid.gas) {
             singlePhaseGasSolverNgmeshWithOptions(&options, &model.fluid.composition, model.fluid.temperatureC,
                                                   model.schedule.stepsPerDecade, 0, firstTime,
-                                                  &out.reservoir, meshed.mesh.get(), &r.wells, &r.zones,
+                                                  &out.reservoir, mesh.get(), &r.wells, &r.zones,
                                                   &r.barriers, &r.segments, &r.boundary, &out.slices,
                                                   &progressStep, &timeNodeCount);
         } else {
             singlePhaseSolverNgmeshWithOptions(&options, model.schedule.stepsPerDecade, 0, firstTime,
-                                               &out.reservoir, meshed.mesh.get(), &r.wells, &r.zones, &r.barriers,
+                                               &out.reservoir, mesh.get(), &r.wells, &r.zones, &r.barriers,
                                                &r.segments, &r.boundary, &out.slices, &progressStep,
                                                &timeNodeCount);
         }

@@ -53,6 +53,12 @@ ReservoirParams reservoirParams(const Model& model);
 // runs in several threads keep them apart.
 SimulationResult simulate(const Model& model, const MeshedModel& meshed, const SimulationSettings& settings);
 
+// The same with records of the run's own on a mesh that other runs may be
+// reading at the same time (the library only reads the mesh): a model of
+// the mesh's geometry with other properties (see recordsOnMesh).
+SimulationResult simulate(const Model& model, const SolverRecords& records, const meshing::NetgenMesh& mesh,
+                          const SimulationSettings& settings);
+
 // Whether a library line is about the run lock (a wait for another
 // simulation, a lock of another user's), shown while the run waits.
 bool isRunLockLine(const std::string& line);

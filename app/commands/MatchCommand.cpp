@@ -1,0 +1,84 @@
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+
+#include "commands/Commands.h"
+#include "commands/MatchInputs.h"
+#include "match/MatchReport.h"
+#include "model/ModelFile.h"
+#include "output/CheckedFile.h"
+#include "output/OutputFolder.h"
+#include "run/Interrupt.h"
+
+namespace welltest::app {
+
+namespace {
+
+void writeJson(const std::filesystem::path& file, const nlohmann::ordered_json& j) {
+    writeCheckedFile(file, j.dump(2) + "\n");
+}
+
+}  // namespace
+
+int matchCommand(const MatchOptions& options, const Console& console) {
+    MatchInputs inputs = readMatchInputs(options.inputs, options.parameters);
+    MatchSettings& settings = inputs.problem.settings;
+    if (options.maxRuns) settings.maxRuns = *options.maxRuns;
+    if (options.maxIterations) settings.maxIterations = *options.maxIterations;
+    if (options.jobs) settings.parallelRuns = *options.jobs;
+
+    // Everything that can be refused is refused before the first run and
+    // before an output folder exists.
+    const MatchSetup setup = prepareMatch(inputs.problem);
+    const std::string& model = options.inputs.modelFile;
+    OutputFolder folder(options.inputs.outputDir.empty() ? defaultOutputDir(model, "-match") : options.inputs.outputDir);
+    {
+        std::string terms;
+        if (setup.misfit.historyPoints()) terms += std::to_string(setup.misfit.historyPoints()) + " history points";
+        if (setup.misfit.logLogPoints())
+            terms += (terms.empty() ? "" : ", ") + std::to_string(setup.misfit.logLogPoints()) + " log-log values";
+        int remeshing = 0;
+        for (const ResolvedParameter& p : setup.parameters.parameters()) remeshing += p.remeshes;
+        console.note("match: " + std::to_string(setup.parameters.size()) + " free parameters (" +
+                     std::to_string(remeshing) + " move the geometry), " + terms + ", start " +
+                     valuesText(setup.parameters.startValues(), setup.parameters.parameters()));
+    }
+
+    MatchControl control;
+    control.cancel = interruptFlag();
+    if (!options.inThreads) control.workerProgram = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::set<std::string> noted;  // shown as they came: not again with the results
+    control.note = [&console, &noted](const std::string& n) {
+        console.note(n);
+        noted.insert(n);
+    };
+    control.progress = [&console, &setup](const MatchProgress& p) { console.note(progressLine(p, setup.parameters)); };
+    const MatchResult result = fitModel(inputs.problem, control);
+    throwIfInterrupted();
+
+    const std::string stem = std::filesystem::path(model).stem().string();
+    const std::string fitted = stem + "-fitted.json";
+    writeJson(folder.file(fitted), nlohmann::ordered_json::parse(result.fittedModel.dump()));
+    std::vector<std::string> files = {fitted, "match.json"};
+    const std::vector<std::string> overlay = writeOverlay(folder, result.overlay, stem + " (fitted)");
+    files.insert(files.end(), overlay.begin(), overlay.end());
+    nlohmann::ordered_json report = matchToJson(result, settings, model, inputs.dataFile);
+    report["files"] = files;
+    writeJson(folder.file("match.json"), report);
+    throwIfInterrupted();
+    folder.commit();
+
+    for (const std::string& w : result.warnings)
+        if (!noted.count(w)) console.warning(w);
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "RMS misfit %.4g MPa (start %.4g); %d iterations, %d forward runs (%d side by side%s, %d meshings) in "
+                  "%.1f s\n%s\nwrote %s",
+                  result.misfit.objectiveRms, result.startMisfit.objectiveRms, result.iterations, result.forwardRuns,
+                  result.parallelRuns, result.inProcesses ? " in processes" : "", result.meshings, result.wallSeconds, result.stopReason.c_str(),
+                  folder.target().c_str());
+    console.result(parameterTable(result) + line);
+    return result.stop == MatchStop::failed ? 1 : 0;
+}
+
+}  // namespace welltest::app

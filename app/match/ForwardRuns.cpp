@@ -1,0 +1,104 @@
+#include "match/ForwardRuns.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "match/ForwardWorkers.h"
+#include "model/ModelFile.h"
+#include "run/ImpossibleResults.h"
+#include "run/Simulation.h"
+
+namespace welltest::app {
+
+namespace {
+
+bool isSet(const int* flag) { return flag && std::atomic_ref<const int>(*flag).load(std::memory_order_relaxed) != 0; }
+
+}  // namespace
+
+int parallelRunsFor(int parallel) {
+    if (parallel > 0) return parallel;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+ForwardOutcome runForward(const nlohmann::json& document, int well, const std::string& blockSet, const int* cancel,
+                          MeshCache& meshes) {
+    ForwardOutcome out;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        const Model model = parseModel(document.dump());
+        const Geometry geometry = checkedGeometry(model);
+        const int before = meshes.meshings();
+        const std::shared_ptr<const MeshedModel> meshed = meshes.meshFor(model, geometry);
+        out.meshed = meshes.meshings() > before;
+        if (isSet(cancel)) throw std::runtime_error("cancelled");
+        SimulationSettings settings;
+        settings.blockSet = blockSet;
+        settings.cancel = cancel;
+        const SimulationResult result = simulate(model, recordsOnMesh(geometry, *meshed), meshed->mesh, settings);
+        if (result.report.cancelled || isSet(cancel)) throw std::runtime_error("cancelled");
+        checkSimulation(result, *meshed);
+        // A point of the parameters whose results cannot be right (a rate
+        // the reservoir cannot deliver at that k, say) is one the model
+        // refuses, like one outside its ranges: a trial there fails, a
+        // Jacobian's step goes the other way.
+        if (const std::vector<std::string> impossible = impossibleResults(model, result); !impossible.empty()) {
+            out.error = "the results cannot be right: " + impossible.front();
+            out.refused = true;
+            out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return out;
+        }
+        out.history = result.records.wells.at(static_cast<std::size_t>(well)).history;
+        out.reservoir = result.reservoir;
+        out.ok = true;
+    } catch (const ModelError& e) {
+        out.error = e.what();
+        out.refused = true;
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    }
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return out;
+}
+
+ForwardRunner::ForwardRunner(int parallel, const int* cancel, std::string workerProgram)
+    // A Jacobian's runs meet at most two geometries per changed parameter
+    // (the base and its step); a few more keep the last trial's.
+    : parallel_(parallelRunsFor(parallel)), cancel_(cancel), workerProgram_(std::move(workerProgram)), meshes_(8) {}
+
+ForwardRunner::~ForwardRunner() = default;
+
+bool ForwardRunner::cancelled() const { return isSet(cancel_); }
+
+std::vector<ForwardOutcome> ForwardRunner::run(const std::vector<nlohmann::json>& models, int well) {
+    std::vector<ForwardOutcome> outcomes(models.size());
+    if (models.empty()) return outcomes;
+    const std::string prefix = "match-" + std::to_string(static_cast<long>(getpid())) + "-";
+    if (inProcesses()) {
+        if (!workers_) workers_ = std::make_unique<WorkerPool>(workerProgram_, parallel_, prefix + "w");
+        outcomes = workers_->run(models, well, cancel_);
+    } else {
+        std::atomic<std::size_t> next{0};
+        const auto work = [&](int slot) {
+            for (std::size_t i; (i = next.fetch_add(1)) < models.size();)
+                outcomes[i] = runForward(models[i], well, prefix + std::to_string(slot), cancel_, meshes_);
+        };
+        const int threads = std::min<int>(parallel_, static_cast<int>(models.size()));
+        if (threads == 1) {
+            work(0);
+        } else {
+            std::vector<std::jthread> pool;
+            for (int s = 0; s < threads; ++s) pool.emplace_back(work, s);
+        }  // the threads join here
+    }
+    runs_ += static_cast<int>(models.size());
+    for (const ForwardOutcome& o : outcomes) meshings_ += o.meshed;  // the workers' meshes
+    return outcomes;
+}
+
+}  // namespace welltest::app

@@ -1,0 +1,121 @@
+// History matching: the free parameters of a model fitted to measured
+// pressures by Levenberg–Marquardt (Ceres Solver), bounded, in scaled
+// unknowns, with a Jacobian by forward differences whose runs go side by
+// side. A plain record in (the model document, the settings, the data), a
+// plain record out (the fitted model, the parameters with their 95 %
+// intervals, the correlations, the misfit, the counts), a callback per
+// iteration; no command line and no files, so that other front ends call
+// it as they are.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "match/MatchSettings.h"
+#include "match/MeasuredData.h"
+#include "match/Misfit.h"
+#include "match/Overlay.h"
+#include "match/ParameterSpace.h"
+#include "model/Model.h"
+
+namespace welltest::app {
+
+struct MatchProblem {
+    nlohmann::json model;  // the model file as written (its "match" block is not read here)
+    MatchSettings settings;
+    MeasuredData data;
+};
+
+// Everything checked and resolved before the first run.
+struct MatchSetup {
+    nlohmann::json model;         // the document the fit changes (measured rates in place)
+    Model start;                  // the model at the start values
+    int well = 0;
+    std::vector<FlowPeriod> periods;  // the flow periods the well's log-log data are taken against
+    ParameterSpace parameters;
+    Misfit misfit;
+    std::vector<std::string> notes;   // what was left out of the data, and why
+};
+
+// Checks the settings against the model and the data: free parameters
+// that are numbers of the model with bounds holding their starts, a valid
+// model at the start, a known well, data inside the flow periods, terms
+// with points. Throws ModelError with the field and the problem; runs
+// nothing. `allowNoParameters` for an overlay without a fit.
+MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters = false);
+
+struct MatchProgress {
+    int iteration = 0;
+    bool improved = true;        // the step was taken (false: refused, trust region shrunk)
+    double rms = 0.0;            // objective RMS misfit at the current point, MPa
+    std::vector<double> values;  // the current parameters, in their units
+    int forwardRuns = 0;
+    double seconds = 0.0;
+};
+
+struct MatchControl {
+    const int* cancel = nullptr;  // nonzero stops the match (a signal handler may set it)
+    // The welltest program, whose `match-worker` command runs the forward
+    // runs side by side in processes of their own (see ForwardRuns.h);
+    // empty: in threads of this process.
+    std::string workerProgram;
+    std::function<void(const MatchProgress&)> progress;
+    std::function<void(const std::string&)> note;  // notes of the setup, as they come
+};
+
+struct FittedParameter {
+    ResolvedParameter parameter;
+    double value = 0.0;
+    double lower95 = 0.0, upper95 = 0.0;  // ±∞ where the data do not bound it
+    double standardError = 0.0;           // of ln(value) on a log scale (a relative error), else of the value
+    // Parameters that move the geometry: the RMS change of the pressures
+    // (MPa) that a new mesh alone makes, and that of the Jacobian's step.
+    double meshNoise = 0.0;
+    double stepSignal = 0.0;
+    bool determined = true;               // false: the interval is too wide to mean much
+    bool atBound = false;
+    std::string warning;                  // why it is not determined, or other doubts
+};
+
+enum class MatchStop { converged, iterationLimit, runLimit, failed };
+
+struct MatchResult {
+    nlohmann::json fittedModel;  // the model file with the fitted values, ready for `welltest run`
+    std::vector<FittedParameter> parameters;
+    std::vector<std::vector<double>> correlation;
+    MisfitSummary startMisfit, misfit;
+    int residuals = 0;
+    double residualStdDev = 0.0;  // √s², MPa (the residuals' unit)
+    int iterations = 0;
+    int forwardRuns = 0;
+    int meshings = 0;
+    int parallelRuns = 1;
+    bool inProcesses = false;     // the runs went in worker processes, not threads
+    double wallSeconds = 0.0;
+    MatchStop stop = MatchStop::converged;
+    std::string stopReason;
+    std::vector<std::string> warnings;  // notes of the setup, undetermined parameters …
+    OverlaySeries overlay;              // the data and the fitted model
+};
+
+// Fits. Throws ModelError for bad settings (before any run), and
+// std::runtime_error when the start model cannot be run, or the match was
+// cancelled.
+MatchResult fitModel(const MatchProblem& problem, const MatchControl& control = {});
+
+// The model's pressures at the data, without a fit: the overlay and the
+// misfit of a model as it is.
+struct OverlayResult {
+    OverlaySeries overlay;
+    MisfitSummary misfit;
+    std::vector<std::string> notes;
+    double wallSeconds = 0.0;
+};
+OverlayResult overlayModel(const MatchProblem& problem, const MatchControl& control = {});
+
+const char* stopName(MatchStop stop);
+
+}  // namespace welltest::app

@@ -1,0 +1,129 @@
+#include "match/MatchReport.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace welltest::app {
+
+namespace {
+
+nlohmann::ordered_json finite(double v) { return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json(); }
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5g", v);
+    return text;
+}
+
+std::string withUnit(double v, const std::string& unit) { return number(v) + (unit.empty() ? "" : " " + unit); }
+
+nlohmann::ordered_json misfitJson(const MisfitSummary& m) {
+    nlohmann::ordered_json j;
+    j["rmsMPa"] = finite(m.objectiveRms);
+    j["historyRmsMPa"] = finite(m.historyRms);
+    j["logLogChangeRms"] = finite(m.changeRms);
+    j["logLogDerivativeRms"] = finite(m.derivativeRms);
+    return j;
+}
+
+}  // namespace
+
+std::string valuesText(const std::vector<double>& values, const std::vector<ResolvedParameter>& parameters) {
+    std::string out;
+    for (std::size_t i = 0; i < values.size() && i < parameters.size(); ++i)
+        out += (i ? ", " : "") + parameters[i].label + " " + withUnit(values[i], parameters[i].unit);
+    return out;
+}
+
+std::string progressLine(const MatchProgress& p, const ParameterSpace& parameters) {
+    char head[96];
+    std::snprintf(head, sizeof head, "iteration %d%s: RMS %.4g MPa | ", p.iteration,
+                  p.improved ? "" : " (step refused)", p.rms);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " | %d runs, %.0f s", p.forwardRuns, p.seconds);
+    return head + valuesText(p.values, parameters.parameters()) + tail;
+}
+
+std::string parameterTable(const MatchResult& r) {
+    std::size_t width = 0;
+    for (const FittedParameter& f : r.parameters) width = std::max(width, f.parameter.label.size());
+    std::string out;
+    for (const FittedParameter& f : r.parameters) {
+        std::string line = f.parameter.label + std::string(width - f.parameter.label.size(), ' ') + " = " +
+                           withUnit(f.value, f.parameter.unit);
+        line += std::string(line.size() < 28 ? 28 - line.size() : 1, ' ');
+        line += "95 % [" + (std::isfinite(f.lower95) ? number(f.lower95) : std::string("-inf")) + ", " +
+                (std::isfinite(f.upper95) ? number(f.upper95) : std::string("inf")) + "]";
+        if (!f.determined) line += "  not determined";
+        out += line + "\n";
+    }
+    return out;
+}
+
+nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& settings, const std::string& modelFile,
+                                   const std::string& dataFile) {
+    using oj = nlohmann::ordered_json;
+    oj j;
+    j["program"] = "welltest match";
+    j["model"] = modelFile;
+    j["data"] = dataFile;
+    j["well"] = r.overlay.well;
+    j["stop"] = stopName(r.stop);
+    j["stopReason"] = r.stopReason;
+    oj parameters = oj::array();
+    for (const FittedParameter& f : r.parameters) {
+        oj p;
+        p["path"] = f.parameter.path;
+        p["label"] = f.parameter.label;
+        p["unit"] = f.parameter.unit;
+        p["scale"] = scaleName(f.parameter.scale);
+        p["min"] = f.parameter.lower;
+        p["max"] = f.parameter.upper;
+        p["start"] = f.parameter.start;
+        p["value"] = f.value;
+        p["ci95"] = oj::array({finite(f.lower95), finite(f.upper95)});
+        // On a log scale the standard error of ln x: a relative error.
+        p["standardError"] = finite(f.standardError);
+        p["standardErrorOf"] = f.parameter.scale == ParameterScale::log ? "ln(value)" : "value";
+        p["determined"] = f.determined;
+        p["atBound"] = f.atBound;
+        p["remeshes"] = f.parameter.remeshes;
+        p["finiteDifferenceStep"] = f.parameter.step;
+        if (!f.warning.empty()) p["warning"] = f.warning;
+        parameters.push_back(p);
+    }
+    j["parameters"] = parameters;
+    oj labels = oj::array(), matrix = oj::array();
+    for (std::size_t i = 0; i < r.parameters.size(); ++i) {
+        labels.push_back(r.parameters[i].parameter.label);
+        oj row = oj::array();
+        for (std::size_t k = 0; k < r.parameters.size(); ++k)
+            row.push_back(i < r.correlation.size() && k < r.correlation[i].size() ? finite(r.correlation[i][k]) : oj());
+        matrix.push_back(row);
+    }
+    j["correlation"] = {{"labels", labels}, {"matrix", matrix}};
+    oj misfit = misfitJson(r.misfit);
+    misfit["start"] = misfitJson(r.startMisfit);
+    misfit["residuals"] = r.residuals;
+    misfit["residualStdDevMPa"] = finite(r.residualStdDev);
+    j["misfit"] = misfit;
+    oj terms;
+    if (settings.history.use)
+        terms["history"] = {{"weight", settings.history.weight}, {"from", settings.history.from},
+                            {"to", finite(settings.history.to)}};
+    if (!settings.logLog.periods.empty())
+        terms["logLog"] = {{"periods", settings.logLog.periods}, {"weight", settings.logLog.weight},
+                           {"derivativeWeight", settings.logLog.derivativeWeight}, {"from", settings.logLog.from},
+                           {"to", finite(settings.logLog.to)}};
+    j["terms"] = terms;
+    j["iterations"] = r.iterations;
+    j["forwardRuns"] = r.forwardRuns;
+    j["meshings"] = r.meshings;
+    j["parallelRuns"] = r.parallelRuns;
+    j["runsIn"] = r.inProcesses ? "processes" : "threads";
+    j["wallTimeSeconds"] = r.wallSeconds;
+    j["warnings"] = r.warnings;
+    return j;
+}
+
+}  // namespace welltest::app

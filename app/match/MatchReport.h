@@ -1,0 +1,28 @@
+// The results of a match as written: match.json, and the lines the
+// program prints.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "match/HistoryMatch.h"
+
+namespace welltest::app {
+
+// match.json: the parameters with their 95 % intervals (null for an
+// unbounded end), the correlation matrix, the misfit, the counts and the
+// stop reason. `files` are added as written.
+nlohmann::ordered_json matchToJson(const MatchResult& result, const MatchSettings& settings,
+                                   const std::string& modelFile, const std::string& dataFile);
+
+// "k = 20.01 mD   95 % [19.9, 20.1]", one line per parameter.
+std::string parameterTable(const MatchResult& result);
+
+// "iteration 3: RMS 0.000512 MPa | k 19.98 mD, S 4.01, C 0.05 m³/MPa | 14 runs, 22 s"
+std::string progressLine(const MatchProgress& progress, const ParameterSpace& parameters);
+
+// "k 19.98 mD, S 4.01" for values of the parameters.
+std::string valuesText(const std::vector<double>& values, const std::vector<ResolvedParameter>& parameters);
+
+}  // namespace welltest::app

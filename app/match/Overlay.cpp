@@ -1,0 +1,129 @@
+#include "match/Overlay.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+#include "match/Misfit.h"
+#include "output/CheckedFile.h"
+#include "output/LogLogData.h"
+#include "output/NumberText.h"
+#include "plot/OverlayPlots.h"
+
+namespace welltest::app {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void splitLogLog(const std::vector<DataPoint>& records, std::vector<double>& elapsed, std::vector<double>& change,
+                 std::vector<double>& derivative) {
+    const LogLogCurve c = logLogCurve(records, "");
+    elapsed = c.elapsed;
+    change = c.change;
+    derivative = c.derivative;
+}
+
+std::string cell(double v) { return std::isnan(v) ? std::string() : shortest(v); }
+
+}  // namespace
+
+OverlaySeries overlaySeries(const MeasuredData& data, const std::vector<DataPoint>& modelHistory,
+                            const std::vector<FlowPeriod>& schedule, const std::vector<int>& periods,
+                            double firstTime, double window, const std::string& well) {
+    OverlaySeries o;
+    o.well = well;
+    o.source = data.source;
+    o.periods = schedule;
+    o.dataTime = data.time;
+    o.dataPressure = data.pressure;
+    for (const DataPoint& p : modelHistory) {
+        o.modelTime.push_back(p.x);
+        o.modelPressure.push_back(p.y);
+    }
+    const double end = modelHistory.empty() ? 0.0 : modelHistory.back().x;
+    std::vector<DataPoint> dataHistory;
+    for (std::size_t i = 0; i < data.time.size(); ++i) {
+        if (data.time[i] > end * (1.0 + 1e-12)) break;
+        o.residualTime.push_back(data.time[i]);
+        o.residual.push_back(modelPressureAt(modelHistory, schedule, data.time[i]) - data.pressure[i]);
+        DataPoint p;
+        p.x = data.time[i];
+        p.y = data.pressure[i];
+        dataHistory.push_back(p);
+    }
+    std::vector<int> shown = periods;
+    MeasuredData covered = data;  // the data the model reaches
+    covered.time.resize(dataHistory.size());
+    covered.pressure.resize(dataHistory.size());
+    if (covered.line.size() > dataHistory.size()) covered.line.resize(dataHistory.size());
+    if (shown.empty())
+        for (int p = 1; p <= static_cast<int>(schedule.size()); ++p) shown.push_back(p);
+    double start = 0.0;
+    std::vector<double> starts;
+    for (const FlowPeriod& p : schedule) {
+        starts.push_back(start);
+        start += p.duration;
+    }
+    for (int p : shown) {
+        if (p < 1 || p > static_cast<int>(schedule.size())) continue;
+        if (dataHistory.empty() || dataHistory.front().x > starts[p - 1]) continue;
+        const auto d = dataLogLog(covered, schedule, p, window);
+        const std::vector<DataPoint> m = modelLogLog(modelHistory, schedule, p, firstTime);
+        if (!d || d->size() < 3 || m.size() < 2) continue;
+        o.logLog.push_back({p, periodLabel(schedule, p), *d, m});
+    }
+    return o;
+}
+
+std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlaySeries& o, const std::string& title) {
+    std::vector<std::string> files;
+    {
+        CheckedFile f(folder.file("overlay-history.csv"));
+        f.write("time_h,data_MPa,model_MPa,residual_MPa\n");
+        for (std::size_t i = 0; i < o.dataTime.size(); ++i) {
+            const double r = i < o.residual.size() ? o.residual[i] : kNaN;
+            const std::string line = shortest(o.dataTime[i]) + "," + shortest(o.dataPressure[i]) + "," +
+                                     cell(std::isnan(r) ? kNaN : o.dataPressure[i] + r) + "," + cell(r) + "\n";
+            f.write(line);
+        }
+        f.close();
+        files.push_back("overlay-history.csv");
+    }
+    std::vector<LogLogPair> pairs;
+    for (const LogLogOverlay& l : o.logLog) {
+        LogLogPair pair;
+        pair.label = l.label;
+        splitLogLog(l.data, pair.dataElapsed, pair.dataChange, pair.dataDerivative);
+        splitLogLog(l.model, pair.modelElapsed, pair.modelChange, pair.modelDerivative);
+        const std::string name = "overlay-loglog-p" + std::to_string(l.period) + ".csv";
+        CheckedFile f(folder.file(name));
+        f.write("elapsed_h,data_change_MPa,data_derivative_MPa,model_change_MPa,model_derivative_MPa\n");
+        for (std::size_t k = 0; k < pair.dataElapsed.size(); ++k) {
+            const double dt = pair.dataElapsed[k];
+            // The model's columns only where it has records.
+            const bool covered = !l.model.empty() && dt >= l.model.front().x * (1.0 - 1e-9) &&
+                                 dt <= l.model.back().x * (1.0 + 1e-9);
+            const std::string line = shortest(dt) + "," + shortest(pair.dataChange[k]) + "," +
+                                     cell(pair.dataDerivative[k]) + "," +
+                                     cell(covered ? logLogValueAt(l.model, dt, false) : kNaN) + "," +
+                                     cell(covered ? logLogValueAt(l.model, dt, true) : kNaN) + "\n";
+            f.write(line);
+        }
+        f.close();
+        files.push_back(name);
+        pairs.push_back(std::move(pair));
+    }
+    if (!pairs.empty()) {
+        plotLogLogOverlay(folder.file("overlay-loglog"), "Log-log: " + title, pairs);
+        files.insert(files.end(), {"overlay-loglog.png", "overlay-loglog.svg"});
+    }
+    HistoryPair history{o.well, o.dataTime, o.dataPressure, o.modelTime, o.modelPressure, o.periods};
+    plotHistoryOverlay(folder.file("overlay-history"), "History: " + title, history);
+    plotResiduals(folder.file("residuals"), "Residuals: " + title, o.residualTime, o.residual);
+    files.insert(files.end(), {"overlay-history.png", "overlay-history.svg", "residuals.png", "residuals.svg"});
+    return files;
+}
+
+}  // namespace welltest::app

@@ -1,0 +1,49 @@
+// Measured data and a model side by side, as plotted and written: the
+// pressure histories, the residuals, and the log-log Δp and derivative of
+// both for the flow periods shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <welltest/records.h>
+
+#include "match/MeasuredData.h"
+#include "model/Model.h"
+#include "output/OutputFolder.h"
+
+namespace welltest::app {
+
+struct LogLogOverlay {
+    int period = 0;  // from 1
+    std::string label;
+    std::vector<DataPoint> data;   // log-log records (Δt, Δp, derivative z)
+    std::vector<DataPoint> model;
+};
+
+struct OverlaySeries {
+    std::string well;
+    std::string source;
+    std::vector<FlowPeriod> periods;
+    std::vector<double> dataTime, dataPressure;    // every data point
+    std::vector<double> modelTime, modelPressure;  // the model's time nodes
+    std::vector<double> residualTime, residual;    // model − data (MPa), where the model reaches
+    std::vector<LogLogOverlay> logLog;
+};
+
+// `periods` to show in log-log (from 1); empty: every period with data at
+// its start and three points in it. The model's log-log records are those
+// `welltest run` reports, from `firstTime` (h of elapsed time) on; the
+// data's are those of dataLogLog, with the Bourdet derivative of window
+// `window`.
+OverlaySeries overlaySeries(const MeasuredData& data, const std::vector<DataPoint>& modelHistory,
+                            const std::vector<FlowPeriod>& schedule, const std::vector<int>& periods,
+                            double firstTime, double window, const std::string& well);
+
+// overlay-history.csv (time, data, model, residual), overlay-loglog-pN.csv
+// and the plots overlay-loglog, overlay-history and residuals (PNG, SVG).
+// Returns the names of the files written.
+std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlaySeries& overlay,
+                                      const std::string& title);
+
+}  // namespace welltest::app

@@ -1,0 +1,39 @@
+// Plots of measured data against a model: the log-log diagnostic with the
+// data as symbols and the model as lines, the pressure history of both, and
+// the residuals.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/Model.h"
+
+namespace welltest::app {
+
+struct LogLogPair {
+    std::string label;  // "period 2: shut-in"
+    std::vector<double> dataElapsed, dataChange, dataDerivative;     // NaN where none
+    std::vector<double> modelElapsed, modelChange, modelDerivative;
+};
+
+// Writes stem.png and stem.svg.
+void plotLogLogOverlay(const std::filesystem::path& stem, const std::string& title,
+                       const std::vector<LogLogPair>& pairs);
+
+struct HistoryPair {
+    std::string well;
+    std::vector<double> dataTime, dataPressure;
+    std::vector<double> modelTime, modelPressure;
+    std::vector<FlowPeriod> periods;
+};
+
+// Pressure of data and model, the rate history under it.
+void plotHistoryOverlay(const std::filesystem::path& stem, const std::string& title, const HistoryPair& history);
+
+// Model − data against time (h), with the band of twice the RMS; drawn in
+// kPa when every residual is below 0.1 MPa.
+void plotResiduals(const std::filesystem::path& stem, const std::string& title, const std::vector<double>& time,
+                   const std::vector<double>& residualMPa);
+
+}  // namespace welltest::app

@@ -1,0 +1,197 @@
+// History matches on data the project makes itself: a model run by the
+// program, its well pressure sampled at the time nodes with Gaussian noise
+// of 0.0005 MPa (seeded), fitted again from a start far off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "match/ForwardRuns.h"
+#include "match/HistoryMatch.h"
+#include "model/ModelFile.h"
+#include "model/TimeNodes.h"
+
+using namespace welltest::app;
+using nlohmann::json;
+
+namespace {
+
+constexpr double kNoise = 0.0005;  // MPa
+
+// A vertical well with storage and skin, 24 h of drawdown and 24 h of
+// build-up, optionally near a sealing fault parallel to the x axis.
+json wellModel(double k, double skin, double storage, std::optional<double> fault = std::nullopt,
+               double radius = 600.0) {
+    json m = json::parse(R"({
+      "reservoir": { "initialPressure": 30, "thickness": 10, "viscosity": 1, "volumeFactor": 1.2,
+                     "porosity": 0.15, "totalCompressibility": 0.001 },
+      "schedule": { "stepsPerDecade": 10, "firstTime": 0.002 },
+      "wells": [ { "name": "W1", "location": [0, 0], "radius": 0.1,
+                   "flowPeriods": [ { "duration": 24, "rate": 50 }, { "duration": 24, "rate": 0 } ] } ],
+      "boundary": { "shape": "circle", "condition": "noFlow" } })");
+    m["reservoir"]["permeability"] = k;
+    m["wells"][0]["skin"] = skin;
+    m["wells"][0]["storage"] = storage;
+    m["boundary"]["radius"] = radius;
+    if (fault) m["barriers"] = {{{"name", "F1"}, {"start", {-400, *fault}}, {"end", {400, *fault}}, {"width", 10}}};
+    return m;
+}
+
+// The model's pressures at the times it reports (time 0, then from its first
+// time on after each change of rate), with noise.
+MeasuredData simulatedData(const json& model, unsigned seed) {
+    ForwardRunner runner(1, nullptr);
+    const ForwardOutcome truth = runner.run({model}, 0).at(0);
+    EXPECT_TRUE(truth.ok) << truth.error;
+    const double first = reportedFirstTime(parseModel(model.dump()));
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, kNoise);
+    MeasuredData data;
+    data.source = "simulated";
+    for (const welltest::DataPoint& p : truth.history) {
+        const double elapsed = p.x > 24.0 ? p.x - 24.0 : p.x;
+        if (p.x > 0.0 && elapsed < first * (1.0 - 1e-9)) continue;
+        data.time.push_back(p.x);
+        data.pressure.push_back(p.y + noise(random));
+    }
+    return data;
+}
+
+FreeParameter parameter(const std::string& path, double lower, double upper,
+                        std::optional<ParameterScale> scale = std::nullopt) {
+    FreeParameter p;
+    p.path = path;
+    p.lower = lower;
+    p.upper = upper;
+    p.scale = scale;
+    return p;
+}
+
+// The forward runs side by side in worker processes of the program, as
+// `welltest match` runs them: threads of one process are no faster than
+// one run after the other.
+MatchControl inWorkers() {
+    MatchControl control;
+    control.workerProgram = WELLTEST_PROGRAM;
+    return control;
+}
+
+const FittedParameter& fitted(const MatchResult& r, const std::string& path) {
+    for (const FittedParameter& f : r.parameters)
+        if (f.parameter.path == path) return f;
+    throw std::runtime_error("no parameter " + path);
+}
+
+void expectWithin(const FittedParameter& f, double truth, double tolerance, bool relative) {
+    const double error = relative ? std::fabs(f.value / truth - 1.0) : std::fabs(f.value - truth);
+    EXPECT_LT(error, tolerance) << f.parameter.label << " = " << f.value << ", truth " << truth;
+    EXPECT_TRUE(f.lower95 <= truth && truth <= f.upper95)
+        << f.parameter.label << ": truth " << truth << " outside [" << f.lower95 << ", " << f.upper95 << "]";
+    EXPECT_TRUE(f.determined) << f.warning;
+}
+
+}  // namespace
+
+TEST(Match, SlowThreeParametersFromAFarStartRecoverTheTruthWithinTheirIntervals) {
+    const MeasuredData data = simulatedData(wellModel(20.0, 4.0, 0.05), 7);
+    MatchProblem problem{wellModel(10.0, 12.0, 0.1), {}, data};
+    problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000),
+                                   parameter("/wells/0/skin", -3, 50), parameter("/wells/0/storage", 0.001, 1)};
+    problem.settings.parallelRuns = 4;
+    problem.settings.startFromData = false;  // from the far start, not the data's straight lines
+    int lines = 0;
+    MatchControl control = inWorkers();
+    control.progress = [&lines](const MatchProgress&) { ++lines; };
+    const MatchResult r = fitModel(problem, control);
+
+    EXPECT_EQ(r.stop, MatchStop::converged) << r.stopReason;
+    expectWithin(fitted(r, "/reservoir/permeability"), 20.0, 0.01, true);
+    expectWithin(fitted(r, "/wells/0/skin"), 4.0, 0.05, false);
+    expectWithin(fitted(r, "/wells/0/storage"), 0.05, 0.01, true);
+    // The misfit is the noise, and the scatter of the residuals says so.
+    EXPECT_NEAR(r.misfit.historyRms / kNoise, 1.0, 0.2);
+    EXPECT_NEAR(r.residualStdDev / kNoise, 1.0, 0.2);
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    // k, C and a positive skin leave the geometry alone: one mesh for every
+    // run of a worker, whatever the values.
+    EXPECT_LE(r.meshings, problem.settings.parallelRuns);
+    EXPECT_TRUE(r.inProcesses);
+    EXPECT_EQ(lines, r.iterations + 1) << "a line per iteration, and one for the start";
+    EXPECT_NEAR(r.fittedModel["reservoir"]["permeability"].get<double>(), fitted(r, "/reservoir/permeability").value,
+                0.0);
+    EXPECT_NO_THROW(parseModel(r.fittedModel.dump()));
+    EXPECT_GT(std::fabs(r.correlation[0][1]), 0.5) << "k and S go together through the radial-flow level";
+}
+
+TEST(Match, SlowFourParametersFindAFaultsDistance) {
+    const MeasuredData data = simulatedData(wellModel(20.0, 4.0, 0.05, 60.0), 11);
+    MatchProblem problem{wellModel(10.0, 12.0, 0.1, 90.0), {}, data};
+    problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000), parameter("/wells/0/skin", -3, 50),
+                                   parameter("/wells/0/storage", 0.001, 1), parameter("/barriers/0/distance", 20, 400)};
+    problem.settings.startFromData = false;
+    const MatchResult r = fitModel(problem, inWorkers());
+
+    EXPECT_EQ(r.stop, MatchStop::converged) << r.stopReason;
+    const FittedParameter& distance = fitted(r, "/barriers/0/distance");
+    expectWithin(distance, 60.0, 0.02, true);
+    EXPECT_TRUE(distance.parameter.remeshes);
+    EXPECT_GT(distance.stepSignal, 3.0 * distance.meshNoise);
+    EXPECT_LT(std::fabs(fitted(r, "/reservoir/permeability").value / 20.0 - 1.0), 0.01);
+    EXPECT_GT(r.meshings, 2) << "a new mesh for every distance tried";
+}
+
+TEST(Match, SlowAFaultBeyondTheRadiusOfInvestigationIsNotDetermined) {
+    // At 48 h the pressure has reached about 300 m; the fault is at 800 m.
+    const MeasuredData data = simulatedData(wellModel(20.0, 4.0, 0.05, 800.0, 1500.0), 13);
+    MatchProblem problem{wellModel(10.0, 4.0, 0.05, 600.0, 1500.0), {}, data};
+    problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000),
+                                   parameter("/barriers/0/distance", 20, 1200)};
+    problem.settings.startFromData = false;
+    const MatchResult r = fitModel(problem, inWorkers());
+
+    EXPECT_LT(std::fabs(fitted(r, "/reservoir/permeability").value / 20.0 - 1.0), 0.01);
+    EXPECT_TRUE(fitted(r, "/reservoir/permeability").determined);
+    const FittedParameter& distance = fitted(r, "/barriers/0/distance");
+    EXPECT_FALSE(distance.determined);
+    EXPECT_TRUE(!std::isfinite(distance.upper95) || distance.upper95 / distance.lower95 > 2.0)
+        << "[" << distance.lower95 << ", " << distance.upper95 << "] is a false precision";
+    EXPECT_NE(distance.warning.find("radius of investigation"), std::string::npos) << distance.warning;
+    bool warned = false;
+    for (const std::string& w : r.warnings) warned |= w.find(distance.parameter.label) != std::string::npos;
+    EXPECT_TRUE(warned);
+}
+
+TEST(Match, RunsSideBySideInThreadsOrWorkerProcessesEqualRunsOfTheirOwn) {
+    std::vector<json> models;
+    for (double k : {10.0, 20.0, 40.0}) {
+        models.push_back(wellModel(k, 2.0, 0.02));
+        models.back()["schedule"]["stepsPerDecade"] = 5;
+    }
+    // Threads of this process on one shared mesh, and two worker processes
+    // with meshes of their own (one takes two of the runs).
+    ForwardRunner threads(3, nullptr);
+    ForwardRunner processes(2, nullptr, WELLTEST_PROGRAM);
+    ASSERT_TRUE(processes.inProcesses());
+    const std::vector<ForwardOutcome> shared = threads.run(models, 0), apart = processes.run(models, 0);
+    EXPECT_EQ(threads.meshings(), 1);
+    EXPECT_EQ(processes.meshings(), 2) << "one mesh per worker, kept for its next run";
+    for (std::size_t i : {0, 2}) {
+        ForwardRunner alone(1, nullptr);
+        const ForwardOutcome own = alone.run({models[i]}, 0).at(0);
+        ASSERT_TRUE(shared[i].ok && apart[i].ok && own.ok) << shared[i].error << apart[i].error << own.error;
+        ASSERT_EQ(shared[i].history.size(), own.history.size());
+        ASSERT_EQ(apart[i].history.size(), own.history.size());
+        for (std::size_t j = 0; j < own.history.size(); ++j) {
+            ASSERT_EQ(shared[i].history[j].y, own.history[j].y) << "model " << i << ", time node " << j;
+            ASSERT_EQ(apart[i].history[j].y, own.history[j].y) << "model " << i << ", time node " << j;
+        }
+    }
+    // A model the program refuses comes back refused, from a worker too.
+    json outside = models[0];
+    outside["wells"][0]["location"] = {5000, 0};
+    const ForwardOutcome refused = processes.run({outside}, 0).at(0);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.refused) << refused.error;
+}

@@ -1,0 +1,190 @@
+// welltest match and welltest overlay as a user calls them: the results
+// they write, refusals before any run, and Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "match/ForwardRuns.h"
+#include "model/ModelFile.h"
+#include "model/TimeNodes.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+extern char** environ;
+
+namespace {
+
+json model(double k) {
+    json m = json::parse(R"({
+      "reservoir": { "initialPressure": 30, "thickness": 10, "viscosity": 1, "volumeFactor": 1.2,
+                     "porosity": 0.15, "totalCompressibility": 0.001 },
+      "schedule": { "stepsPerDecade": 8, "firstTime": 0.01 },
+      "wells": [ { "name": "W1", "location": [0, 0], "skin": 2, "storage": 0.02,
+                   "flowPeriods": [ { "duration": 12, "rate": 50 }, { "duration": 12, "rate": 0 } ] } ],
+      "boundary": { "shape": "circle", "radius": 500 } })");
+    m["reservoir"]["permeability"] = k;
+    return m;
+}
+
+class MatchProgram : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("welltest-match-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        // The data: the model with k = 30 mD, with noise, as a gauge CSV
+        // with a header.
+        welltest::app::ForwardRunner runner(1, nullptr);
+        const auto truth = runner.run({model(30.0)}, 0).at(0);
+        ASSERT_TRUE(truth.ok) << truth.error;
+        std::mt19937 random(3);
+        std::normal_distribution<double> noise(0.0, 0.0005);
+        std::ofstream csv(dir_ / "gauge.csv");
+        csv << "time_h,pressure_MPa\n";
+        csv.precision(10);
+        const double first = welltest::app::reportedFirstTime(welltest::app::parseModel(model(30.0).dump()));
+        for (const auto& p : truth.history) {
+            const double elapsed = p.x > 12.0 ? p.x - 12.0 : p.x;
+            if (p.x == 0.0 || elapsed >= first * (1.0 - 1e-9)) csv << p.x << "," << p.y + noise(random) << "\n";
+        }
+        std::ofstream(dir_ / "truth.json") << model(30.0).dump(2);
+        std::ofstream late(dir_ / "late.csv");  // a gauge whose clock starts 100 h too late
+        late.precision(10);
+        for (const auto& p : truth.history) late << p.x + 100.0 << "," << p.y << "\n";
+        json start = model(15.0);
+        start["match"] = json::parse(R"({ "data": "gauge.csv",
+            "parameters": [ { "path": "/reservoir/permeability", "min": 1, "max": 1000 } ] })");
+        std::ofstream(dir_ / "start.json") << start.dump(2);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    static int welltest(const std::string& arguments) {
+        const std::string command = std::string(WELLTEST_PROGRAM) + " " + arguments + " > " +
+                                    (dir_ / "stdout.txt").string() + " 2> " + (dir_ / "stderr.txt").string();
+        return std::system(command.c_str());
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static fs::path dir_;
+};
+
+fs::path MatchProgram::dir_;
+
+TEST_F(MatchProgram, MatchWritesTheFittedModelItsReportAndTheOverlays) {
+    const fs::path out = dir_ / "fit";
+    ASSERT_EQ(welltest("match " + (dir_ / "start.json").string() + " -o " + out.string() + " -j 2"), 0)
+        << read(dir_ / "stderr.txt");
+    const std::string err = read(dir_ / "stderr.txt");
+    EXPECT_NE(err.find("iteration 0: RMS"), std::string::npos) << "a line per iteration";
+    EXPECT_NE(err.find("from the semilog line of period 2"), std::string::npos) << "k starts from the data: " << err;
+    EXPECT_NE(read(dir_ / "stdout.txt").find("95 % ["), std::string::npos);
+
+    const json report = json::parse(read(out / "match.json"));
+    const json& k = report["parameters"][0];
+    EXPECT_EQ(k["label"], "k");
+    EXPECT_NEAR(k["value"].get<double>(), 30.0, 0.3);
+    EXPECT_LT(k["ci95"][0].get<double>(), k["value"].get<double>());
+    EXPECT_GT(k["ci95"][1].get<double>(), k["value"].get<double>());
+    EXPECT_EQ(report["stop"], "converged");
+    EXPECT_NEAR(report["misfit"]["historyRmsMPa"].get<double>(), 0.0005, 0.0002);
+    EXPECT_GT(report["forwardRuns"].get<int>(), 2);
+    EXPECT_GE(report["wallTimeSeconds"].get<double>(), 0.0);
+    EXPECT_EQ(report["correlation"]["matrix"][0][0], 1.0);
+    for (const char* f : {"start-fitted.json", "overlay-history.csv", "overlay-history.png", "overlay-history.svg",
+                          "overlay-loglog.png", "overlay-loglog.svg", "residuals.png", "residuals.svg",
+                          "overlay-loglog-p1.csv", "overlay-loglog-p2.csv"})
+        EXPECT_TRUE(fs::exists(out / f)) << f;
+
+    // The fitted model is a model file like any other, its k the fit's.
+    const welltest::app::Model fittedModel = welltest::app::readModelFile((out / "start-fitted.json").string());
+    EXPECT_EQ(fittedModel.reservoir.permeability, k["value"].get<double>());
+}
+
+TEST_F(MatchProgram, OverlayOfTheTrueModelMissesByTheNoise) {
+    const fs::path out = dir_ / "overlay";
+    ASSERT_EQ(welltest("overlay " + (dir_ / "truth.json").string() + " --data " + (dir_ / "gauge.csv").string() +
+                       " --loglog 2 --history -o " + out.string()),
+              0)
+        << read(dir_ / "stderr.txt");
+    const json report = json::parse(read(out / "overlay.json"));
+    EXPECT_NEAR(report["misfit"]["historyRmsMPa"].get<double>(), 0.0005, 0.0002);
+    EXPECT_TRUE(report["misfit"]["logLogChangeRms"].is_number());
+    for (const char* f : {"overlay-loglog.png", "overlay-history.svg", "residuals.png", "overlay-loglog-p2.csv"})
+        EXPECT_TRUE(fs::exists(out / f)) << f;
+    EXPECT_FALSE(fs::exists(out / "overlay-loglog-p1.csv")) << "only the periods asked for";
+}
+
+TEST_F(MatchProgram, BadSettingsAreRefusedBeforeAnyRunAndLeaveNoFolder) {
+    struct Bad {
+        std::string arguments;
+        const char* says;
+    };
+    const std::string start = (dir_ / "start.json").string();
+    const Bad cases[] = {
+        {"--parameter /reservoir/permeability:40:100 --start-from-model", "exclude the start 15"},
+        {"--parameter /wells/0/name", "/wells/0/name: is not a number"},
+        {"--parameter /reservoir/permeability --data " + (dir_ / "late.csv").string(), "outside the flow periods"},
+        {"--parameter /reservoir/permeability --loglog 5", "the well has 2 flow periods"},
+    };
+    for (const Bad& b : cases) {
+        const fs::path out = dir_ / "refused";
+        EXPECT_EQ(welltest("match " + start + " " + b.arguments + " -o " + out.string()), 256) << b.arguments;
+        const std::string err = read(dir_ / "stderr.txt");
+        EXPECT_NE(err.find(b.says), std::string::npos) << err;
+        EXPECT_EQ(err.find("iteration"), std::string::npos) << "nothing was run: " << err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(MatchProgram, InterruptStopsAMatchCleanly) {
+    const fs::path out = dir_ / "interrupted";
+    const fs::path err = dir_ / "interrupt-stderr.txt";
+    std::vector<std::string> args = {WELLTEST_PROGRAM, "match", (dir_ / "start.json").string(), "--start-from-model",
+                                     "-o", out.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Once the fit has begun.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (read(err).find("iteration 0") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << read(err);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << read(err);
+    EXPECT_NE(read(err).find("interrupted by SIGINT"), std::string::npos) << read(err);
+    EXPECT_FALSE(fs::exists(out));
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find(".interrupted."), std::string::npos) << entry.path();
+    for (const auto& entry : fs::directory_iterator("/dev/shm"))
+        EXPECT_EQ(entry.path().filename().string().find("match-" + std::to_string(pid)), std::string::npos)
+            << "a block left: " << entry.path();
+}
+
+}  // namespace
