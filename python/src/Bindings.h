@@ -1,7 +1,7 @@
 // The extension module welltest._welltest: the program's model reader,
-// meshing, runs, log-log data, gas properties and measured data, bound for
-// the pure-Python layer in python/welltest, which gives them their public
-// form.
+// meshing, runs, log-log data, gas properties, measured data and matching,
+// bound for the pure-Python layer in python/welltest, which gives them
+// their public form.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,7 @@ void bindRun(py::module_& m);
 void bindLogLog(py::module_& m);
 void bindGas(py::module_& m);
 void bindData(py::module_& m);
+void bindMatch(py::module_& m);
 
 // Nodes (N × 2), triangles (M × 3, node indices from 0), their sub-domains,
 // the mesh statistics as JSON text, the meshing time, and what keeps the

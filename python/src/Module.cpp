@@ -10,4 +10,5 @@ PYBIND11_MODULE(_welltest, m) {
     bindLogLog(m);
     bindGas(m);
     bindData(m);
+    bindMatch(m);
 }

@@ -26,7 +26,7 @@ bool stepsOf(const StepCounter& counter, int& done, int& total) {
 }  // namespace
 
 void runOffThread(const std::function<void()>& work, int* cancel, const StepCounter* counter,
-                  const py::object& progress) {
+                  const py::object& progress, const std::function<void()>& poll) {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
@@ -63,6 +63,7 @@ void runOffThread(const std::function<void()>& work, int* cancel, const StepCoun
                 reportedTotal = total;
                 progress(stepsDone, total);
             }
+            if (poll) poll();
         } catch (...) {
             callerFailure = std::current_exception();
             if (cancel) std::atomic_ref<int>(*cancel).store(1, std::memory_order_relaxed);

@@ -25,8 +25,10 @@ struct StepCounter {
 // total when the work succeeds; None calls nothing. When a signal handler
 // or the callback raises, *cancel is set to 1 (the work is expected to
 // notice it and stop soon), the thread is waited for, and the Python
-// exception is raised. The calling thread holds the GIL.
+// exception is raised. `poll`, when given, is called with the GIL at every
+// look (about every 50 ms), and what it raises counts as the callback's.
+// The calling thread holds the GIL.
 void runOffThread(const std::function<void()>& work, int* cancel, const StepCounter* counter,
-                  const py::object& progress);
+                  const py::object& progress, const std::function<void()>& poll = nullptr);
 
 }  // namespace welltest::python

@@ -49,6 +49,7 @@ def program():
         return subprocess.run([path, *map(str, args)], capture_output=True, text=True, check=check)
 
     call.start = lambda *args: subprocess.Popen([path, *map(str, args)])  # runs beside the test
+    call.path = path
     return call
 
 
