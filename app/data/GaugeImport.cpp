@@ -12,8 +12,8 @@ namespace welltest::app {
 
 namespace {
 
-bool isColumnNumber(const std::string& spec) {
-    return !spec.empty() && spec.find_first_not_of("0123456789") == std::string::npos;
+bool isColumnNumber(const std::string& named) {
+    return !named.empty() && named.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // The column of the pressures when none is named: the header's first

@@ -39,28 +39,28 @@ bool joinDateAndClock(TextTable& table, std::size_t t) {
     return true;
 }
 
-std::size_t columnIndex(const TextTable& table, const std::string& spec, const std::string& what) {
+std::size_t columnIndex(const TextTable& table, const std::string& named, const std::string& what) {
     const std::size_t fields = table.rows.empty() ? 0 : table.rows.front().fields.size();
     const std::size_t columns = std::max(fields, table.header.size());
-    if (!spec.empty() && std::all_of(spec.begin(), spec.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-        const long n = spec.size() > 6 ? 0 : std::stol(spec);
+    if (!named.empty() && std::all_of(named.begin(), named.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        const long n = named.size() > 6 ? 0 : std::stol(named);
         if (n < 1 || static_cast<std::size_t>(n) > columns)
-            throw ModelError(what, "the file has columns 1 to " + std::to_string(columns) + " (got " + spec + ")");
+            throw ModelError(what, "the file has columns 1 to " + std::to_string(columns) + " (got " + named + ")");
         return static_cast<std::size_t>(n - 1);
     }
     const std::string where = table.headerLine ? at(table.file, *table.headerLine) : table.file;
     if (table.header.empty())
-        throw ModelError(what, table.file + " has no header to find " + inQuotes(spec) + " in: give the column's number");
+        throw ModelError(what, table.file + " has no header to find " + inQuotes(named) + " in: give the column's number");
     std::vector<std::size_t> matches;
     for (std::size_t i = 0; i < table.header.size(); ++i)
-        if (lower(table.header[i]) == lower(spec)) return i;
+        if (lower(table.header[i]) == lower(named)) return i;
     for (std::size_t i = 0; i < table.header.size(); ++i)
-        if (lower(table.header[i]).compare(0, spec.size(), lower(spec)) == 0) matches.push_back(i);
+        if (lower(table.header[i]).compare(0, named.size(), lower(named)) == 0) matches.push_back(i);
     if (matches.size() == 1) return matches.front();
     std::string names;
     for (const std::string& h : table.header) names += (names.empty() ? "" : ", ") + inQuotes(h);
     throw ModelError(where, std::string(matches.empty() ? "the header has no column " : "more than one column begins with ") +
-                                inQuotes(spec) + " (" + what + "; the columns are " + names + ")");
+                                inQuotes(named) + " (" + what + "; the columns are " + names + ")");
 }
 
 std::string columnLabel(const TextTable& table, std::size_t column) {

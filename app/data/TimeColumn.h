@@ -18,10 +18,10 @@ namespace welltest::app {
 // and a time count as one column. Returns whether it did.
 bool joinDateAndClock(TextTable& table, std::size_t timeColumn);
 
-// The index of the column that `spec` names: a number from 1, or a name
+// The index of the column a user named: a number from 1, or a name
 // (compared without regard to case, or a unique beginning of one). `what`
 // names the option in messages.
-std::size_t columnIndex(const TextTable& table, const std::string& spec, const std::string& what);
+std::size_t columnIndex(const TextTable& table, const std::string& named, const std::string& what);
 
 // "column 2 (\"Pressure (psia)\")" or "column 2".
 std::string columnLabel(const TextTable& table, std::size_t column);
