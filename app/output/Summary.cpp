@@ -42,10 +42,20 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
                             {"total", times.total}};
     // How the library solved: the solve that did the work (a run whose
     // system is not symmetric finishes on the exact one), the time scheme,
-    // the threads it was allowed.
-    s["solver"] = {{"linearSolver", result.report.solverUsed == LinearSolver::cholesky ? "cholesky" : "exact"},
-                   {"timeScheme", result.report.timeScheme == TimeScheme::bdf2 ? "bdf2" : "backward-euler"},
-                   {"threads", result.report.threads}};
+    // the threads it was allowed, the BLAS, and where the time went.
+    const RunReport& report = result.report;
+    s["solver"] = {{"linearSolver", report.solverUsed == LinearSolver::cholesky ? "cholesky" : "exact"},
+                   {"timeScheme", report.timeScheme == TimeScheme::bdf2 ? "bdf2" : "backward-euler"},
+                   {"threads", report.threads},
+                   {"blas", report.blas ? report.blas : ""},
+                   {"steps", report.stepsComputed},
+                   {"factorisations", report.factorisations},
+                   {"iterations", report.iterations},
+                   {"seconds",
+                    {{"setup", report.setupSeconds},
+                     {"assembly", report.assemblySeconds},
+                     {"solve", report.solveSeconds},
+                     {"other", report.otherSeconds}}}};
     oj wells = oj::array();
     for (std::size_t i = 0; i < model.wells.size(); ++i) {
         const Well& w = model.wells[i];

@@ -70,6 +70,7 @@ struct RunReport {
     LinearSolver solverUsed = LinearSolver::exactLU;
     TimeScheme timeScheme = TimeScheme::backwardEuler;
     int threads = 1;             // threads BLAS and the factorisation were allowed
+    const char* blas = "";       // the BLAS behind libblas.so.3 as it names itself (text of the process's lifetime)
     int factorisations = 0;      // numeric factorisations performed
     int iterations = 0;          // conjugate-gradient iterations of the fast solve, all steps together
     double setupSeconds = 0.0;   // adjacency, blocks, ordering and analysis

@@ -68,6 +68,7 @@ py::dict reportToPython(const RunReport& r) {
     d["solver"] = r.solverUsed == LinearSolver::cholesky ? "cholesky" : "exactLU";
     d["time_scheme"] = r.timeScheme == TimeScheme::bdf2 ? "bdf2" : "backwardEuler";
     d["threads"] = r.threads;
+    d["blas"] = r.blas;
     d["factorisations"] = r.factorisations;
     d["iterations"] = r.iterations;
     d["setup_seconds"] = r.setupSeconds;

@@ -76,7 +76,7 @@ ScopedSolverThreads::~ScopedSolverThreads() {
         if (const auto set = lookUp<SetThreads>("omp_set_max_active_levels")) set(previousOpenMpLevels_);
 }
 
-std::string loadedBlasName() {
+const char* loadedBlasName() {
     if (const auto config = lookUp<GetConfig>("openblas_get_config"))
         if (const char* text = config()) return text;
     return "unnamed BLAS";

@@ -26,7 +26,7 @@ private:
 
 // The BLAS the process has loaded, as far as it tells: OpenBLAS names its
 // build ("OpenBLAS 0.3.21 DYNAMIC_ARCH NO_AFFINITY Zen MAX_THREADS=64"),
-// any other is "unnamed BLAS".
-std::string loadedBlasName();
+// any other is "unnamed BLAS". The text lives as long as the process.
+const char* loadedBlasName();
 
 }  // namespace welltest

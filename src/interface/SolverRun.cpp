@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fem/FEM2DCompute.h"
+#include "fem/SolverThreads.h"
 #include "fem/SystemBlocks.h"
 #include "model/ConsoleMessages.h"
 #include "model/MeshImport.h"
@@ -36,6 +37,7 @@ void fillReport(RunReport& report, const RunStatistics& statistics, int timeNode
     report.solverUsed = statistics.solverUsed;
     report.timeScheme = statistics.timeScheme;
     report.threads = statistics.threads;
+    report.blas = loadedBlasName();
     report.factorisations = statistics.factorisations;
     report.iterations = statistics.iterations;
     report.setupSeconds = statistics.setupSeconds;

@@ -93,6 +93,9 @@ TEST_F(Program, RunWritesEveryResult) {
     EXPECT_EQ(summary["solver"]["linearSolver"], "cholesky");
     EXPECT_EQ(summary["solver"]["timeScheme"], "bdf2");
     EXPECT_EQ(summary["solver"]["threads"].get<int>(), 1);
+    EXPECT_FALSE(summary["solver"]["blas"].get<std::string>().empty());
+    EXPECT_EQ(summary["solver"]["steps"].get<int>() + 1, summary["schedule"]["computedTimeNodes"].get<int>());
+    EXPECT_GE(summary["solver"]["factorisations"].get<int>(), 1);
     for (const char* f : {"loglog-P1-p1.csv", "loglog-P1-p2.csv", "loglog-OBS-p1.csv", "loglog-OBS-p2.csv",
                           "loglog-P1.png", "loglog-P1.svg", "loglog-OBS.png", "history.png", "history.svg", "mesh.png",
                           "mesh.svg", "mesh-P1.png", "mesh-OBS.png", "field/pressure.pvd"})
