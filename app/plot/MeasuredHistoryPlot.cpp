@@ -6,6 +6,7 @@
 
 #include "plot/Figure.h"
 #include "plot/PlotAxes.h"
+#include "plot/RateSteps.h"
 
 namespace welltest::app {
 
@@ -59,21 +60,7 @@ void plotMeasuredHistory(const std::filesystem::path& stem, const std::string& t
         pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
         pls.mtex("b", 3.0, 0.5, 0.5, "time since the start of period 1 (h)");
         pls.mtex("l", 5.0, 0.5, 0.5, ("rate (" + rateUnit + ")").c_str());
-        std::vector<PLFLT> rx{std::min(tr.low, 0.0), 0.0}, ry{0.0, 0.0};
-        start = 0.0;
-        for (const FlowPeriod& fp : periods) {
-            rx.push_back(start);
-            ry.push_back(fp.rate);
-            start += fp.duration;
-            rx.push_back(start);
-            ry.push_back(fp.rate);
-        }
-        rx.push_back(start);
-        ry.push_back(0.0);
-        pls.col0(colour::red);
-        pls.width(2.0);
-        pls.line(static_cast<PLINT>(rx.size()), rx.data(), ry.data());
-        pls.width(1.0);
+        drawRateSteps(pls, periods, tr.low, colour::red);
     });
 }
 

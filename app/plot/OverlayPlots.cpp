@@ -8,6 +8,7 @@
 
 #include "plot/Figure.h"
 #include "plot/PlotAxes.h"
+#include "plot/RateSteps.h"
 
 namespace welltest::app {
 
@@ -160,21 +161,7 @@ void plotHistoryOverlay(const std::filesystem::path& stem, const std::string& ti
         pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
         pls.mtex("b", 3.0, 0.5, 0.5, "time (h)");
         pls.mtex("l", 5.0, 0.5, 0.5, "rate (m³/d)");
-        std::vector<PLFLT> x{0.0}, y{0.0};
-        double start = 0.0;
-        for (const FlowPeriod& fp : h.periods) {
-            x.push_back(start);
-            y.push_back(fp.rate);
-            start += fp.duration;
-            x.push_back(start);
-            y.push_back(fp.rate);
-        }
-        x.push_back(start);
-        y.push_back(0.0);
-        pls.col0(colour::blue);
-        pls.width(2.0);
-        pls.line(static_cast<PLINT>(x.size()), x.data(), y.data());
-        pls.width(1.0);
+        drawRateSteps(pls, h.periods, 0.0, colour::blue);
     });
 }
 
