@@ -81,48 +81,57 @@ void assembleElements(const EngineModel& model, const NeighbourLists& lists, Ste
     for (int w = 0; w < model.wellCount; ++w)
         system.activePeriods[w] = findActivePeriod(model.wells[w], t).value_or(-1);
 
+    const std::vector<DataPoint>& nodes = model.nodeTable;
     const std::size_t slotCount = 9 * static_cast<std::size_t>(std::max(model.elementCount, 0));
     if (system.elementSlots.size() != slotCount) {
         system.elementSlots.resize(slotCount);
-        for (int e = 1; e <= model.elementCount; ++e)
+        system.elementConduction.resize(slotCount);
+        system.elementScale.resize(std::max(model.elementCount, 0));
+        system.elementDiffusivity.resize(std::max(model.elementCount, 0));
+        for (int e = 1; e <= model.elementCount; ++e) {
+            const std::array<int, 3>& n = model.elementTable[e];
+            const int d = model.elementSubdomains[e - 1];
+            const double kd = model.permeabilityMultipliers[d - 1];
+            const double sd = model.storageMultipliers[d - 1];
+            const double x1 = nodes[n[0]].x, y1 = nodes[n[0]].y;
+            const double x2 = nodes[n[1]].x, y2 = nodes[n[1]].y;
+            const double x3 = nodes[n[2]].x, y3 = nodes[n[2]].y;
+            // Signed: a clockwise triangle changes the sign of all its terms.
+            const double area = 0.5 * (x2 * y3 + x1 * y2 + x3 * y1 - x2 * y1 - x3 * y2 - x1 * y3);
+            const double b[3] = {(y2 - y3) / (2 * area), (y3 - y1) / (2 * area), (y1 - y2) / (2 * area)};
+            const double c[3] = {(x3 - x2) / (2 * area), (x1 - x3) / (2 * area), (x2 - x1) / (2 * area)};
+            system.elementScale[e - 1] = kd * area;
+            system.elementDiffusivity[e - 1] = kd * eta / sd;
             for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    system.elementSlots[9 * (e - 1) + 3 * i + j] =
-                        findSlot(lists, model.elementTable[e][i], model.elementTable[e][j]);
+                for (int j = 0; j < 3; ++j) {
+                    system.elementSlots[9 * (e - 1) + 3 * i + j] = findSlot(lists, n[i], n[j]);
+                    system.elementConduction[9 * (e - 1) + 3 * i + j] = sx * b[i] * b[j] + sy * c[i] * c[j];
+                }
+        }
     }
 
-    const std::vector<DataPoint>& nodes = model.nodeTable;
     for (int e = 1; e <= model.elementCount; ++e) {
         const int* slots = system.elementSlots.data() + 9 * (e - 1);
+        const double* conductions = system.elementConduction.data() + 9 * (e - 1);
         const std::array<int, 3>& n = model.elementTable[e];
-        const int d = model.elementSubdomains[e - 1];
-        const double kd = model.permeabilityMultipliers[d - 1];
-        const double sd = model.storageMultipliers[d - 1];
-        const double etaE = kd * eta / sd;
-
-        const double x1 = nodes[n[0]].x, y1 = nodes[n[0]].y;
-        const double x2 = nodes[n[1]].x, y2 = nodes[n[1]].y;
-        const double x3 = nodes[n[2]].x, y3 = nodes[n[2]].y;
-        // Signed: a clockwise triangle changes the sign of all its terms.
-        const double area = 0.5 * (x2 * y3 + x1 * y2 + x3 * y1 - x2 * y1 - x3 * y2 - x1 * y3);
-        const double b[3] = {(y2 - y3) / (2 * area), (y3 - y1) / (2 * area), (y1 - y2) / (2 * area)};
-        const double c[3] = {(x3 - x2) / (2 * area), (x1 - x3) / (2 * area), (x2 - x1) / (2 * area)};
+        const double kdArea = system.elementScale[e - 1];
+        const double etaE = system.elementDiffusivity[e - 1];
         // Consistent (not lumped) capacity of the linear triangle.
         const double diagonalCapacity = 1.0 / (6.0 * etaE * dt);
         const double offDiagonalCapacity = 1.0 / (12.0 * etaE * dt);
-        const double diagonalStore = kd * area / (6.0 * etaE * dt);
-        const double offDiagonalStore = kd * area / (12.0 * etaE * dt);
+        const double diagonalStore = kdArea / (6.0 * etaE * dt);
+        const double offDiagonalStore = kdArea / (12.0 * etaE * dt);
 
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {
                 const int slot = slots[3 * i + j];
                 if (slot < 0) continue;  // not reachable: the lists come from these triangles
-                const double conduction = sx * b[i] * b[j] + sy * c[i] * c[j];
+                const double conduction = conductions[3 * i + j];
                 if (i == j) {
-                    matrix[slot] += kd * area * (conduction + diagonalCapacity);
+                    matrix[slot] += kdArea * (conduction + diagonalCapacity);
                     capacity[slot] += diagonalStore;
                 } else {
-                    matrix[slot] += kd * area * (conduction + offDiagonalCapacity);
+                    matrix[slot] += kdArea * (conduction + offDiagonalCapacity);
                     capacity[slot] += offDiagonalStore;
                 }
             }

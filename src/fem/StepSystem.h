@@ -38,6 +38,13 @@ struct StepSystem {
     // row, at 9 (e − 1): the pattern is fixed, so they are looked up on the
     // first step only.
     std::vector<int> elementSlots;
+    // What of a triangle does not change from step to step, computed on the
+    // first step exactly as every step would: its nine conduction terms
+    // (row by row, at 9 (e − 1)), and kd · area and η of its sub-domain at
+    // e − 1.
+    std::vector<double> elementConduction;
+    std::vector<double> elementScale;
+    std::vector<double> elementDiffusivity;
 
     // Sizes the rows for nnz coefficients and maps every node to its well.
     void prepare(const EngineModel& model, int entryCount);
