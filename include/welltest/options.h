@@ -17,12 +17,14 @@ enum class LinearSolver : int {
     // that hold only a diagonal (the constant-pressure nodes) are known
     // values and their columns move to the right-hand side. CHOLMOD orders
     // it once per run (AMD below 20000 nodes, METIS from there on) and
-    // factorises it (supernodal Cholesky); later steps, whose systems differ
-    // only through Δt, reuse the factorisation as the preconditioner of
-    // conjugate gradients, started from the pressures carried on along the
-    // last step, and a step that needs more than 6 iterations has the next
-    // one factorise afresh. Well pressures agree with exactLU within 1e-10
-    // relative (measured: 1e-12 and below).
+    // factorises it (supernodal Cholesky); the steps around, whose systems
+    // differ only through Δt, reuse the factorisation as the preconditioner
+    // of conjugate gradients, started from the pressures carried on along
+    // the last steps. A factorisation is made of the system of a step some
+    // way ahead in the schedule, so that it serves the steps before that one
+    // as well as those after it, and a step that needs more than 6
+    // iterations has the next one factorise afresh. Well pressures agree
+    // with exactLU within 1e-10 relative (measured: 1e-11 and below).
     //
     // Every step checks the form. A system that is not symmetric (a
     // constant-pressure node that a fracture or conductive segment reaches

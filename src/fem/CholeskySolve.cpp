@@ -53,7 +53,14 @@ struct CholeskySolver::State {
     std::vector<Coupling> couplings;  // free-row coefficients of fixed columns
 
     cholmod_sparse* a = nullptr;
-    cholmod_factor* factor = nullptr;
+    cholmod_sparse* factorMatrix = nullptr;  // the system a factorisation is made of, when not a itself
+    cholmod_factor* factor = nullptr;        // supernodal: the analysis and the numeric factorisations
+    // The same factor in simplicial form for the triangular solves. A mesh's
+    // factor has thousands of supernodes of a few columns each (8186 of 6.8
+    // on average at 55000 nodes), and the supernodal solve makes two BLAS
+    // calls for each, whose overhead then costs more than the arithmetic:
+    // the simplicial one is a plain loop over the entries.
+    cholmod_factor* solveFactor = nullptr;
     cholmod_dense* rhs = nullptr;
     cholmod_dense* solution = nullptr;
     cholmod_dense* workY = nullptr;
@@ -63,7 +70,7 @@ struct CholeskySolver::State {
     cholmod_dense* product = nullptr;
     cholmod_dense* preconditioned = nullptr;
     bool factorValid = false;
-    bool factorStale = false;  // the last iteration took more than refactoriseAfter: factorise next
+    bool factorStale = false;  // retired by the engine (retireFactor): factorise next
     std::vector<double> direction;
     std::vector<double> knownValues;  // per row, x of the fixed rows
 
@@ -75,7 +82,9 @@ struct CholeskySolver::State {
     void releaseAnalysis() {
         if (!started) return;
         if (a) cholmod_free_sparse(&a, &common);
+        if (factorMatrix) cholmod_free_sparse(&factorMatrix, &common);
         if (factor) cholmod_free_factor(&factor, &common);
+        if (solveFactor) cholmod_free_factor(&solveFactor, &common);
         freeDense(rhs);
         freeDense(solution);
         freeDense(workY);
@@ -166,8 +175,8 @@ struct CholeskySolver::State {
         analysed = true;
     }
 
-    void gather(const double* values) {
-        auto* x = static_cast<double*>(a->x);
+    void gather(const double* values, cholmod_sparse* into) {
+        auto* x = static_cast<double*>(into->x);
         for (std::size_t k = 0; k < gatherSlot.size(); ++k) x[k] = values[gatherSlot[k]];
     }
 
@@ -180,15 +189,31 @@ struct CholeskySolver::State {
         for (const Coupling& k : couplings) y[k.freeRow] -= values[k.slot] * knownValues[k.fixedRow];
     }
 
-    bool factorise() {
+    // Factorises the system (values null) or another one of the same
+    // pattern and elimination.
+    bool factorise(const double* values) {
         factorStale = false;
-        cholmod_factorize(a, factor, &common);
+        cholmod_sparse* matrix = a;
+        if (values) {
+            if (!factorMatrix) factorMatrix = cholmod_copy_sparse(a, &common);
+            if (!factorMatrix) throw std::bad_alloc();
+            gather(values, factorMatrix);
+            matrix = factorMatrix;
+        }
+        cholmod_factorize(matrix, factor, &common);
         factorValid = common.status == CHOLMOD_OK && factor->minor == factor->n;
-        return factorValid;
+        if (!factorValid) return false;
+        if (solveFactor) cholmod_free_factor(&solveFactor, &common);
+        solveFactor = cholmod_copy_factor(factor, &common);
+        if (!solveFactor ||
+            !cholmod_change_factor(CHOLMOD_REAL, /*to_ll=*/1, /*to_super=*/0, /*to_packed=*/1,
+                                   /*to_monotonic=*/1, solveFactor, &common))
+            throw std::bad_alloc();
+        return true;
     }
 
     void directSolve() {
-        cholmod_solve2(CHOLMOD_A, factor, rhs, nullptr, &solution, nullptr, &workY, &workE, &common);
+        cholmod_solve2(CHOLMOD_A, solveFactor, rhs, nullptr, &solution, nullptr, &workY, &workE, &common);
     }
 
     double norm(const cholmod_dense* d) const {
@@ -198,13 +223,15 @@ struct CholeskySolver::State {
         return std::sqrt(s);
     }
 
-    // Conjugate gradients on A_ff, preconditioned by the factor of an
-    // earlier step, from a first guess. The error falls by a factor of 10
-    // to 20 an iteration (the spectrum of the preconditioned system lies
-    // between 1 and the ratio of the two steps' Δt), so once an update moves
-    // no pressure by more than the tolerance times the largest pressure,
-    // what is left is a twentieth of that. Returns the iterations, or −1
-    // when they did not get there within the limit.
+    // Conjugate gradients on A_ff, preconditioned by the factor of a nearby
+    // step, from a first guess. The error falls by a factor of 10 to 60 an
+    // iteration (the spectrum of the preconditioned system lies between 1
+    // and the ratio of the two steps' Δt), so the updates shrink
+    // geometrically: one that is q times the one before leaves an error of
+    // about q / (1 − q) times itself. The iteration stops once that, or the
+    // update itself, is within the tolerance times the largest pressure.
+    // Returns the iterations, or −1 when they did not get there within the
+    // limit.
     int iterate(const double* guess) {
         const int m = static_cast<int>(freeNode.size());
         if (!solution) solution = cholmod_zeros(m, 1, CHOLMOD_REAL, &common);
@@ -222,8 +249,9 @@ struct CholeskySolver::State {
         auto* r = static_cast<double*>(residual->x);
         direction.resize(m);
         double rz = 0.0;
+        double previousMoved = 0.0;
         for (int it = 1; it <= 2 * reuse.refactoriseAfter; ++it) {
-            cholmod_solve2(CHOLMOD_A, factor, residual, nullptr, &preconditioned, nullptr, &workY, &workE,
+            cholmod_solve2(CHOLMOD_A, solveFactor, residual, nullptr, &preconditioned, nullptr, &workY, &workE,
                            &common);
             const auto* z = static_cast<const double*>(preconditioned->x);
             double rzNew = 0.0;
@@ -252,6 +280,9 @@ struct CholeskySolver::State {
                 r[j] -= alpha * q[j];
             }
             if (moved <= target) return it;
+            const double shrink = moved / previousMoved;  // +inf on the first iteration
+            if (shrink < 0.5 && moved * shrink / (1.0 - shrink) <= target) return it;
+            previousMoved = moved;
         }
         return -1;
     }
@@ -297,7 +328,15 @@ double CholeskySolver::factorEntries() const {
     return s.factor->is_super ? static_cast<double>(s.factor->xsize) : static_cast<double>(s.factor->nzmax);
 }
 
-CholeskyOutcome CholeskySolver::solve(const double* values, const double* b, double* x, const double* guess) {
+bool CholeskySolver::factorisationDue() const {
+    const State& s = *state_;
+    return !s.reuse.enabled || !s.factorValid || s.factorStale;
+}
+
+void CholeskySolver::retireFactor() { state_->factorStale = true; }
+
+CholeskyOutcome CholeskySolver::solve(const double* values, const double* b, double* x, const double* guess,
+                                      const double* factorValues) {
     State& s = *state_;
     CholeskyOutcome outcome;
     const int n = s.n;
@@ -362,23 +401,22 @@ CholeskyOutcome CholeskySolver::solve(const double* values, const double* b, dou
         for (int r = 0; r < n; ++r) x[r] = b[r] / values[s.diagonalSlot[r]];
         return outcome;
     }
-    s.gather(values);
+    s.gather(values, s.a);
     s.reduceRightHandSide(values, b);
-    bool solvedByIteration = false;
-    if (s.reuse.enabled && s.factorValid && !s.factorStale && !outcome.analysed) {
+    const auto iterateOnFactor = [&] {
         const int iterations = s.iterate(guess ? guess : x);
-        if (iterations >= 0) {
-            outcome.iterations = iterations;
-            solvedByIteration = true;
-            // The next step would take longer still: it factorises afresh.
-            s.factorStale = iterations > s.reuse.refactoriseAfter;
-        } else {
-            outcome.iterations = 2 * s.reuse.refactoriseAfter;
-        }
+        outcome.iterations += iterations >= 0 ? iterations : 2 * s.reuse.refactoriseAfter;
+        return iterations >= 0;
+    };
+    bool solved = false;
+    if (s.reuse.enabled && s.factorValid && !s.factorStale && !outcome.analysed) solved = iterateOnFactor();
+    if (!solved && s.reuse.enabled && factorValues) {
+        ++outcome.factorisations;
+        solved = s.factorise(factorValues) && iterateOnFactor();
     }
-    if (!solvedByIteration) {
-        outcome.factorised = true;
-        if (!s.factorise()) {
+    if (!solved) {
+        ++outcome.factorisations;
+        if (!s.factorise(nullptr)) {
             outcome.kind = Kind::notPositiveDefinite;
             const std::size_t minor = s.factor->minor;
             const int* perm = static_cast<const int*>(s.factor->Perm);

@@ -41,27 +41,30 @@ struct CholeskyOutcome {
     double analysisSeconds = 0.0;
     double factorisationSeconds = 0.0;  // numeric factorisation and triangular solves
     int iterations = 0;        // conjugate-gradient iterations (reuse of a factor)
-    bool factorised = false;   // a numeric factorisation was made
+    int factorisations = 0;    // numeric factorisations made
 };
 
-// How a factorisation may serve later steps: never (a fresh one every step),
-// or as the preconditioner of conjugate gradients until a step takes more
-// than refactoriseAfter iterations (the next step then factorises afresh; a
-// step that has not converged by twice that factorises at once).
+// How a factorisation may serve other steps: never (a fresh one every
+// step), or as the preconditioner of conjugate gradients; the engine
+// decides when a factor has stopped serving (see FactorWindow: a step at or
+// after the factor's own that took more than refactoriseAfter iterations),
+// and a step that has not converged by twice that factorises at once.
 //
 // Measured (bench/EngineBenchmark.cpp, 200 time nodes at 40 per decade): at
 // 20000 nodes a fresh factorisation every step makes 199 factorisations; the
-// reuse makes 12 and 1001 iterations (5 a step), each a pair of triangular
-// solves and a product with A, and the well pressures stay within 3e-13
-// relative of the fresh factorisations'. A threshold of 3 makes 100
-// factorisations and 402 iterations, 10 makes 7 and 1384: 6 costs least at
-// a factorisation's cost of 10 to 15 iterations. A looser tolerance saves
-// little (1e-10: 9 factorisations, 910 iterations, 5e-11 off).
+// reuse makes 8 and 829 iterations (4 a step), each a pair of triangular
+// solves and a product with A, and the well pressures stay within 6e-12
+// relative of the fresh factorisations'. Before factors were made of a later
+// step's system and the iteration stopped on its predicted error, it made 12
+// and 1001. A threshold of 5 makes more factorisations for fewer
+// iterations, 8 the other way round, at about the same cost (on the
+// 50000-node whole run 22 / 1529, 17 / 1676 at 6, 17 / 1752 at 8, one
+// factorisation costing about 22 iterations).
 struct FactorReuse {
     bool enabled = true;
     int refactoriseAfter = 6;
-    // The iteration stops when an update moves no value by more than this
-    // times the largest value.
+    // The iteration stops when the error left in any value, as the last
+    // updates predict it, is at most this times the largest value.
     double relativeUpdate = 1e-12;
 };
 
@@ -87,8 +90,21 @@ public:
 
     // Solves A x = b for the values of A aligned with the pattern; x is
     // written only when the outcome is solved. An iteration on a reused
-    // factor starts from guess, or from x where there is none.
-    CholeskyOutcome solve(const double* values, const double* b, double* x, const double* guess = nullptr);
+    // factor starts from guess, or from x where there is none. When this
+    // step factorises and factorValues is given, the factor is made of that
+    // system instead (one of the same pattern, a later step's), and this
+    // step too iterates on it; where that does not converge, the step
+    // factorises A itself.
+    CholeskyOutcome solve(const double* values, const double* b, double* x, const double* guess = nullptr,
+                          const double* factorValues = nullptr);
+
+    // Whether the next solve will factorise (no factor yet, none reused, or
+    // the last iteration took more than refactoriseAfter).
+    bool factorisationDue() const;
+
+    // Has the next solve factorise, whatever the last iteration took (a step
+    // too far from the factor's for the iteration to pay).
+    void retireFactor();
 
     // Entries of the factor L (0 before the first analysis).
     double factorEntries() const;

@@ -7,6 +7,7 @@
 
 #include "fem/CholeskySolve.h"
 #include "fem/ElementAssembly.h"
+#include "fem/FactorWindow.h"
 #include "fem/LinearSolve.h"
 #include "fem/NeighbourLists.h"
 #include "fem/RunLock.h"
@@ -98,6 +99,10 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     std::vector<double> combinedLevel(bdf2 ? nodeCount : 0);
     bool previousSolved = true;
     std::vector<double> firstGuess;
+    // The fast solve's factor, and the system of a later step it is made of.
+    FactorWindow window;
+    window.refactoriseAfter = fastSolveTuning.reuse.refactoriseAfter;
+    std::vector<double> factorValues;
     statistics.setupSeconds = secondsSince(runStart);
 
     for (int j = 1; j < timeNodeCount; ++j) {
@@ -162,11 +167,32 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
                 }
                 guess = firstGuess.data();
             }
-            const CholeskyOutcome fast = cholesky->solve(aData, bData, pData, guess);
+            // A factorisation due is made of the system of a later step,
+            // which differs from this one only in its capacity terms.
+            const double* ahead = nullptr;
+            int target = j;
+            double targetLength = stepLength;
+            if (fastSolveTuning.reuse.enabled) {
+                if (!window.serves(stepLength)) cholesky->retireFactor();
+                if (cholesky->factorisationDue())
+                    target = window.targetStep(options.timeScheme, wells, wellCount, timeTable, timeNodeCount, j);
+                if (target > j) {
+                    targetLength = smoothStepLength(options.timeScheme, timeTable, target);
+                    const double scale = stepLength / targetLength - 1.0;
+                    factorValues.resize(system.matrixRows.size());
+                    for (std::size_t k = 0; k < factorValues.size(); ++k)
+                        factorValues[k] = system.matrixRows[k] +
+                                          scale * (system.capacityRows[k] + system.segmentCapacityRows[k]);
+                    ahead = factorValues.data();
+                }
+            }
+            const CholeskyOutcome fast = cholesky->solve(aData, bData, pData, guess, ahead);
             analysis = fast.analysisSeconds;
             outcome.factorisationSeconds = fast.factorisationSeconds;
             statistics.iterations += fast.iterations;
-            if (fast.factorised) ++statistics.factorisations;
+            statistics.factorisations += fast.factorisations;
+            if (window.record(fast.factorisations, fast.iterations, j, target, targetLength, stepLength, !smooth1))
+                cholesky->retireFactor();
             using Kind = CholeskyOutcome::Kind;
             if (fast.kind == Kind::notSymmetric || fast.kind == Kind::notPositiveDefinite) {
                 writeFormattedLine("welltest: the system of time step %d is not %s (node %d); the run goes on "
