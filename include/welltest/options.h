@@ -35,8 +35,8 @@ enum class LinearSolver : int {
     // number) is never factorised here: it goes to exactLU and is reported
     // exactly as there, keeping the previous pressures.
     //
-    // About 8.5 times cheaper per step than exactLU at 20000 and 55000 nodes,
-    // 5 times at 5000 (README, "Speed"). The shared blocks hold the same
+    // About 14 to 16 times cheaper per step than exactLU at 20000 and 55000
+    // nodes, 11 times at 5000 (README, "Speed"). The shared blocks hold the same
     // system, right-hand side and solution as with exactLU.
     cholesky = 1,
 };

@@ -1,7 +1,7 @@
 // The fast solve of one run: the system in its symmetric positive-definite
 // form, ordered and analysed once, numeric Cholesky factorisations (CHOLMOD,
-// supernodal) that later steps reuse as the preconditioner of conjugate
-// gradients.
+// supernodal) that the steps around reuse as the preconditioner of
+// conjugate gradients, through a simplicial copy of the factor.
 //
 // Rows whose only coefficient is the diagonal (the constant-pressure nodes)
 // are known values, x_r = b_r / a_rr, and leave the system: their columns
