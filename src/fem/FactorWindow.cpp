@@ -12,12 +12,11 @@ bool FactorWindow::serves(double stepLength) const {
 
 int FactorWindow::targetStep(TimeScheme scheme, const std::vector<WellRecord>& wells, int wellCount,
                              const std::vector<double>& timeTable, int timeNodeCount, int j) const {
-    // Halfway: the near side costs a little more than the far side at the
-    // same distance, and the first steps before the target take the most
-    // iterations (measured: a quarter or half of the far side ahead
-    // further, 8 factorisations and 829 iterations for 199 steps at 20000
-    // nodes; three quarters 8 and 853; the whole far side 19 and 1721 on the
-    // 50000-node whole run against 19 and 1589 at half).
+    // Half the far side ahead: the steps before the target take more
+    // iterations than those after it at the same distance. Measured, half
+    // against three quarters: 8 factorisations and 829 iterations for 199
+    // steps at 20000 nodes against 8 and 853; on the 50000-node whole run
+    // 19 and 1589 against 17 and 1676 (the whole far side: 19 and 1721).
     const int reach = j + farSide / 2;
     int step = j;
     while (step + 1 < timeNodeCount && step + 1 <= reach &&
