@@ -13,8 +13,12 @@ SECONDS_PER_TARGET=${1:-60}
 JOBS=${2:-1}
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 
-CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DWELLTEST_BUILD_FUZZERS=ON -DWELLTEST_BUILD_BENCH=OFF >/dev/null
+# A tree already configured with the fuzzers (CI's sanitizer build) is used
+# as it is; anything else is configured for them.
+if ! grep -qs '^WELLTEST_BUILD_FUZZERS:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; then
+  CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DWELLTEST_BUILD_FUZZERS=ON -DWELLTEST_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$BUILD_DIR" -j"${BUILD_JOBS:-$(nproc)}" --target fuzz-model-file fuzz-gauge-file
 
 run() {

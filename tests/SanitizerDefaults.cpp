@@ -20,7 +20,7 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libpango-1.0.so\n"
            "leak:libpangoft2-1.0.so\n"
            "leak:libpangocairo-1.0.so\n"
-           "leak:__pthread_getattr_np\n"
+           "leak:pthread_getattr_np\n"
            "leak:libmpi.so\n"
            "leak:libopen-pal.so\n"
            "leak:libopen-rte.so\n"
