@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
               "(SuperLU's LU of the reference engine, a full factorisation every step)")
         ->check(CLI::IsMember({"cholesky", "exact"}));
 
+    runCmd->add_option("--engine", run.engine,
+                       "numerical (default: the library on a mesh) or analytic (the catalogue of analytical "
+                       "solutions, in milliseconds, for a model whose geometry it holds; docs/analytical-models.md)")
+        ->check(CLI::IsMember({"numerical", "analytic"}));
     runCmd->add_flag("--keep-impossible", run.keepImpossible,
                      "Write the results even where they cannot be right (a pressure below zero, above the initial "
                      "one without injection, or not a number), with a warning, instead of refusing them");
@@ -94,6 +98,12 @@ int main(int argc, char** argv) {
     studyCmd->add_flag("--retry-failed", study.retryFailed, "Run the cases that failed in an earlier start again");
 
     MeshOptions mesh;
+    CheckOptions check;
+    CLI::App* checkCmd = app.add_subcommand(
+        "check", "Run a model by both engines and report their largest differences in Δp and derivative per period");
+    checkCmd->add_option("model", check.modelFile, "Model file (JSON)")->required()->check(CLI::ExistingFile);
+    checkCmd->add_option("-o,--output", check.outputDir, "Output folder (default out/<model name>-check)");
+
     CLI::App* meshCmd = app.add_subcommand("mesh", "Mesh a model file only: mesh pictures and statistics");
     meshCmd->add_option("model", mesh.modelFile, "Model file (JSON)")->required()->check(CLI::ExistingFile);
     meshCmd->add_option("-o,--output", mesh.outputDir, "Output folder (default out/<model name>-mesh)");
@@ -182,6 +192,7 @@ int main(int argc, char** argv) {
     try {
         if (*runCmd) return runCommand(run, console);
         if (*meshCmd) return meshCommand(mesh, console);
+        if (*checkCmd) return checkCommand(check, console);
         if (*batchCmd) return batchCommand(batch, console);
         if (*studyCmd) return studyCommand(study, console);
         if (*loglogCmd) return logLogCommand(loglog, console);
