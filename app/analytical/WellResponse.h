@@ -79,10 +79,14 @@ T interporosityFunction(const DoublePorosity& porosity, T s);
 template <class T>
 T wellPressureLaplace(const WellCase& c, T s);
 
-// The inversion the case is answered with: Talbot where Stehfest is known
-// to fail (a constant-pressure boundary, whose derivative falls to zero),
-// and wherever it is cheap enough (not the segment-solved fractures, whose
-// transform is real-only).
+// The inversion the case is answered with: Talbot where Stehfest fails (a
+// constant-pressure boundary taking the derivative to zero), Stehfest
+// elsewhere, ten times cheaper (Talbot's complex Bessel functions are
+// quadratures). Measured against each other (tests), Talbot's results do
+// not move in their eighth digit from M = 16 to 32, while Stehfest's 18
+// terms leave up to 5e-4 of the derivative at the end of wellbore storage
+// and 1e-3 in a double-porosity transition: within what the engine
+// promises (0.1 % of Δp, 0.5 % of the derivative).
 Inversion preferredInversion(const WellCase& c);
 bool talbotAvailable(const WellCase& c);
 
