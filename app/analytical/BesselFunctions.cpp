@@ -17,17 +17,23 @@ constexpr real kPi = std::numbers::pi_v<real>;
 // fall off like k!/(2x)^k, so a few dozen reach rounding.
 constexpr real kAsymptoticFrom = 60.0L;
 
-real hankelSeries(int order, real x, bool alternating) {
+template <class T>
+T hankelSeries(int order, T x, bool alternating) {
     const real mu = 4.0L * order * order;
-    real term = 1.0L, sum = 1.0L;
+    T term = 1.0L, sum = 1.0L;
     for (int k = 1; k < 60; ++k) {
         const real odd = 2.0L * k - 1.0L;
         term *= (mu - odd * odd) / (k * 8.0L * x);
         sum += (alternating && (k % 2 == 1)) ? -term : term;
-        if (std::fabs(term) < 1e-21L * std::fabs(sum)) break;
+        if (std::abs(term) < 1e-21L * std::abs(sum)) break;
     }
     return sum;
 }
+
+// Complex k_ν by the Hankel series from |z| = 30 (its smallest term, near
+// the 60th, is below 1e-24 there for |arg z| ≤ 0.4π): far cheaper than the
+// quadrature for the many distant images of a boundary.
+constexpr real kComplexAsymptoticFrom = 30.0L;
 
 real realScaledI(int order, real x) {
     if (x < kAsymptoticFrom) return boost::math::cyl_bessel_i(order, x) * std::exp(-x);
@@ -61,6 +67,12 @@ Rule infiniteRule(complex z, real decayFloor) {
 
 // k_0 and k_1 in one pass over the same points.
 void complexScaledK(complex z, complex& k0, complex& k1) {
+    if (std::abs(z) >= kComplexAsymptoticFrom) {
+        const complex root = std::sqrt(kPi / (2.0L * z));
+        k0 = hankelSeries(0, z, false) * root;
+        k1 = hankelSeries(1, z, false) * root;
+        return;
+    }
     const Rule rule = infiniteRule(z, 45.0L);
     complex sum0 = 0.5L, sum1 = 0.5L;  // t = 0: cosh 0 = 1, half weight
     for (int j = 1; j <= rule.points; ++j) {
@@ -139,6 +151,7 @@ real integralOfK0(real z) {
 }
 
 complex scaledK0(complex z) {
+    if (std::abs(z) >= kComplexAsymptoticFrom) return hankelSeries(0, z, false) * std::sqrt(kPi / (2.0L * z));
     complex k0, k1;
     complexScaledK(z, k0, k1);
     return k0;

@@ -20,7 +20,8 @@
 // trapezoidal rule converges geometrically: the step is chosen from the
 // strip's width (π/2 − |arg z|) and from |z| (the peak at t = 0 narrows
 // like 1/√|z|) for an error below 1e-18; i_ν's integrand is periodic, so
-// the rule is exact to rounding once its points resolve that peak.
+// the rule is exact to rounding once its points resolve that peak. From
+// |z| = 30 k_ν is the Hankel series, as on the real axis.
 #pragma once
 
 #include <complex>

@@ -83,20 +83,28 @@ T rowSum(T k, real u, real v, real period) {
         }
         return sum;
     }
-    // Poisson summation, the k = 0 part of j ≥ 1 in closed form.
+    // Poisson summation, the k = 0 part of j ≥ 1 in closed form; cos(κ_j u)
+    // and e^{−vκ_j} by their recurrences.
     const real kappa1 = 2.0L * kPi / period;
     const real q = std::exp(-kappa1 * v);
+    const real c1 = std::cos(kappa1 * u);
     T sum = kPi / period * std::exp(-v * k) / k;
-    sum += -0.5L * std::log(1.0L - 2.0L * q * std::cos(kappa1 * u) + q * q);
+    sum += -0.5L * std::log(1.0L - 2.0L * q * c1 + q * q);
     const int terms = v > 0.0L ? static_cast<int>(std::min<real>(kPoissonTerms, 60.0L / (kappa1 * v) + 10.0L))
                                : kPoissonTerms;
+    const T k2 = k * k;
+    real cosPrevious = 1.0L, cosJ = c1, qj = q;
+    T series = 0.0L;
     for (int j = 1; j <= terms; ++j) {
         const real kappa = kappa1 * j;
-        const T eps = std::sqrt(k * k + kappa * kappa);
-        const T term = std::exp(-v * eps) / eps - std::exp(-v * kappa) / kappa;
-        sum += 2.0L * kPi / period * term * std::cos(kappa * u);
+        const T eps = std::sqrt(k2 + kappa * kappa);
+        series += (std::exp(-v * eps) / eps - qj / kappa) * cosJ;
+        const real cosNext = 2.0L * c1 * cosJ - cosPrevious;
+        cosPrevious = cosJ;
+        cosJ = cosNext;
+        qj *= q;
     }
-    return sum;
+    return sum + 2.0L * kPi / period * series;
 }
 
 // Σ_m Σ_n K0(k √((u − mP_u)² + (v − nP_v)²)), P_u ≤ P_v.

@@ -20,7 +20,9 @@
 //
 // It needs F at complex s but has no sign-alternating weights, so it holds
 // for steps and plateaux; with M terms it keeps about 0.6 M digits while
-// rounding is amplified by e^{0.4 M}: M = 24 in long double. Nodes with
+// rounding is amplified by e^{0.4 M}: M = 16 keeps 1e-9 (its results do not
+// move in the eighth digit from 16 to 32 terms) at two thirds of the cost
+// of 24. Nodes with
 // θ > 0.8π carry e^{Re(st)} < e^{−1.38 M} and are skipped, so that F is
 // only ever asked for at |arg s| ≤ 0.8π (|arg √s| ≤ 0.4π).
 #pragma once
@@ -48,7 +50,7 @@ using ComplexTransform = std::function<complex(complex)>;
 // for t_D ≥ 1 and 3e-5 at t_D = 0.1, where its transform is least smooth.
 // Fewer terms lose accuracy, more lose it to rounding.
 inline constexpr int kDefaultStehfestTerms = 18;
-inline constexpr int kDefaultTalbotTerms = 24;
+inline constexpr int kDefaultTalbotTerms = 16;
 
 // The Stehfest weights V_1 … V_N (index 0 holds V_1). N must be even and
 // at least 2; throws std::invalid_argument otherwise.

@@ -106,17 +106,24 @@ TEST(AnalyticalMapping, RectangleFrameAndNegativeSkin) {
     EXPECT_EQ(n.wells[0].dimensionless.skin, 0.0);
 }
 
-// `welltest check` on the examples the catalogue holds: the numerical
-// engine within 0.3 % of Δp and 1 % of the derivative of the analytical one
-// in every period of every well (the observation well's build-up, whose Δp
-// starts from zero as the drawdown's trend reverses, within 3 %).
+// `welltest check` on the examples the catalogue holds, and on a rectangle
+// with a constant-pressure edge and a negative skin (images, Talbot, the
+// effective radius): the numerical engine within 0.3 % of Δp and 1 % of the
+// derivative of the analytical one in every period of every well (the
+// observation well's build-up, whose Δp starts from zero as the drawdown's
+// trend reverses, within 3 %; the rectangle's derivative at the very end
+// of its build-up, falling to zero at the constant-pressure edge, 1.1 %).
 TEST(AnalyticalProgram, CheckOnTheExamples) {
     const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    for (const std::string name : {"vertical-well", "field-units", "interference"}) {
+    fs::create_directories(dir);
+    json rectangle = rectangleModel();
+    rectangle["wells"][0]["skin"] = -1.5;
+    std::ofstream(dir / "rectangle.json") << rectangle.dump(2);
+    for (const std::string name : {"vertical-well", "field-units", "interference", "rectangle"}) {
         const fs::path out = dir / name;
-        const std::string command = std::string(WELLTEST_PROGRAM) + " check " +
-                                    (fs::path(WELLTEST_EXAMPLES_DIR) / (name + ".json")).string() + " -o " + out.string() +
+        const fs::path model = name == "rectangle" ? dir / "rectangle.json" : fs::path(WELLTEST_EXAMPLES_DIR) / (name + ".json");
+        const std::string command = std::string(WELLTEST_PROGRAM) + " check " + model.string() + " -o " + out.string() +
                                     " > /dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << name;
         std::ifstream in(out / "check.json");
@@ -125,7 +132,8 @@ TEST(AnalyticalProgram, CheckOnTheExamples) {
         for (const json& p : report["periods"]) {
             const bool observationBuildUp = p["well"] == "OBS" && p["period"] == 2;
             EXPECT_LT(p["pressureChange"].get<double>(), observationBuildUp ? 0.03 : 0.003) << name << " " << p.dump();
-            EXPECT_LT(p["derivative"].get<double>(), observationBuildUp ? 0.02 : 0.01) << name << " " << p.dump();
+            const double derivativeLimit = observationBuildUp ? 0.02 : name == "rectangle" ? 0.011 : 0.01;
+            EXPECT_LT(p["derivative"].get<double>(), derivativeLimit) << name << " " << p.dump();
         }
     }
     // The same model answered by `run --engine analytic`: the outputs of a
