@@ -133,6 +133,10 @@ int main(int argc, char** argv) {
         cmd->add_option("--bourdet-L", in.bourdetWindow,
                         "Smoothing window L of the data's Bourdet derivative (default 0.1; 0: none)");
         cmd->add_option("--well", in.well, "Well the data measure (default: the first)");
+        cmd->add_option("--engine", in.engine,
+                        "Forward runs by the numerical engine (default) or the analytical catalogue (analytic: "
+                        "milliseconds a run, for a model whose geometry it holds)")
+            ->check(CLI::IsMember({"numerical", "analytic"}));
         cmd->add_option("--loglog", in.logLogPeriods, "Flow periods whose log-log Δp and derivative are matched (from 1)")
             ->delimiter(',');
         cmd->add_flag("--history", in.history, "Match the pressure history as well as the log-log periods");

@@ -117,6 +117,7 @@ struct MatchInputOptions {
     bool startFromModel = false;          // k, S and C start from the model, not the data's straight lines
     std::string well;                     // empty: the block's, else the first well
     std::vector<int> logLogPeriods;       // log-log term over these flow periods
+    std::string engine = "numerical";     // of the forward runs: numerical or analytic
     bool history = false;                 // with --loglog: keep the history term too
     bool noHistory = false;               // no history term
     std::string outputDir;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -106,38 +107,55 @@ TEST(AnalyticalMapping, RectangleFrameAndNegativeSkin) {
     EXPECT_EQ(n.wells[0].dimensionless.skin, 0.0);
 }
 
-// `welltest check` on the examples the catalogue holds, and on a rectangle
-// with a constant-pressure edge and a negative skin (images, Talbot, the
-// effective radius): the numerical engine within 0.3 % of Δp and 1 % of the
-// derivative of the analytical one in every period of every well (the
-// observation well's build-up, whose Δp starts from zero as the drawdown's
-// trend reverses, within 3 %; the rectangle's derivative at the very end
-// of its build-up, falling to zero at the constant-pressure edge, 1.1 %).
+// `welltest check` of a model: the largest differences per period, as
+// check.json reports them.
+static json checkReport(const fs::path& model, const fs::path& out) {
+    const std::string command =
+        std::string(WELLTEST_PROGRAM) + " check " + model.string() + " -o " + out.string() + " > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return json();
+    std::ifstream in(out / "check.json");
+    return json::parse(in);
+}
+
+// `welltest check` on the examples the catalogue holds: the numerical
+// engine within 0.3 % of Δp and 1 % of the derivative of the analytical one
+// in every period of every well (the observation well's build-up, whose Δp
+// starts from zero as the drawdown's trend reverses, within 3 % and 2 %).
 TEST(AnalyticalProgram, CheckOnTheExamples) {
     const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    for (const std::string name : {"vertical-well", "field-units", "interference"}) {
+        const json report = checkReport(fs::path(WELLTEST_EXAMPLES_DIR) / (name + ".json"), dir / name);
+        ASSERT_TRUE(report.is_object() && !report["periods"].empty()) << name;
+        for (const json& p : report["periods"]) {
+            const bool observationBuildUp = p["well"] == "OBS" && p["period"] == 2;
+            EXPECT_LT(p["pressureChange"].get<double>(), observationBuildUp ? 0.03 : 0.003) << name << " " << p.dump();
+            EXPECT_LT(p["derivative"].get<double>(), observationBuildUp ? 0.02 : 0.01) << name << " " << p.dump();
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// A rectangle with a constant-pressure edge and a negative skin (images,
+// Talbot, the effective radius) checked the same way (the derivative at the
+// very end of the build-up, falling to zero at the constant-pressure edge,
+// within 1.1 %); and `run --engine analytic` writes a run's outputs, the
+// summary saying which engine answered.
+TEST(AnalyticalProgram, CheckOnARectangleAndItsRun) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-rectangle-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     json rectangle = rectangleModel();
     rectangle["wells"][0]["skin"] = -1.5;
     std::ofstream(dir / "rectangle.json") << rectangle.dump(2);
-    for (const std::string name : {"vertical-well", "field-units", "interference", "rectangle"}) {
-        const fs::path out = dir / name;
-        const fs::path model = name == "rectangle" ? dir / "rectangle.json" : fs::path(WELLTEST_EXAMPLES_DIR) / (name + ".json");
-        const std::string command = std::string(WELLTEST_PROGRAM) + " check " + model.string() + " -o " + out.string() +
-                                    " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << name;
-        std::ifstream in(out / "check.json");
-        const json report = json::parse(in);
-        ASSERT_FALSE(report["periods"].empty()) << name;
-        for (const json& p : report["periods"]) {
-            const bool observationBuildUp = p["well"] == "OBS" && p["period"] == 2;
-            EXPECT_LT(p["pressureChange"].get<double>(), observationBuildUp ? 0.03 : 0.003) << name << " " << p.dump();
-            const double derivativeLimit = observationBuildUp ? 0.02 : name == "rectangle" ? 0.011 : 0.01;
-            EXPECT_LT(p["derivative"].get<double>(), derivativeLimit) << name << " " << p.dump();
-        }
+    const json report = checkReport(dir / "rectangle.json", dir / "check");
+    ASSERT_TRUE(report.is_object() && !report["periods"].empty());
+    EXPECT_EQ(report["inversion"], "Talbot");
+    for (const json& p : report["periods"]) {
+        EXPECT_LT(p["pressureChange"].get<double>(), 0.003) << p.dump();
+        EXPECT_LT(p["derivative"].get<double>(), 0.011) << p.dump();
     }
-    // The same model answered by `run --engine analytic`: the outputs of a
-    // run, and the summary says which engine answered.
+
     const fs::path out = dir / "run";
     const std::string command = std::string(WELLTEST_PROGRAM) + " run " +
                                 (fs::path(WELLTEST_EXAMPLES_DIR) / "vertical-well.json").string() +
@@ -149,5 +167,38 @@ TEST(AnalyticalProgram, CheckOnTheExamples) {
     const json summary = json::parse(in);
     EXPECT_EQ(summary["engine"]["name"], "analytic");
     EXPECT_FALSE(summary.contains("mesh"));
+    fs::remove_all(dir);
+}
+
+// A three-parameter match (k, S, C) of the example gauge, made from the
+// analytical solution with noise of 0.0005 MPa, by the analytical engine:
+// the truth (50 mD, 2, 0.05 m³/MPa) inside each 95 % interval, the misfit
+// at the noise, no mesh made. `overlay --engine analytic` is the same
+// forward run once.
+TEST(AnalyticalProgram, MatchRecoversTheExampleGaugesTruth) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-match-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const fs::path examples(WELLTEST_EXAMPLES_DIR);
+    const std::string inputs = (examples / "match" / "build-up.json").string() + " --rates-file " +
+                               (examples / "data" / "rates.csv").string() + " --engine analytic";
+    ASSERT_EQ(std::system((std::string(WELLTEST_PROGRAM) + " match " + inputs + " -o " + (dir / "match").string() +
+                           " > /dev/null 2>&1").c_str()),
+              0);
+    std::ifstream in(dir / "match" / "match.json");
+    const json report = json::parse(in);
+    const std::map<std::string, double> truth = {{"k", 50.0}, {"S", 2.0}, {"C", 0.05}};
+    ASSERT_EQ(report["parameters"].size(), 3u);
+    for (const json& p : report["parameters"]) {
+        const double t = truth.at(p["label"].get<std::string>());
+        EXPECT_LE(p["ci95"][0].get<double>(), t) << p.dump();
+        EXPECT_GE(p["ci95"][1].get<double>(), t) << p.dump();
+    }
+    EXPECT_EQ(report["meshings"], 0);
+    EXPECT_NEAR(report["misfit"]["rmsMPa"].get<double>(), 0.0005, 0.0001) << report["misfit"].dump();
+
+    ASSERT_EQ(std::system((std::string(WELLTEST_PROGRAM) + " overlay " + inputs + " -o " + (dir / "overlay").string() +
+                           " > /dev/null 2>&1").c_str()),
+              0);
+    EXPECT_TRUE(fs::exists(dir / "overlay" / "overlay.json"));
     fs::remove_all(dir);
 }
