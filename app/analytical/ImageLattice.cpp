@@ -158,6 +158,28 @@ T imageSum(const ImageWalls& walls, T k, double ex, double ey) {
     return sum;
 }
 
+template <class T>
+T wedgeImageSum(const Wedge& w, T k, double ex, double ey) {
+    // Apex at the origin, first fault along +x; the well at (ρ cos φ, ρ sin φ),
+    // the point (ex, ey) relative to the well.
+    const real rho = w.apexDistance, phi = w.angle;
+    const real px = rho * std::cos(phi) + ex, py = rho * std::sin(phi) + ey;
+    const real mirrorSign = conditionSign(w.condition);
+    T sum = 0.0L;
+    for (int j = 0; j < w.order; ++j) {
+        const real turn = 2.0L * kPi * j / w.order;
+        for (const real a : {phi + turn, -phi + turn}) {
+            const real sign = a == phi + turn ? 1.0L : mirrorSign;
+            const real d = std::hypot(px - rho * std::cos(a), py - rho * std::sin(a));
+            sum += sign * besselK0(static_cast<T>(k * d));
+        }
+    }
+    return sum;
+}
+
+template real wedgeImageSum<real>(const Wedge&, real, double, double);
+template complex wedgeImageSum<complex>(const Wedge&, complex, double, double);
+
 template real imageSum<real>(const ImageWalls&, real, double, double);
 template complex imageSum<complex>(const ImageWalls&, complex, double, double);
 

@@ -50,6 +50,23 @@ struct ImageWalls {
     bool any() const { return x.below > 0 || x.above > 0 || y.below > 0 || y.above > 0; }
 };
 
+// Two faults meeting at the apex at an angle π/n (n = 1, 2, 3 …: the
+// angles whose images close), both no-flow or both constant pressure; the
+// well at distance `apexDistance` from the apex and angle `angle` (0 < angle
+// < π/n) from the first fault. Its 2n images (the well included) are the
+// n rotations by 2πk/n of the well and of its mirror in the first fault,
+// a rotation of the sign +1 (two reflections), a mirror of the sign of the
+// walls. The late-time derivative is n/2 · 2 = n times the infinite one.
+struct Wedge {
+    int order = 2;              // n: the angle is π/n
+    double apexDistance = 0.0;  // reference lengths
+    double angle = 0.0;         // radians from the first fault
+    WallCondition condition = WallCondition::noFlow;
+};
+
+template <class T>
+T wedgeImageSum(const Wedge& wedge, T k, double ex, double ey);
+
 // The distance from the well to the nearest wall (0: none).
 double nearestWall(const ImageWalls& walls);
 

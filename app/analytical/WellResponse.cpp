@@ -49,6 +49,10 @@ T verticalResponse(const WellCase& c, T k, real r) {
         if (c.atWell()) return imageSum(c.walls, k, 1.0, 0.0) * std::exp(k) / (k * k1);
         return imageSum(c.walls, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
     }
+    case OuterBoundary::wedge: {
+        if (c.atWell()) return wedgeImageSum(c.wedge, k, 1.0, 0.0) * std::exp(k) / (k * k1);
+        return wedgeImageSum(c.wedge, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
+    }
     case OuterBoundary::closedCircle:
     case OuterBoundary::constantPressureCircle: {
         const real re = c.outerRadius;
@@ -77,10 +81,12 @@ T fractureResponse(const WellCase& c, T k) {
           : (c.well == WellType::infiniteConductivityFracture && c.fractureSegments <= 0)
               ? uniformFluxFractureResponse(k, kInfiniteConductivityPoint)
               : solvedFracture(c, k);
-    if (c.boundary == OuterBoundary::walls) {
-        constexpr double offset = 1e-4;
-        a += imageSum(c.walls, k, offset, 0.0) - besselK0(static_cast<T>(k * static_cast<real>(offset)));
-    }
+    constexpr double offset = 1e-4;
+    const T own = besselK0(static_cast<T>(k * static_cast<real>(offset)));
+    if (c.boundary == OuterBoundary::walls) a += imageSum(c.walls, k, offset, 0.0) - own;
+    if (c.boundary == OuterBoundary::wedge) a += wedgeImageSum(c.wedge, k, offset, 0.0) - own;
+    if (c.boundary == OuterBoundary::closedCircle || c.boundary == OuterBoundary::constantPressureCircle)
+        throw std::invalid_argument("a fracture in a circle is not in the catalogue");
     return a;
 }
 
@@ -129,7 +135,8 @@ bool talbotAvailable(const WellCase& c) {
 }
 
 Inversion preferredInversion(const WellCase& c) {
-    bool constantPressure = c.boundary == OuterBoundary::constantPressureCircle;
+    bool constantPressure = c.boundary == OuterBoundary::constantPressureCircle ||
+                            (c.boundary == OuterBoundary::wedge && c.wedge.condition == WallCondition::constantPressure);
     if (c.boundary == OuterBoundary::walls)
         for (const AxisWalls* w : {&c.walls.x, &c.walls.y})
             constantPressure = constantPressure || (w->below > 0 && w->belowCondition == WallCondition::constantPressure) ||

@@ -20,6 +20,7 @@
 //   closed circle r_e     A_r = [K0(kr) I1(kr_e) + I0(kr) K1(kr_e)] / (k [K1(k) I1(kr_e) − I1(k) K1(kr_e)])
 //   constant-p circle     A_r = [K0(kr) I0(kr_e) − I0(kr) K0(kr_e)] / (k [K1(k) I0(kr_e) + I1(k) K0(kr_e)])
 //   straight walls        A_r = L(k) / (k K1(k)),  L the image sum (ImageLattice.h)
+//   wedge of angle π/n    the same with the wedge's 2n images
 //
 // A fracture of half-length 1 (lengths on x_f) replaces A by the fracture's
 // own response (FractureResponse.h), plus the walls' images as line sources
@@ -42,7 +43,7 @@ inline constexpr int kFractureStehfestTerms = 12;
 
 enum class WellType { vertical, uniformFluxFracture, infiniteConductivityFracture, finiteConductivityFracture };
 enum class MatrixFlow { none, pseudoSteady, slabs, spheres };
-enum class OuterBoundary { infinite, closedCircle, constantPressureCircle, walls };
+enum class OuterBoundary { infinite, closedCircle, constantPressureCircle, walls, wedge };
 
 struct DoublePorosity {
     MatrixFlow flow = MatrixFlow::none;
@@ -64,6 +65,7 @@ struct WellCase {
     OuterBoundary boundary = OuterBoundary::infinite;
     double outerRadius = 0.0;           // r_eD, circles
     ImageWalls walls;                   // OuterBoundary::walls
+    Wedge wedge;                        // OuterBoundary::wedge
     // Where the pressure is wanted, relative to the well (0, 0: the well
     // itself; the sand face of a vertical well).
     double pointX = 0.0;

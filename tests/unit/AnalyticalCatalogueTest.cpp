@@ -87,6 +87,10 @@ TEST(CatalogueInversion, StehfestAndTalbotAgreeOnEveryModel) {
     cases.push_back({"mixed channel", walls({}, {300.0, 500.0, kConstant, kNoFlow}), 1e8});
     cases.push_back({"90° wedge (two faults)", walls({400.0, 0.0}, {0.0, 700.0}), 1e8});
     cases.push_back({"closed rectangle", walls({300.0, 1700.0}, {800.0, 1200.0}), 1e8});
+    WellCase wedge;
+    wedge.boundary = OuterBoundary::wedge;
+    wedge.wedge = {3, 800.0, 0.3, kConstant};
+    cases.push_back({"constant-pressure 60° wedge", wedge, 1e8});
     cases.push_back({"mixed rectangle", walls({300.0, 1700.0, kNoFlow, kConstant}, {800.0, 1200.0}), 1e8});
     WellCase observation = walls({300.0, 1700.0}, {800.0, 1200.0});
     observation.pointX = 150.0;
@@ -126,7 +130,8 @@ TEST(CatalogueInversion, StehfestAndTalbotAgreeOnEveryModel) {
 //   sealing fault at d: the derivative doubles to 1;
 //   constant-pressure fault: the steady state ln(2d);
 //   channel of width W: linear flow, derivative √(π t_D) / W;
-//   constant-pressure circle: ln r_eD; closed circle: pseudo-steady state.
+//   constant-pressure circle: ln r_eD; closed circle: pseudo-steady state;
+//   faults meeting at π/n: the derivative rises to n.
 TEST(CatalogueBoundaries, LateTimeFormsOfTheBoundaries) {
     struct Dietz {
         AxisWalls x, y;
@@ -148,6 +153,18 @@ TEST(CatalogueBoundaries, LateTimeFormsOfTheBoundaries) {
     const double width = 400.0, tD = 1e8;
     EXPECT_LT(relative(wellPressureDerivative(walls({}, {200.0, 200.0}), tD, Inversion::stehfest), std::sqrt(kPi * tD) / width),
               2e-3);
+
+    // Faults meeting at π/n: the derivative rises to n; at 90° the wedge's
+    // images are the two perpendicular walls'.
+    WellCase wedge;
+    wedge.boundary = OuterBoundary::wedge;
+    wedge.wedge = {3, 300.0, 0.4, kNoFlow};
+    EXPECT_NEAR(wellPressureDerivative(wedge, 1e10, Inversion::stehfest), 3.0, 3e-3);
+    const double a = 120.0, b = 450.0;  // from the first fault (y = 0) and the second (x = 0)
+    wedge.wedge = {2, std::hypot(a, b), std::atan2(a, b), kNoFlow};
+    const WellCase corner = walls({b, 0.0}, {a, 0.0});
+    for (double t : {1e3, 1e5, 1e7})
+        EXPECT_LT(relative(wellPressure(wedge, t, Inversion::stehfest), wellPressure(corner, t, Inversion::stehfest)), 1e-8);
 
     WellCase circle;
     circle.boundary = OuterBoundary::constantPressureCircle;
