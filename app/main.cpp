@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
               "(SuperLU's LU of the reference engine, a full factorisation every step)")
         ->check(CLI::IsMember({"cholesky", "exact"}));
 
+    runCmd->add_option("--engine", run.engine,
+                       "numerical (default: the library on a mesh) or analytic (the catalogue of analytical "
+                       "solutions, in milliseconds, for a model whose geometry it holds; docs/analytical-models.md)")
+        ->check(CLI::IsMember({"numerical", "analytic"}));
     runCmd->add_flag("--keep-impossible", run.keepImpossible,
                      "Write the results even where they cannot be right (a pressure below zero, above the initial "
                      "one without injection, or not a number), with a warning, instead of refusing them");
@@ -94,6 +98,12 @@ int main(int argc, char** argv) {
     studyCmd->add_flag("--retry-failed", study.retryFailed, "Run the cases that failed in an earlier start again");
 
     MeshOptions mesh;
+    CheckOptions check;
+    CLI::App* checkCmd = app.add_subcommand(
+        "check", "Run a model by both engines and report their largest differences in Δp and derivative per period");
+    checkCmd->add_option("model", check.modelFile, "Model file (JSON)")->required()->check(CLI::ExistingFile);
+    checkCmd->add_option("-o,--output", check.outputDir, "Output folder (default out/<model name>-check)");
+
     CLI::App* meshCmd = app.add_subcommand("mesh", "Mesh a model file only: mesh pictures and statistics");
     meshCmd->add_option("model", mesh.modelFile, "Model file (JSON)")->required()->check(CLI::ExistingFile);
     meshCmd->add_option("-o,--output", mesh.outputDir, "Output folder (default out/<model name>-mesh)");
@@ -123,6 +133,10 @@ int main(int argc, char** argv) {
         cmd->add_option("--bourdet-L", in.bourdetWindow,
                         "Smoothing window L of the data's Bourdet derivative (default 0.1; 0: none)");
         cmd->add_option("--well", in.well, "Well the data measure (default: the first)");
+        cmd->add_option("--engine", in.engine,
+                        "Forward runs by the numerical engine (default) or the analytical catalogue (analytic: "
+                        "milliseconds a run, for a model whose geometry it holds)")
+            ->check(CLI::IsMember({"numerical", "analytic"}));
         cmd->add_option("--loglog", in.logLogPeriods, "Flow periods whose log-log Δp and derivative are matched (from 1)")
             ->delimiter(',');
         cmd->add_flag("--history", in.history, "Match the pressure history as well as the log-log periods");
@@ -182,6 +196,7 @@ int main(int argc, char** argv) {
     try {
         if (*runCmd) return runCommand(run, console);
         if (*meshCmd) return meshCommand(mesh, console);
+        if (*checkCmd) return checkCommand(check, console);
         if (*batchCmd) return batchCommand(batch, console);
         if (*studyCmd) return studyCommand(study, console);
         if (*loglogCmd) return logLogCommand(loglog, console);

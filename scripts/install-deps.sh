@@ -9,6 +9,7 @@ packages=(
   libsuperlu-dev libblas-dev
   libsuitesparse-dev libmetis-dev libopenblas-dev
   libceres-dev
+  libboost-dev
   libopenmpi-dev openmpi-bin
   python3-dev pybind11-dev python3-numpy python3-pytest python3-meshio
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -38,6 +38,9 @@ struct RunOptions {
     // Write results that cannot be right (impossibleResults) instead of
     // refusing them.
     bool keepImpossible = false;
+    // "numerical" (the library on a mesh) or "analytic" (the catalogue of
+    // analytical solutions, for the models it holds).
+    std::string engine = "numerical";
 };
 int runCommand(const RunOptions& options, const Console& console);
 
@@ -114,6 +117,7 @@ struct MatchInputOptions {
     bool startFromModel = false;          // k, S and C start from the model, not the data's straight lines
     std::string well;                     // empty: the block's, else the first well
     std::vector<int> logLogPeriods;       // log-log term over these flow periods
+    std::string engine = "numerical";     // of the forward runs: numerical or analytic
     bool history = false;                 // with --loglog: keep the history term too
     bool noHistory = false;               // no history term
     std::string outputDir;
@@ -131,6 +135,15 @@ int matchCommand(const MatchOptions& options, const Console& console);
 
 // inputs.outputDir empty: out/<model name>-overlay
 int overlayCommand(const MatchInputOptions& options, const Console& console);
+
+// `welltest check`: the model run by both engines at the same time nodes,
+// the largest differences in Δp and its derivative per flow period.
+struct CheckOptions {
+    std::string modelFile;
+    std::string outputDir;  // empty: out/<model name>-check
+    LinearSolver solver = LinearSolver::cholesky;
+};
+int checkCommand(const CheckOptions& options, const Console& console);
 
 // out/<stem of the model file><suffix>
 std::string defaultOutputDir(const std::string& inputFile, const std::string& suffix);

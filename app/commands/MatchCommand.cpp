@@ -2,6 +2,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "analytical/engine/ModelMapping.h"
 #include "commands/Commands.h"
 #include "commands/MatchInputs.h"
 #include "match/MatchReport.h"
@@ -46,6 +47,9 @@ int matchCommand(const MatchOptions& options, const Console& console) {
 
     MatchControl control;
     control.cancel = interruptFlag();
+    control.analytic = options.inputs.engine == "analytic";
+    // A model the catalogue cannot hold is refused before the first run.
+    if (control.analytic) analyticalModel(readModelFile(options.inputs.modelFile));
     if (!options.inThreads) control.workerProgram = std::filesystem::read_symlink("/proc/self/exe").string();
     std::set<std::string> noted;  // shown as they came: not again with the results
     control.note = [&console, &noted](const std::string& n) {

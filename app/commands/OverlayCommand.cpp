@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "analytical/engine/ModelMapping.h"
 #include "commands/Commands.h"
 #include "commands/MatchInputs.h"
 #include "match/MatchReport.h"
+#include "model/ModelFile.h"
 #include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
 #include "run/Interrupt.h"
@@ -20,6 +22,9 @@ int overlayCommand(const MatchInputOptions& options, const Console& console) {
 
     MatchControl control;
     control.cancel = interruptFlag();
+    control.analytic = options.engine == "analytic";
+    // A model the catalogue cannot hold is refused before the first run.
+    if (control.analytic) analyticalModel(readModelFile(options.modelFile));
     control.note = [&console](const std::string& n) { console.note(n); };
     const OverlayResult result = overlayModel(inputs.problem, control);
     throwIfInterrupted();

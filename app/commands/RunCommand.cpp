@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "analytical/engine/AnalyticalRun.h"
 #include "commands/Commands.h"
 #include "commands/MeshReport.h"
 #include "mesh/MeshedModel.h"
@@ -28,11 +29,51 @@ std::string formatSeconds(double s) {
     return text;
 }
 
+// The model answered by the analytical catalogue: the same outputs as a
+// library run, less the mesh and its pictures.
+int runAnalytical(const RunOptions& options, const Console& console, const Model& model,
+                  std::chrono::steady_clock::time_point start) {
+    const AnalyticalModel mapped = analyticalModel(model);
+    OutputFolder folder(options.outputDir.empty() ? defaultOutputDir(options.modelFile, "") : options.outputDir);
+    for (const std::string& note : mapped.notes) console.warning(note);
+    SimulationResult result = analyticalSimulation(model, mapped);
+    throwIfInterrupted();
+    const std::vector<std::string> impossible = impossibleResults(model, result);
+    if (!impossible.empty() && !options.keepImpossible) {
+        std::string text = "the results cannot be right, so nothing was written (--keep-impossible writes them anyway):";
+        for (const std::string& line : impossible) text += "\n  " + line;
+        throw std::runtime_error(text);
+    }
+    result.impossible = impossible;
+    const analytic::Inversion inversion = mapped.wells[mapped.activeWell].inversion;
+    console.note("analytical engine: " + mapped.description + "; " + analytic::inversionName(inversion) +
+                 " inversion, " + std::to_string(result.timeNodeCount) + " time nodes in " +
+                 formatSeconds(result.seconds) + " s");
+    RunTimes times;
+    times.simulation = result.seconds;
+    OutputChoices choices;
+    choices.plots = options.plots;
+    choices.engine = {{"name", "analytic"},
+                      {"model", mapped.description},
+                      {"inversion", analytic::inversionName(inversion)},
+                      {"notes", mapped.notes}};
+    if (options.vtkField) console.warning("--vtk: the analytical engine has no mesh, so no field was written");
+    writeRunOutputs(folder, model, nullptr, result, choices, times, start,
+                    [&console](const std::string& text) { console.note(text); });
+    throwIfInterrupted();
+    folder.commit();
+    char line[256];
+    std::snprintf(line, sizeof line, "wrote %s in %.2f s", folder.target().c_str(), since(start));
+    console.result(finalPressuresText(model, result) + line);
+    return 0;
+}
+
 }  // namespace
 
 int runCommand(const RunOptions& options, const Console& console) {
     const auto start = std::chrono::steady_clock::now();
     const Model model = readModelFile(options.modelFile);
+    if (options.engine == "analytic") return runAnalytical(options, console, model, start);
     OutputFolder folder(options.outputDir.empty() ? defaultOutputDir(options.modelFile, "") : options.outputDir);
 
     throwIfInterrupted();

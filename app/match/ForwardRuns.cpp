@@ -1,5 +1,7 @@
 #include "match/ForwardRuns.h"
 
+#include "analytical/engine/AnalyticalRun.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -66,6 +68,30 @@ ForwardOutcome runForward(const nlohmann::json& document, int well, const std::s
     return out;
 }
 
+ForwardOutcome runAnalyticalForward(const nlohmann::json& document, int well) {
+    ForwardOutcome out;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        const Model model = parseModel(document.dump());
+        const SimulationResult result = analyticalSimulation(model, analyticalModel(model));
+        if (const std::vector<std::string> impossible = impossibleResults(model, result); !impossible.empty()) {
+            out.error = "the results cannot be right: " + impossible.front();
+            out.refused = true;
+        } else {
+            out.history = result.records.wells.at(static_cast<std::size_t>(well)).history;
+            out.reservoir = result.reservoir;
+            out.ok = true;
+        }
+    } catch (const ModelError& e) {
+        out.error = e.what();
+        out.refused = true;
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    }
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return out;
+}
+
 ForwardRunner::ForwardRunner(int parallel, const int* cancel, std::string workerProgram)
     // A Jacobian's runs meet at most two geometries per changed parameter
     // (the base and its step); a few more keep the last trial's.
@@ -79,7 +105,19 @@ std::vector<ForwardOutcome> ForwardRunner::run(const std::vector<nlohmann::json>
     std::vector<ForwardOutcome> outcomes(models.size());
     if (models.empty()) return outcomes;
     const std::string prefix = "match-" + std::to_string(static_cast<long>(getpid())) + "-";
-    if (inProcesses()) {
+    if (analytic_) {
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < models.size();) outcomes[i] = runAnalyticalForward(models[i], well);
+        };
+        const int threads = std::min<int>(parallel_, static_cast<int>(models.size()));
+        if (threads == 1) {
+            work();
+        } else {
+            std::vector<std::jthread> pool;
+            for (int s = 0; s < threads; ++s) pool.emplace_back(work);
+        }
+    } else if (inProcesses()) {
         if (!workers_) workers_ = std::make_unique<WorkerPool>(workerProgram_, parallel_, prefix + "w");
         outcomes = workers_->run(models, well, cancel_);
     } else {

@@ -43,6 +43,10 @@ struct ForwardOutcome {
 ForwardOutcome runForward(const nlohmann::json& model, int well, const std::string& blockSet, const int* cancel,
                           MeshCache& meshes);
 
+// The same by the analytical catalogue: the model read as a catalogue case
+// and answered at the library's time nodes. Never throws.
+ForwardOutcome runAnalyticalForward(const nlohmann::json& model, int well);
+
 class WorkerPool;
 
 class ForwardRunner {
@@ -58,6 +62,9 @@ public:
     // time; the outcomes in the order of the models, for well `well`.
     std::vector<ForwardOutcome> run(const std::vector<nlohmann::json>& models, int well);
 
+    // Forward runs by the analytical catalogue instead of the library.
+    void useAnalytic(bool analytic) { analytic_ = analytic; }
+
     int parallel() const { return parallel_; }
     int runs() const { return runs_; }
     int meshings() const { return inProcesses() ? meshings_ : meshes_.meshings(); }
@@ -72,6 +79,7 @@ private:
     std::unique_ptr<WorkerPool> workers_;
     int runs_ = 0;
     int meshings_ = 0;
+    bool analytic_ = false;
 };
 
 // The number of runs side by side for a request of `parallel` (0: every core).

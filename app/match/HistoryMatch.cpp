@@ -399,7 +399,8 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     const int P = static_cast<int>(setup.parameters.size());
     const int n = static_cast<int>(setup.misfit.size());
 
-    ForwardRunner runner(s.parallelRuns, control.cancel, control.workerProgram);
+    ForwardRunner runner(s.parallelRuns, control.cancel, control.analytic ? std::string() : control.workerProgram);
+    runner.useAnalytic(control.analytic);
     MatchEvaluator evaluator(setup.parameters, setup.misfit, runner, setup.well, s.maxRuns);
     std::vector<double> u = setup.parameters.toScaled(setup.parameters.startValues());
     const auto cancelled = [&] { return isSet(control.cancel); };
@@ -584,6 +585,7 @@ OverlayResult overlayModel(const MatchProblem& problem, const MatchControl& cont
     for (const std::string& n : setup.notes)
         if (control.note) control.note(n);
     ForwardRunner runner(1, control.cancel);
+    runner.useAnalytic(control.analytic);
     const std::vector<ForwardOutcome> outcome = runner.run({setup.parameters.modelAt(setup.parameters.startValues())},
                                                            setup.well);
     if (isSet(control.cancel)) throw std::runtime_error("the overlay was cancelled");

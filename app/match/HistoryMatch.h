@@ -62,6 +62,9 @@ struct MatchControl {
     // runs side by side in processes of their own (see ForwardRuns.h);
     // empty: in threads of this process.
     std::string workerProgram;
+    // The forward runs by the analytical catalogue (in threads of this
+    // process, no mesh), for a model whose geometry it holds.
+    bool analytic = false;
     std::function<void(const MatchProgress&)> progress;
     std::function<void(const std::string&)> note;  // notes of the setup, as they come
 };

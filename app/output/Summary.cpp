@@ -10,6 +10,12 @@ namespace welltest::app {
 
 nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed, const SimulationResult& result,
                                   const ReportedResults& reported, const RunTimes& times, const std::vector<std::string>& files) {
+    return runSummary(model, &meshed, result, reported, times, files, nlohmann::ordered_json());
+}
+
+nlohmann::ordered_json runSummary(const Model& model, const MeshedModel* meshed, const SimulationResult& result,
+                                  const ReportedResults& reported, const RunTimes& times,
+                                  const std::vector<std::string>& files, const nlohmann::ordered_json& engine) {
     using oj = nlohmann::ordered_json;
     oj s;
     s["program"] = "welltest";
@@ -17,8 +23,11 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
     // come from `reported`, which is in them already.
     s["units"] = unitsJson(model);
     s["model"] = modelToJson(model);
-    s["mesh"] = statisticsToJson(meshed.statistics, meshed.geometry);
-    s["mesh"]["estimatedNodes"] = std::round(meshed.estimatedNodes);  // predicted before meshing
+    if (meshed) {
+        s["mesh"] = statisticsToJson(meshed->statistics, meshed->geometry);
+        s["mesh"]["estimatedNodes"] = std::round(meshed->estimatedNodes);  // predicted before meshing
+    }
+    if (!engine.is_null()) s["engine"] = engine;
     if (model.fluid.gas) {
         // What the gas entry computed at the initial pressure and used throughout.
         s["gasPropertiesAtInitialPressure"] = {
@@ -44,7 +53,7 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
     // system is not symmetric finishes on the exact one), the time scheme,
     // the threads it was allowed, the BLAS, and where the time went.
     const RunReport& report = result.report;
-    s["solver"] = {{"linearSolver", report.solverUsed == LinearSolver::cholesky ? "cholesky" : "exact"},
+    if (meshed) s["solver"] = {{"linearSolver", report.solverUsed == LinearSolver::cholesky ? "cholesky" : "exact"},
                    {"timeScheme", report.timeScheme == TimeScheme::bdf2 ? "bdf2" : "backward-euler"},
                    {"threads", report.threads},
                    {"blas", report.blas ? report.blas : ""},
@@ -62,7 +71,7 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
         const WellRecord& rec = result.records.wells[i];
         oj wj;
         wj["name"] = w.name;
-        wj["productionNodes"] = rec.nodes.size();
+        if (meshed) wj["productionNodes"] = rec.nodes.size();
         double lowest = INFINITY, highest = -INFINITY;
         for (const DataPoint& p : rec.history) {
             lowest = std::min(lowest, p.y);

@@ -28,5 +28,11 @@ struct RunTimes {
 nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed, const SimulationResult& result,
                                   const ReportedResults& reported, const RunTimes& times,
                                   const std::vector<std::string>& files);
+// The same without a mesh (a run of the analytical engine): no mesh block;
+// `engine` says what answered instead of the library.
+nlohmann::ordered_json runSummary(const Model& model, const MeshedModel* meshed, const SimulationResult& result,
+                                  const ReportedResults& reported, const RunTimes& times,
+                                  const std::vector<std::string>& files, const nlohmann::ordered_json& engine);
+
 
 }  // namespace welltest::app

@@ -28,6 +28,13 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
                                          const SimulationResult& result, const OutputChoices& choices,
                                          RunTimes& times, std::chrono::steady_clock::time_point start,
                                          const std::function<void(const std::string&)>& note) {
+    return writeRunOutputs(folder, model, &meshed, result, choices, times, start, note);
+}
+
+std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model& model, const MeshedModel* meshed,
+                                         const SimulationResult& result, const OutputChoices& choices,
+                                         RunTimes& times, std::chrono::steady_clock::time_point start,
+                                         const std::function<void(const std::string&)>& note) {
     const auto outputsStart = std::chrono::steady_clock::now();
     std::vector<std::string> files;
     std::vector<std::string> names;
@@ -84,11 +91,12 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
                     model.units == UnitSystem::metric ? "MPa" : units.pressure);
         checkPictures(folder.file("history"));
         files.insert(files.end(), {"history.png", "history.svg"});
-        for (const std::string& f : writeMeshPictures(folder, model, meshed)) files.push_back(f);
+        if (meshed)
+            for (const std::string& f : writeMeshPictures(folder, model, *meshed)) files.push_back(f);
     }
 
-    if (choices.vtkField) {
-        const int n = writeVtkField(folder.file("field"), meshed.data, result.slices, reported.rows, model.units,
+    if (choices.vtkField && meshed) {
+        const int n = writeVtkField(folder.file("field"), meshed->data, result.slices, reported.rows, model.units,
                                     model.units == UnitSystem::metric ? "" : units.pressure);
         files.push_back("field/pressure.pvd (" + std::to_string(n - 1) + " .vtu files)");
     }
@@ -96,7 +104,7 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
     times.outputs = since(outputsStart);
     times.total = since(start);
     files.push_back("summary.json");
-    writeCheckedFile(folder.file("summary.json"), runSummary(model, meshed, result, reported, times, files).dump(2) + "\n");
+    writeCheckedFile(folder.file("summary.json"), runSummary(model, meshed, result, reported, times, files, choices.engine).dump(2) + "\n");
     return files;
 }
 

@@ -18,6 +18,9 @@ namespace welltest::app {
 struct OutputChoices {
     bool vtkField = false;  // pressure of every node at every time node
     bool plots = true;      // log-log, history and mesh pictures (PNG and SVG)
+    // What answered, for the summary, when it was not the library on a mesh
+    // (the analytical engine); null: the library.
+    nlohmann::ordered_json engine;
 };
 
 // Writes the outputs into the folder (not yet committed) and returns the
@@ -25,6 +28,13 @@ struct OutputChoices {
 // filled in from `start`. Notes for the user (a well without log-log data)
 // go to `note`.
 std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model& model, const MeshedModel& meshed,
+                                         const SimulationResult& result, const OutputChoices& choices,
+                                         RunTimes& times, std::chrono::steady_clock::time_point start,
+                                         const std::function<void(const std::string&)>& note);
+
+// The same for results without a mesh (the analytical engine): no mesh
+// pictures, no VTK field, no mesh block in the summary.
+std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model& model, const MeshedModel* meshed,
                                          const SimulationResult& result, const OutputChoices& choices,
                                          RunTimes& times, std::chrono::steady_clock::time_point start,
                                          const std::function<void(const std::string&)>& note);

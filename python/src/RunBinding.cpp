@@ -13,6 +13,7 @@
 #include <pybind11/stl.h>
 
 #include "OffThread.h"
+#include "analytical/engine/AnalyticalRun.h"
 #include "model/ModelFile.h"
 #include "output/LogLogData.h"
 #include "output/Summary.h"
@@ -31,6 +32,8 @@ std::string privateBlockSet() {
 }
 
 struct Run {
+    bool analytic = false;  // answered by the analytical catalogue: no mesh
+    nlohmann::ordered_json engine;
     app::MeshedModel meshed;
     app::SimulationResult result;
     std::vector<std::string> notes;  // for display as warnings
@@ -44,6 +47,20 @@ bool cancelled(const int& cancel) {
 
 void computeRun(const app::Model& model, app::SimulationSettings& settings, const int& cancel, Run& run) {
     const auto start = std::chrono::steady_clock::now();
+    if (run.analytic) {
+        const app::AnalyticalModel mapped = app::analyticalModel(model);
+        run.notes = mapped.notes;
+        run.result = app::analyticalSimulation(model, mapped);
+        run.engine = {{"name", "analytic"},
+                      {"model", mapped.description},
+                      {"inversion", analytic::inversionName(mapped.wells[mapped.activeWell].inversion)},
+                      {"notes", mapped.notes}};
+        run.reported = app::reportedResults(model, run.result);
+        for (const std::string& note : run.reported.notes) run.notes.push_back(note);
+        run.times.simulation = run.result.seconds;
+        run.times.total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return;
+    }
     run.meshed = app::meshModel(model);
     app::checkMeshForLibrary(run.meshed.statistics);
     if (cancelled(cancel)) return;
@@ -93,6 +110,7 @@ py::dict runToPython(const app::Model& model, const Run& run, bool nodePressures
         logLog.append(py::make_tuple(set.against.empty() ? py::object(py::none()) : py::str(set.against), periods));
     }
     d["loglog"] = logLog;
+    if (nodePressures && run.analytic) throw std::invalid_argument("node_pressures: the analytical engine has no mesh");
     if (nodePressures) {
         const auto& slices = run.result.slices;
         const std::size_t nodes = run.meshed.data.nodes.size();
@@ -116,7 +134,9 @@ py::dict runToPython(const app::Model& model, const Run& run, bool nodePressures
     } else {
         d["gas_properties"] = py::none();
     }
-    d["summary"] = app::runSummary(model, run.meshed, run.result, run.reported, run.times, {}).dump();
+    d["summary"] = app::runSummary(model, run.analytic ? nullptr : &run.meshed, run.result, run.reported, run.times, {},
+                                   run.engine)
+                       .dump();
     return d;
 }
 
@@ -125,7 +145,8 @@ py::dict runToPython(const app::Model& model, const Run& run, bool nodePressures
 void bindRun(py::module_& m) {
     m.def(
         "run",
-        [](const app::Model& model, const py::object& progress, bool nodePressures, std::optional<std::string> blockSet) {
+        [](const app::Model& model, const py::object& progress, bool nodePressures, std::optional<std::string> blockSet,
+           const std::string& engine) {
             app::SimulationSettings settings;
             const std::string blocks = blockSet ? *blockSet : privateBlockSet();
             settings.blockSet = blocks;
@@ -135,11 +156,12 @@ void bindRun(py::module_& m) {
             settings.progressStep = &counter.step;
             settings.progressTimeNodeCount = &counter.timeNodeCount;
             Run run;
+            run.analytic = engine == "analytic";
             runOffThread([&] { computeRun(model, settings, cancel, run); }, &cancel, &counter, progress);
             return runToPython(model, run, nodePressures, blocks);
         },
         py::arg("model"), py::arg("progress") = py::none(), py::arg("node_pressures") = false,
-        py::arg("block_set") = py::none());
+        py::arg("block_set") = py::none(), py::arg("engine") = "numerical");
 }
 
 }  // namespace welltest::python

@@ -104,3 +104,23 @@ def test_failing_progress_callback_stops_the_run(small_model):
         welltest.run(small_model, progress=progress)
     assert calls[-1] < 40  # stopped well before the end
     assert own_blocks() == []
+
+
+def test_analytic_engine_equals_the_programs_and_refuses_what_it_cannot_hold(two_well_model, program, tmp_path):
+    # The program's `run --engine analytic`, to the last digit; a constant-
+    # pressure circle, so the Talbot inversion, and an observation well.
+    (tmp_path / "model.json").write_text(json.dumps(two_well_model))
+    out = tmp_path / "out"
+    program("-q", "run", tmp_path / "model.json", "-o", out, "--engine", "analytic", "--no-plots")
+    result = welltest.run(two_well_model, engine="analytic")
+    header, wells = read_csv(out / "wells.csv")
+    np.testing.assert_array_equal(result.times, wells[:, 0])
+    np.testing.assert_array_equal(result.pressures, wells[:, 1:])
+    assert result.summary["engine"]["inversion"] == "Talbot"
+    assert "mesh" not in result.summary
+
+    with pytest.raises(welltest.ModelError, match="zones"):
+        welltest.run(dict(two_well_model, zones=[{"name": "z", "polygon": [[20, 20], [60, 20], [60, 60]],
+                                                  "permeabilityMultiplier": 2}]), engine="analytic")
+    with pytest.raises(welltest.ModelError, match="engine"):
+        welltest.run(two_well_model, engine="other")

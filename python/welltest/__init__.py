@@ -38,7 +38,7 @@ __all__ = ["Model", "ModelError", "DataError", "Result", "Mesh", "LogLog", "GasP
 _BLOCK_SET = re.compile(r"[A-Za-z0-9_-]{0,64}")
 
 
-def run(model, progress=None, *, node_pressures=False, block_set=None):
+def run(model, progress=None, *, node_pressures=False, block_set=None, engine="numerical"):
     """Simulates a model as ``welltest run`` does and returns a :class:`Result`.
 
     ``model`` is a :class:`Model`, a dict in the model file's layout or a
@@ -53,6 +53,13 @@ def run(model, progress=None, *, node_pressures=False, block_set=None):
     the documented names, shared by every run on the machine, which wait for
     each other).
 
+    ``engine="analytic"`` answers the model from the catalogue of analytical
+    solutions (docs/analytical-models.md) in milliseconds instead of meshing
+    and simulating it: the same times, pressures and log-log data, no mesh
+    (``Result.mesh`` is empty, ``node_pressures`` cannot be asked for);
+    a model whose geometry the catalogue does not hold raises ModelError
+    naming the feature.
+
     Raises ModelError for a model the program refuses (the mesh included),
     RuntimeError when meshing or the library fails, and KeyboardInterrupt on
     Ctrl-C: the run stops before its next time step and releases its blocks.
@@ -62,7 +69,9 @@ def run(model, progress=None, *, node_pressures=False, block_set=None):
     model = as_model(model)
     if block_set is not None and not _BLOCK_SET.fullmatch(block_set):
         raise ModelError("block_set", "must be at most 64 letters, digits, '-' or '_'")
-    result = _result(model, _welltest.run(model._native, progress, node_pressures, block_set))
+    if engine not in ("numerical", "analytic"):
+        raise ModelError("engine", f"must be numerical or analytic (got {engine!r})")
+    result = _result(model, _welltest.run(model._native, progress, node_pressures, block_set, engine))
     for text in result.warnings:
         _warnings.warn(text, RuntimeWarning, stacklevel=2)
     return result

@@ -33,25 +33,20 @@
 
 #include <welltest/records.h>
 
+#include "analytical/FractureResponse.h"
+#include "analytical/LaplaceInversion.h"
+#include "analytical/RateSuperposition.h"
+#include "analytical/WellResponse.h"
+
+// The solutions below are the catalogue's (app/analytical), read through
+// the forms the tests have always used.
 namespace welltest::analytic {
 
 // ---------------------------------------------------------------------------
 // Gaver–Stehfest numerical Laplace inversion
 
-// A transform F(s), s > 0.
+// A transform F(s), s > 0 (stehfestWeights, kDefaultStehfestTerms: LaplaceInversion.h).
 using LaplaceTransform = std::function<long double(long double)>;
-
-// Number of Stehfest terms used when none is given. In long double, 18
-// terms give relative errors of about 1e-9 on the finite-radius well (t_D
-// from 0.01 to 1e4, against the real-integral form), 1e-9 on the
-// pseudo-steady and steady states of the circles, 2e-7 on the line source
-// for t_D ≥ 1 and 3e-5 at t_D = 0.1, where its transform is least smooth.
-// Fewer terms lose accuracy, more lose it to rounding.
-inline constexpr int kDefaultStehfestTerms = 18;
-
-// The Stehfest weights V_1 … V_N (index 0 holds V_1). N must be even and
-// at least 2; throws std::invalid_argument otherwise.
-std::vector<long double> stehfestWeights(int n);
 
 // f(t) ≈ (ln 2 / t) Σ V_i F(i ln 2 / t), t > 0.
 double invertLaplace(const LaplaceTransform& transform, double t, int n = kDefaultStehfestTerms);
@@ -125,7 +120,6 @@ double uniformFluxFractureDerivative(double tD, double xD = 0.0);
 // fracture's well pressure: early √(π t_D) (half slope, for t_D ≲ 0.01),
 // late ½ (ln t_D + 2.2106) (usually quoted as 2.2) — not 2.80907, which
 // belongs to the uniform-flux fracture at x_D = 0.
-inline constexpr double kInfiniteConductivityPoint = 0.732;
 double infiniteConductivityFracturePressure(double tD);
 // Late-time constant c of p_D → ½ (ln t_D + c) of the uniform-flux fracture
 // at x_D: 2 + ln 4 − γ − (1 − x_D) ln(1 − x_D) − (1 + x_D) ln(1 + x_D).
@@ -149,14 +143,10 @@ double infiniteConductivityFractureDerivative(double tD);
 // radius x_f / 2). The segments are converged to 3e-5 of p_D and 6e-5 of
 // the derivative against twice as many.
 inline constexpr int kFractureSegments = 80;
-inline constexpr int kFractureStehfestTerms = 12;
 inline constexpr double kUniformPressureFractureLateConstant = 2.1953731;  // ln 16 − γ
 long double uniformPressureFractureLaplace(long double s);
 double uniformPressureFracturePressure(double tD);
 double uniformPressureFractureDerivative(double tD);
-
-// ∫₀^z K0(v) dv (→ π/2).
-long double integralOfK0(long double z);
 
 // ---------------------------------------------------------------------------
 // Derivative of any response
@@ -166,23 +156,8 @@ long double integralOfK0(long double z);
 // about h²/6 times the curvature otherwise.
 double logDerivative(const std::function<double(double)>& f, double t, double h = 0.01);
 
-// ---------------------------------------------------------------------------
-// Units: from the library's practical units to dimensionless groups
-
-inline constexpr double kRateConstant = 1.866;          // Δp = 1.866 q μ B/(k h) p_D
-inline constexpr double kDiffusivityConstant = 281.46;  // η = k/(281.46 μ φ c_t)
-inline constexpr double kStorageConstant = 44.784;      // 24 × 1.866
-
-// η = k / (281.46 μ φ c_t), m²/h.
-double diffusivity(const ReservoirParams& reservoir);
-// t_D = η t / L², t in h, L in m (r_w for a vertical well, x_f for a fracture).
-double dimensionlessTime(const ReservoirParams& reservoir, double t, double length);
-// Inverse of dimensionlessTime: t = t_D L² / η, h.
-double timeFromDimensionless(const ReservoirParams& reservoir, double tD, double length);
-// MPa per unit p_D for a rate q (m³/d): 1.866 q μ B / (k h).
-double pressureScale(const ReservoirParams& reservoir, double rate);
-// C_D = 44.784 C / (281.46 φ c_t h L²), C in m³/MPa, L = r_w.
-double dimensionlessStorage(const ReservoirParams& reservoir, double storage, double length);
+// Units: diffusivity, dimensionlessTime, timeFromDimensionless, pressureScale
+// and dimensionlessStorage are the catalogue's (RateSuperposition.h).
 
 // ---------------------------------------------------------------------------
 // Dimensional responses (Δp = p_i − p_w ≥ 0 for production q > 0, MPa)

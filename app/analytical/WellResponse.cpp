@@ -1,0 +1,161 @@
+#include "analytical/WellResponse.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "analytical/FractureResponse.h"
+
+namespace welltest::analytic {
+
+namespace {
+
+template <class T>
+T coth(T x) {
+    // coth x = (1 + e^{−2x}) / (1 − e^{−2x}), safe for large Re x.
+    const T e = std::exp(-2.0L * x);
+    return (1.0L + e) / (1.0L - e);
+}
+
+template <class T>
+T tanhOf(T x) {
+    const T e = std::exp(-2.0L * x);
+    return (1.0L - e) / (1.0L + e);
+}
+
+// The segment-solved fracture's transform is real only.
+real solvedFracture(const WellCase& c, real k) {
+    return solvedFractureResponse(k, c.well == WellType::finiteConductivityFracture ? c.fractureConductivity : 0.0,
+                                  c.fractureSegments);
+}
+complex solvedFracture(const WellCase&, complex) {
+    throw std::logic_error("the segment-solved fracture has no complex transform");
+}
+
+template <class T>
+T besselK0(T z) {
+    return scaledK0(z) * std::exp(-z);
+}
+
+// A_r of a vertical well of radius 1 at distance r from its centre (r = 1:
+// the sand face), scaled forms throughout: with i_ν(z) = I_ν e^{−z} and
+// k_ν(z) = K_ν e^{z}, numerator and denominator are divided by
+// I(k r_e) e^{−k}, leaving e^{2k − 2kr_e} on the terms with K(k r_e).
+template <class T>
+T verticalResponse(const WellCase& c, T k, real r) {
+    const T k0 = scaledK0(static_cast<T>(k * r)), k1 = scaledK1(k);
+    switch (c.boundary) {
+    case OuterBoundary::infinite: return k0 * std::exp(k - k * r) / (k * k1);
+    case OuterBoundary::walls: {
+        if (c.atWell()) return imageSum(c.walls, k, 1.0, 0.0) * std::exp(k) / (k * k1);
+        return imageSum(c.walls, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
+    }
+    case OuterBoundary::wedge: {
+        if (c.atWell()) return wedgeImageSum(c.wedge, k, 1.0, 0.0) * std::exp(k) / (k * k1);
+        return wedgeImageSum(c.wedge, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
+    }
+    case OuterBoundary::closedCircle:
+    case OuterBoundary::constantPressureCircle: {
+        const real re = c.outerRadius;
+        const T i0 = scaledI0(static_cast<T>(k * r)), i1 = scaledI1(k);
+        const T ke = k * re;
+        const T far = std::exp(2.0L * k - 2.0L * ke);
+        // Beyond the boundary's reach the I(k r_e) terms cancel (e^{−2k(r_e − 1)} ≈ 0).
+        if (std::abs(far) < 1e-40L && r == 1.0L) return k0 / (k * k1);
+        const T atR = std::exp(k - k * r), backR = std::exp(k * r + k - 2.0L * ke);
+        if (c.boundary == OuterBoundary::closedCircle) {
+            const T i1e = scaledI1(ke), k1e = scaledK1(ke);
+            return (k0 * i1e * atR + i0 * k1e * backR) / (k * (k1 * i1e - i1 * k1e * far));
+        }
+        const T i0e = scaledI0(ke), k0e = scaledK0(ke);
+        return (k0 * i0e * atR - i0 * k0e * backR) / (k * (k1 * i0e + i1 * k0e * far));
+    }
+    }
+    return k0 / (k * k1);
+}
+
+// A of the fracture at the well; walls as line-source images at the well
+// (its own source taken out at a point 1e-4 x_f from it).
+template <class T>
+T fractureResponse(const WellCase& c, T k) {
+    T a = c.well == WellType::uniformFluxFracture ? uniformFluxFractureResponse(k, 0.0)
+          : (c.well == WellType::infiniteConductivityFracture && c.fractureSegments <= 0)
+              ? uniformFluxFractureResponse(k, kInfiniteConductivityPoint)
+              : solvedFracture(c, k);
+    constexpr double offset = 1e-4;
+    const T own = besselK0(static_cast<T>(k * static_cast<real>(offset)));
+    if (c.boundary == OuterBoundary::walls) a += imageSum(c.walls, k, offset, 0.0) - own;
+    if (c.boundary == OuterBoundary::wedge) a += wedgeImageSum(c.wedge, k, offset, 0.0) - own;
+    if (c.boundary == OuterBoundary::closedCircle || c.boundary == OuterBoundary::constantPressureCircle)
+        throw std::invalid_argument("a fracture in a circle is not in the catalogue");
+    return a;
+}
+
+}  // namespace
+
+template <class T>
+T interporosityFunction(const DoublePorosity& p, T s) {
+    const real w = p.omega, l = p.lambda;
+    switch (p.flow) {
+    case MatrixFlow::none: return T(1.0L);
+    case MatrixFlow::pseudoSteady: return (w * (1.0L - w) * s + l) / ((1.0L - w) * s + l);
+    case MatrixFlow::slabs: {
+        const T x = std::sqrt(3.0L * (1.0L - w) * s / l);
+        return w + std::sqrt(l * (1.0L - w) / (3.0L * s)) * tanhOf(x);
+    }
+    case MatrixFlow::spheres: {
+        const T x = std::sqrt(15.0L * (1.0L - w) * s / l);
+        return w + l / (5.0L * s) * (x * coth(x) - 1.0L);
+    }
+    }
+    return T(1.0L);
+}
+
+template real interporosityFunction<real>(const DoublePorosity&, real);
+template complex interporosityFunction<complex>(const DoublePorosity&, complex);
+
+template <class T>
+T wellPressureLaplace(const WellCase& c, T s) {
+    const T u = s * interporosityFunction(c.porosity, s);
+    const T k = std::sqrt(u);
+    const bool fracture = c.well != WellType::vertical;
+    const T a = fracture ? fractureResponse(c, k) : verticalResponse(c, k, 1.0L);
+    const T sandFace = a + static_cast<real>(fracture ? 0.0 : c.skin);
+    const T denominator = s * (1.0L + static_cast<real>(c.storage) * s * sandFace);
+    if (c.atWell()) return sandFace / denominator;
+    const real r = std::hypot(static_cast<real>(c.pointX), static_cast<real>(c.pointY));
+    return verticalResponse(c, k, r) / denominator;
+}
+
+template real wellPressureLaplace<real>(const WellCase&, real);
+template complex wellPressureLaplace<complex>(const WellCase&, complex);
+
+bool talbotAvailable(const WellCase& c) {
+    return c.well == WellType::vertical || c.well == WellType::uniformFluxFracture ||
+           (c.well == WellType::infiniteConductivityFracture && c.fractureSegments <= 0);
+}
+
+Inversion preferredInversion(const WellCase& c) {
+    bool constantPressure = c.boundary == OuterBoundary::constantPressureCircle ||
+                            (c.boundary == OuterBoundary::wedge && c.wedge.condition == WallCondition::constantPressure);
+    if (c.boundary == OuterBoundary::walls)
+        for (const AxisWalls* w : {&c.walls.x, &c.walls.y})
+            constantPressure = constantPressure || (w->below > 0 && w->belowCondition == WallCondition::constantPressure) ||
+                               (w->above > 0 && w->aboveCondition == WallCondition::constantPressure);
+    return constantPressure && talbotAvailable(c) ? Inversion::talbot : Inversion::stehfest;
+}
+
+double wellPressure(const WellCase& c, double tD, Inversion method) {
+    if (method == Inversion::talbot)
+        return invertTalbot([&c](complex s) { return wellPressureLaplace(c, s); }, tD);
+    return invertStehfest([&c](real s) { return wellPressureLaplace(c, s); }, tD,
+                          c.well == WellType::vertical ? kDefaultStehfestTerms : kFractureStehfestTerms);
+}
+
+double wellPressureDerivative(const WellCase& c, double tD, Inversion method) {
+    if (method == Inversion::talbot)
+        return tD * invertTalbot([&c](complex s) { return s * wellPressureLaplace(c, s); }, tD);
+    return tD * invertStehfest([&c](real s) { return s * wellPressureLaplace(c, s); }, tD,
+                               c.well == WellType::vertical ? kDefaultStehfestTerms : kFractureStehfestTerms);
+}
+
+}  // namespace welltest::analytic

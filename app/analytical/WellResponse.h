@@ -1,0 +1,100 @@
+// The catalogue: the dimensionless well pressure p̄_wD(s) of a well in a
+// reservoir with its boundaries, in Laplace space (s conjugate to t_D).
+//
+//   p̄_wD(s) = (A(u) + S) / (s [1 + C_D s (A(u) + S)]),     u = s f(s),
+//
+// with A(u) = s·p̄_D of the reservoir alone at the sand face for a unit rate
+// (Agarwal, Al-Hussainy & Ramey 1970, the storage and skin of the well; van
+// Everdingen & Hurst 1949), f(s) the interporosity function (1 for a
+// homogeneous reservoir; Warren & Root 1963 for pseudo-steady flow,
+// de Swaan 1976 / Bourdet & Gringarten 1980 for slabs and spheres):
+//
+//   pseudo-steady  f = [ω(1 − ω)s + λ] / [(1 − ω)s + λ]
+//   slabs          f = ω + √(λ(1 − ω)/(3s)) tanh √(3(1 − ω)s/λ)
+//   spheres        f = ω + (λ/(5s)) [√(15(1 − ω)s/λ) coth √(15(1 − ω)s/λ) − 1]
+//
+// and with k = √u, for the sand face of a well of radius 1 and the point at
+// distance r (an observation well; the rate is the active well's):
+//
+//   infinite              A_r = K0(kr) / (k K1(k))
+//   closed circle r_e     A_r = [K0(kr) I1(kr_e) + I0(kr) K1(kr_e)] / (k [K1(k) I1(kr_e) − I1(k) K1(kr_e)])
+//   constant-p circle     A_r = [K0(kr) I0(kr_e) − I0(kr) K0(kr_e)] / (k [K1(k) I0(kr_e) + I1(k) K0(kr_e)])
+//   straight walls        A_r = L(k) / (k K1(k)),  L the image sum (ImageLattice.h)
+//   wedge of angle π/n    the same with the wedge's 2n images
+//
+// A fracture of half-length 1 (lengths on x_f) replaces A by the fracture's
+// own response (FractureResponse.h), plus the walls' images as line sources
+// at the well; its skin is 0 (a fracture carries no standard skin).
+// The observation point takes the storage of the active well: p̄_D(r) =
+// A_r / (s [1 + C_D s (A_1 + S)]).
+#pragma once
+
+#include "analytical/BesselFunctions.h"
+#include "analytical/ImageLattice.h"
+#include "analytical/LaplaceInversion.h"
+
+namespace welltest::analytic {
+
+// Segments a wing of a solved fracture, and the Stehfest terms its
+// transform takes (more amplify the segments' small error; fewer lose
+// accuracy).
+inline constexpr int kDefaultFractureSegments = 32;
+inline constexpr int kFractureStehfestTerms = 12;
+
+enum class WellType { vertical, uniformFluxFracture, infiniteConductivityFracture, finiteConductivityFracture };
+enum class MatrixFlow { none, pseudoSteady, slabs, spheres };
+enum class OuterBoundary { infinite, closedCircle, constantPressureCircle, walls, wedge };
+
+struct DoublePorosity {
+    MatrixFlow flow = MatrixFlow::none;
+    double omega = 1.0;   // storativity ratio ω
+    double lambda = 0.0;  // interporosity flow coefficient λ (on the reference length)
+};
+
+// Everything dimensionless on the reference length (r_w, or r_w e^{−S} for
+// a negative skin; x_f for a fracture).
+struct WellCase {
+    WellType well = WellType::vertical;
+    double storage = 0.0;               // C_D
+    double skin = 0.0;                  // S ≥ 0 (a negative skin is in the reference length)
+    double fractureConductivity = 0.0;  // F_CD = k_f w / (k x_f), finite-conductivity fracture
+    // Segments a wing of the solved fractures; 0 answers the
+    // infinite-conductivity fracture by the uniform-flux one at x_D = 0.732.
+    int fractureSegments = kDefaultFractureSegments;
+    DoublePorosity porosity;
+    OuterBoundary boundary = OuterBoundary::infinite;
+    double outerRadius = 0.0;           // r_eD, circles
+    ImageWalls walls;                   // OuterBoundary::walls
+    Wedge wedge;                        // OuterBoundary::wedge
+    // Where the pressure is wanted, relative to the well (0, 0: the well
+    // itself; the sand face of a vertical well).
+    double pointX = 0.0;
+    double pointY = 0.0;
+    bool atWell() const { return pointX == 0.0 && pointY == 0.0; }
+};
+
+// f(s).
+template <class T>
+T interporosityFunction(const DoublePorosity& porosity, T s);
+
+// p̄_wD(s) (or p̄_D at the point).
+template <class T>
+T wellPressureLaplace(const WellCase& c, T s);
+
+// The inversion the case is answered with: Talbot where Stehfest fails (a
+// constant-pressure boundary taking the derivative to zero), Stehfest
+// elsewhere, ten times cheaper (Talbot's complex Bessel functions are
+// quadratures). Measured against each other (tests), Talbot's results do
+// not move in their eighth digit from M = 16 to 32, while Stehfest's 18
+// terms leave up to 5e-4 of the derivative at the end of wellbore storage
+// and 1e-3 in a double-porosity transition: within what the engine
+// promises (0.1 % of Δp, 0.5 % of the derivative).
+Inversion preferredInversion(const WellCase& c);
+bool talbotAvailable(const WellCase& c);
+
+// p_wD(t_D) and t_D dp_wD/dt_D (the derivative by inverting s·p̄_wD, since
+// p_wD(0) = 0, not by differencing).
+double wellPressure(const WellCase& c, double tD, Inversion method);
+double wellPressureDerivative(const WellCase& c, double tD, Inversion method);
+
+}  // namespace welltest::analytic

@@ -1,0 +1,46 @@
+#include "analytical/engine/AnalyticalRun.h"
+
+#include <chrono>
+
+#include "model/TimeNodes.h"
+
+namespace welltest::app {
+
+std::vector<double> analyticalDrawdowns(const AnalyticalModel& mapped, std::size_t well, const std::vector<double>& times) {
+    const analytic::DimensionalCase& c = mapped.wells[well];
+    const auto unit = [&c](double dt) { return analytic::unitDrawdown(c, dt); };
+    std::vector<double> out;
+    out.reserve(times.size());
+    for (double t : times) out.push_back(t <= 0.0 ? 0.0 : analytic::superpose(mapped.periods, t, unit));
+    return out;
+}
+
+SimulationResult analyticalSimulation(const Model& model, const AnalyticalModel& mapped) {
+    const auto start = std::chrono::steady_clock::now();
+    SimulationResult out;
+    out.reservoir = reservoirParams(model);
+    const std::vector<double> times = plannedTimeNodes(model);
+    out.timeNodeCount = static_cast<int>(times.size()) - 1;
+    out.records.wells.resize(model.wells.size());
+    for (std::size_t i = 0; i < model.wells.size(); ++i) {
+        WellRecord& rec = out.records.wells[i];
+        const Well& w = model.wells[i];
+        rec.skin = w.skin;
+        rec.storageCoefficient = w.storage;
+        const std::vector<double> drawdown = analyticalDrawdowns(mapped, i, times);
+        rec.history.reserve(times.size());
+        for (std::size_t j = 0; j < times.size(); ++j) {
+            DataPoint p;
+            p.x = times[j];
+            p.y = model.reservoir.initialPressure - drawdown[j];
+            rec.history.push_back(p);
+        }
+    }
+    // The time nodes as slices without a field, for the summary's schedule.
+    out.slices.resize(std::min<std::size_t>(times.size(), 2));
+    for (std::size_t j = 0; j < out.slices.size(); ++j) out.slices[j].time = times[j];
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return out;
+}
+
+}  // namespace welltest::app

@@ -1,0 +1,177 @@
+#include "analytical/engine/ModelMapping.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "model/ModelFile.h"
+
+namespace welltest::app {
+
+namespace {
+
+using analytic::OuterBoundary;
+using analytic::WallCondition;
+using analytic::WellType;
+
+std::string number(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", x);
+    return text;
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& feature) {
+    throw ModelError(path, feature + " has no analytical form in the catalogue; run it with the numerical engine "
+                                     "(--engine numerical)");
+}
+
+bool flows(const Well& w) {
+    for (const FlowPeriod& p : w.flowPeriods)
+        if (p.rate != 0.0) return true;
+    return false;
+}
+
+WallCondition wallCondition(BoundaryCondition c) {
+    return c == BoundaryCondition::noFlow ? WallCondition::noFlow : WallCondition::constantPressure;
+}
+
+// A rectangle's frame: origin at vertex 0, unit axes along edges 0 and 3.
+struct Rectangle {
+    Point origin;
+    double ux = 0, uy = 0, vx = 0, vy = 0;  // edge 0 direction, edge 3 reversed direction
+    double width = 0, height = 0;
+    // Edge conditions: edge 0 (v = 0), edge 1 (u = width), edge 2 (v = height), edge 3 (u = 0).
+    BoundaryCondition conditions[4];
+};
+
+bool asRectangle(const Boundary& b, Rectangle& r) {
+    if (b.points.size() != 4) return false;
+    const Point& a = b.points[0];
+    const Point& p1 = b.points[1];
+    const Point& p3 = b.points[3];
+    r.origin = a;
+    r.width = std::hypot(p1.x - a.x, p1.y - a.y);
+    r.height = std::hypot(p3.x - a.x, p3.y - a.y);
+    if (r.width <= 0 || r.height <= 0) return false;
+    r.ux = (p1.x - a.x) / r.width, r.uy = (p1.y - a.y) / r.width;
+    r.vx = (p3.x - a.x) / r.height, r.vy = (p3.y - a.y) / r.height;
+    const double scale = std::max(r.width, r.height);
+    if (std::fabs(r.ux * r.vx + r.uy * r.vy) > 1e-9) return false;  // edges 0 and 3 square
+    // Vertex 2 must close the rectangle.
+    const Point& p2 = b.points[2];
+    const double ex = a.x + r.ux * r.width + r.vx * r.height - p2.x;
+    const double ey = a.y + r.uy * r.width + r.vy * r.height - p2.y;
+    if (std::hypot(ex, ey) > 1e-9 * scale) return false;
+    for (int i = 0; i < 4; ++i)
+        r.conditions[i] = b.conditions.size() == 4 ? b.conditions[i] : b.conditions.front();
+    return true;
+}
+
+}  // namespace
+
+AnalyticalModel analyticalModel(const Model& model) {
+    if (model.fluid.gas) refuse("fluid.type", "a gas well (its pseudo-pressure makes the problem nonlinear)");
+    if (!model.zones.empty()) refuse("zones", "a zone of other properties");
+    if (!model.barriers.empty()) refuse("barriers", "a barrier inside the domain");
+    if (!model.segments.empty()) refuse("conductiveSegments", "a conductive segment");
+    if (model.reservoir.anisotropyRatio != 1.0) refuse("reservoir.anisotropyRatio", "an anisotropic reservoir");
+
+    AnalyticalModel out;
+    std::size_t active = model.wells.size();
+    for (std::size_t i = 0; i < model.wells.size(); ++i) {
+        const Well& w = model.wells[i];
+        const std::string path = "wells[" + std::to_string(i) + "]";
+        if (w.kind == WellKind::multiFractured) refuse(path + ".type", "a multi-fractured well");
+        if (!flows(w)) continue;
+        if (active != model.wells.size()) refuse(path + ".flowPeriods", "a second producing well");
+        active = i;
+    }
+    if (active == model.wells.size()) refuse("wells", "a model without a producing well");
+    out.activeWell = active;
+    const Well& source = model.wells[active];
+    for (const FlowPeriod& p : source.flowPeriods) out.periods.push_back({p.duration, p.rate});
+
+    analytic::DimensionalCase base;
+    base.reservoir.initialPressure = model.reservoir.initialPressure;
+    base.reservoir.permeability = model.reservoir.permeability;
+    base.reservoir.thickness = model.reservoir.thickness;
+    base.reservoir.viscosity = model.reservoir.viscosity;
+    base.reservoir.volumeFactor = model.reservoir.volumeFactor;
+    base.reservoir.porosity = model.reservoir.porosity;
+    base.reservoir.totalCompressibility = model.reservoir.totalCompressibility;
+    analytic::WellCase& c = base.dimensionless;
+    const std::string sourcePath = "wells[" + std::to_string(active) + "]";
+    if (source.kind == WellKind::vertical) {
+        // A negative skin is the effective radius r_w e^{−S}, skin 0 on it.
+        base.length = source.radius * std::exp(-std::min(source.skin, 0.0));
+        c.skin = std::max(source.skin, 0.0);
+        out.description = "vertical well";
+    } else {
+        const FractureWings& f = source.fracture;
+        if (f.storativity > 0.0) refuse(sourcePath + ".fracture.storativity", "a fracture with storage of its own");
+        base.length = f.halfLength;
+        const double fcd = f.conductivity / (model.reservoir.permeability * f.halfLength);
+        c.well = WellType::finiteConductivityFracture;
+        c.fractureConductivity = fcd;
+        out.description = "vertical fracture x_f = " + number(f.halfLength) + " m, F_CD = " + number(fcd);
+    }
+    c.storage = analytic::dimensionlessStorage(base.reservoir, source.storage, base.length);
+
+    const Boundary& b = model.boundary;
+    const Point& at = source.location;
+    Rectangle rect;
+    // Positions of the other wells in the frame the images are set in
+    // (reference lengths).
+    auto placeCircle = [&](const Point& p, double& x, double& y) {
+        x = (p.x - at.x) / base.length;
+        y = (p.y - at.y) / base.length;
+    };
+    std::function<void(const Point&, double&, double&)> place = placeCircle;
+    if (b.shape == Boundary::Shape::circle) {
+        const double offCentre = std::hypot(at.x - b.centre.x, at.y - b.centre.y);
+        if (offCentre > 1e-6 * b.radius) refuse("boundary.centre", "a circle not centred on the producing well");
+        const bool closed = b.conditions.front() == BoundaryCondition::noFlow;
+        c.boundary = closed ? OuterBoundary::closedCircle : OuterBoundary::constantPressureCircle;
+        c.outerRadius = b.radius / base.length;
+        out.description += std::string(closed ? ", closed" : ", constant-pressure") + " circle r_e = " + number(b.radius) + " m";
+    } else if (asRectangle(b, rect)) {
+        const double u = (at.x - rect.origin.x) * rect.ux + (at.y - rect.origin.y) * rect.uy;
+        const double v = (at.x - rect.origin.x) * rect.vx + (at.y - rect.origin.y) * rect.vy;
+        if (u <= 0 || v <= 0 || u >= rect.width || v >= rect.height) refuse(sourcePath + ".location", "a well outside its rectangle");
+        c.boundary = OuterBoundary::walls;
+        c.walls.x = {u / base.length, (rect.width - u) / base.length, wallCondition(rect.conditions[3]),
+                     wallCondition(rect.conditions[1])};
+        c.walls.y = {v / base.length, (rect.height - v) / base.length, wallCondition(rect.conditions[0]),
+                     wallCondition(rect.conditions[2])};
+        place = [rect, at, length = base.length](const Point& p, double& x, double& y) {
+            const double dx = p.x - at.x, dy = p.y - at.y;
+            x = (dx * rect.ux + dy * rect.uy) / length;
+            y = (dx * rect.vx + dy * rect.vy) / length;
+        };
+        out.description += ", rectangle " + number(rect.width) + " m × " + number(rect.height) + " m";
+    } else {
+        refuse("boundary.points", "a polygon other than a rectangle");
+    }
+    if (c.well != WellType::vertical && c.boundary != OuterBoundary::walls && c.boundary != OuterBoundary::infinite)
+        refuse("boundary.shape", "a fractured well inside a circle");
+    if (c.well != WellType::vertical && c.boundary == OuterBoundary::walls &&
+        analytic::nearestWall(c.walls) < 5.0)
+        out.notes.push_back("the fracture's images are line sources at the well: a wall nearer than 5 x_f "
+                            "makes that approximate");
+    base.inversion = analytic::preferredInversion(c);
+
+    for (std::size_t i = 0; i < model.wells.size(); ++i) {
+        analytic::DimensionalCase w = base;
+        if (i != active) {
+            if (c.well != WellType::vertical)
+                refuse("wells[" + std::to_string(i) + "]", "an observation well of a fractured well");
+            place(model.wells[i].location, w.dimensionless.pointX, w.dimensionless.pointY);
+            if (model.wells[i].storage > 0.0)
+                out.notes.push_back(model.wells[i].name + ": its own wellbore storage is left out (an observation "
+                                    "point of the analytical engine)");
+        }
+        out.wells.push_back(w);
+    }
+    return out;
+}
+
+}  // namespace welltest::app

@@ -1,0 +1,35 @@
+// A model file read as a case of the analytical catalogue, or refused with
+// the feature that has no analytical form.
+//
+// What maps: one liquid producing well (vertical, or with a two-wing
+// vertical fracture), any number of observation wells (no rate) and a
+// homogeneous, isotropic reservoir bounded by a circle centred on the
+// active well or by a rectangle (any orientation, the well anywhere inside,
+// each edge no-flow or constant-pressure). A negative skin becomes the
+// effective radius r_w e^{−S} (skin 0 on it), as the numerical engine
+// builds it; a fracture's conductivity k_f w gives F_CD = k_f w / (k x_f).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analytical/RateSuperposition.h"
+#include "model/Model.h"
+
+namespace welltest::app {
+
+// The catalogue case of each well of the model (the pressure at that
+// well's place, answering the active well's rates).
+struct AnalyticalModel {
+    std::vector<analytic::DimensionalCase> wells;  // one per model well, in order
+    std::size_t activeWell = 0;
+    std::vector<analytic::RatePeriod> periods;     // the active well's
+    std::vector<std::string> notes;                // what was assumed, for the user
+    std::string description;                       // "vertical well, closed circle r_e = 1000 m"
+};
+
+// Throws ModelError naming the field (path) whose feature the catalogue
+// cannot hold.
+AnalyticalModel analyticalModel(const Model& model);
+
+}  // namespace welltest::app

@@ -1,0 +1,204 @@
+// The analytical engine as the program uses it: model files read as
+// catalogue cases (or refused, naming the feature), `run --engine analytic`
+// and `check` on the examples the catalogue holds.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "analytical/engine/AnalyticalRun.h"
+#include "analytical/engine/ModelMapping.h"
+#include "model/ModelFile.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace welltest::app;
+
+namespace {
+
+json example(const std::string& name) {
+    std::ifstream in(fs::path(WELLTEST_EXAMPLES_DIR) / name);
+    return json::parse(in);
+}
+
+Model parsed(const json& j) { return parseModel(j.dump()); }
+
+std::string refusal(const json& j) {
+    try {
+        analyticalModel(parsed(j));
+    } catch (const ModelError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+json rectangleModel() {
+    json m = example("vertical-well.json");
+    m["boundary"] = {{"shape", "polygon"},
+                     {"points", {{-300, -200}, {900, -200}, {900, 400}, {-300, 400}}},
+                     {"conditions", {"noFlow", "constantPressure", "noFlow", "noFlow"}}};
+    m["wells"][0]["location"] = {0, 0};
+    return m;
+}
+
+}  // namespace
+
+TEST(AnalyticalMapping, RefusesWhatHasNoAnalyticalFormNamingIt) {
+    struct Case {
+        json model;
+        std::string field;
+    };
+    json offCentre = example("vertical-well.json");
+    offCentre["wells"][0]["location"] = {100, 0};
+    json twoProducers = example("interference.json");
+    twoProducers["wells"][1]["flowPeriods"] = twoProducers["wells"][0]["flowPeriods"];
+    json pentagon = rectangleModel();
+    pentagon["boundary"]["points"] = {{-300, -200}, {900, -200}, {900, 400}, {300, 600}, {-300, 400}};
+    pentagon["boundary"].erase("conditions");
+    pentagon["boundary"]["condition"] = "noFlow";
+    for (const Case& c : {Case{example("gas-well.json"), "fluid.type"}, Case{example("composite-zone.json"), "zones"},
+                          Case{example("fault-polygon.json"), "barriers"},
+                          Case{example("natural-fracture.json"), "conductiveSegments"},
+                          Case{example("multi-fractured-well.json"), "wells[0].type"},
+                          Case{offCentre, "boundary.centre"}, Case{twoProducers, "wells[1].flowPeriods"},
+                          Case{pentagon, "boundary.points"}}) {
+        const std::string message = refusal(c.model);
+        EXPECT_NE(message.find(c.field), std::string::npos) << message;
+        EXPECT_NE(message.find("no analytical form"), std::string::npos) << message;
+    }
+}
+
+// A rectangle turned by 30° about the well, with the model's other wells
+// turned alike, answers as the same rectangle square to the axes: the walls
+// and observation points are read in the rectangle's own frame. A negative
+// skin is the effective radius r_w e^{−S}.
+TEST(AnalyticalMapping, RectangleFrameAndNegativeSkin) {
+    json straight = rectangleModel();
+    straight["wells"].push_back({{"name", "OBS"}, {"location", {200, 100}}, {"flowPeriods", {{{"duration", 72}, {"rate", 0}}}}});
+    json turned = straight;
+    const double a = 30.0 * std::numbers::pi / 180.0;
+    auto turn = [a](json& p) {
+        const double x = p[0], y = p[1];
+        p = {x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a)};
+    };
+    for (json& p : turned["boundary"]["points"]) turn(p);
+    turn(turned["wells"][1]["location"]);
+    const Model ms = parsed(straight), mt = parsed(turned);
+    const AnalyticalModel s = analyticalModel(ms), t = analyticalModel(mt);
+    const std::vector<double> times = {0.01, 1.0, 30.0, 72.0, 100.0};
+    for (std::size_t w = 0; w < 2; ++w) {
+        const std::vector<double> ds = analyticalDrawdowns(s, w, times), dt = analyticalDrawdowns(t, w, times);
+        for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(dt[i], ds[i], 1e-9 * std::fabs(ds[i]) + 1e-12);
+    }
+    EXPECT_NEAR(s.wells[0].dimensionless.walls.x.below, 3000.0, 1e-9);  // 300 m on r_w = 0.1 m
+    EXPECT_EQ(s.wells[0].dimensionless.walls.x.aboveCondition, welltest::analytic::WallCondition::constantPressure);
+
+    json negative = example("vertical-well.json");
+    negative["wells"][0]["skin"] = -2.0;
+    const AnalyticalModel n = analyticalModel(parsed(negative));
+    EXPECT_NEAR(n.wells[0].length, 0.1 * std::exp(2.0), 1e-12);
+    EXPECT_EQ(n.wells[0].dimensionless.skin, 0.0);
+}
+
+// `welltest check` of a model: the largest differences per period, as
+// check.json reports them.
+static json checkReport(const fs::path& model, const fs::path& out) {
+    const std::string command =
+        std::string(WELLTEST_PROGRAM) + " check " + model.string() + " -o " + out.string() + " > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return json();
+    std::ifstream in(out / "check.json");
+    return json::parse(in);
+}
+
+// `welltest check` on the examples the catalogue holds: the numerical
+// engine within 0.3 % of Δp and 1 % of the derivative of the analytical one
+// in every period of every well (the observation well's build-up, whose Δp
+// starts from zero as the drawdown's trend reverses, within 3 % and 2 %).
+TEST(AnalyticalProgram, CheckOnTheExamples) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    for (const std::string name : {"vertical-well", "field-units", "interference"}) {
+        const json report = checkReport(fs::path(WELLTEST_EXAMPLES_DIR) / (name + ".json"), dir / name);
+        ASSERT_TRUE(report.is_object() && !report["periods"].empty()) << name;
+        for (const json& p : report["periods"]) {
+            const bool observationBuildUp = p["well"] == "OBS" && p["period"] == 2;
+            EXPECT_LT(p["pressureChange"].get<double>(), observationBuildUp ? 0.03 : 0.003) << name << " " << p.dump();
+            EXPECT_LT(p["derivative"].get<double>(), observationBuildUp ? 0.02 : 0.01) << name << " " << p.dump();
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// A rectangle with a constant-pressure edge and a negative skin (images,
+// Talbot, the effective radius) checked the same way (the derivative at the
+// very end of the build-up, falling to zero at the constant-pressure edge,
+// within 1.1 %); and `run --engine analytic` writes a run's outputs, the
+// summary saying which engine answered.
+TEST(AnalyticalProgram, CheckOnARectangleAndItsRun) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-rectangle-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    json rectangle = rectangleModel();
+    rectangle["wells"][0]["skin"] = -1.5;
+    std::ofstream(dir / "rectangle.json") << rectangle.dump(2);
+    const json report = checkReport(dir / "rectangle.json", dir / "check");
+    ASSERT_TRUE(report.is_object() && !report["periods"].empty());
+    EXPECT_EQ(report["inversion"], "Talbot");
+    for (const json& p : report["periods"]) {
+        EXPECT_LT(p["pressureChange"].get<double>(), 0.003) << p.dump();
+        EXPECT_LT(p["derivative"].get<double>(), 0.011) << p.dump();
+    }
+
+    const fs::path out = dir / "run";
+    const std::string command = std::string(WELLTEST_PROGRAM) + " run " +
+                                (fs::path(WELLTEST_EXAMPLES_DIR) / "vertical-well.json").string() +
+                                " --engine analytic --no-plots -o " + out.string() + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::exists(out / "wells.csv"));
+    EXPECT_TRUE(fs::exists(out / "loglog-W1-p1.csv"));
+    std::ifstream in(out / "summary.json");
+    const json summary = json::parse(in);
+    EXPECT_EQ(summary["engine"]["name"], "analytic");
+    EXPECT_FALSE(summary.contains("mesh"));
+    fs::remove_all(dir);
+}
+
+// A three-parameter match (k, S, C) of the example gauge, made from the
+// analytical solution with noise of 0.0005 MPa, by the analytical engine:
+// the truth (50 mD, 2, 0.05 m³/MPa) inside each 95 % interval, the misfit
+// at the noise, no mesh made. `overlay --engine analytic` is the same
+// forward run once.
+TEST(AnalyticalProgram, MatchRecoversTheExampleGaugesTruth) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-match-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const fs::path examples(WELLTEST_EXAMPLES_DIR);
+    const std::string inputs = (examples / "match" / "build-up.json").string() + " --rates-file " +
+                               (examples / "data" / "rates.csv").string() + " --engine analytic";
+    ASSERT_EQ(std::system((std::string(WELLTEST_PROGRAM) + " match " + inputs + " -o " + (dir / "match").string() +
+                           " > /dev/null 2>&1").c_str()),
+              0);
+    std::ifstream in(dir / "match" / "match.json");
+    const json report = json::parse(in);
+    const std::map<std::string, double> truth = {{"k", 50.0}, {"S", 2.0}, {"C", 0.05}};
+    ASSERT_EQ(report["parameters"].size(), 3u);
+    for (const json& p : report["parameters"]) {
+        const double t = truth.at(p["label"].get<std::string>());
+        EXPECT_LE(p["ci95"][0].get<double>(), t) << p.dump();
+        EXPECT_GE(p["ci95"][1].get<double>(), t) << p.dump();
+    }
+    EXPECT_EQ(report["meshings"], 0);
+    EXPECT_NEAR(report["misfit"]["rmsMPa"].get<double>(), 0.0005, 0.0001) << report["misfit"].dump();
+
+    ASSERT_EQ(std::system((std::string(WELLTEST_PROGRAM) + " overlay " + inputs + " -o " + (dir / "overlay").string() +
+                           " > /dev/null 2>&1").c_str()),
+              0);
+    EXPECT_TRUE(fs::exists(dir / "overlay" / "overlay.json"));
+    fs::remove_all(dir);
+}
