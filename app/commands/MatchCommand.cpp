@@ -46,6 +46,7 @@ int matchCommand(const MatchOptions& options, const Console& console) {
 
     MatchControl control;
     control.cancel = interruptFlag();
+    control.meshCache = true;
     if (!options.inThreads) control.workerProgram = std::filesystem::read_symlink("/proc/self/exe").string();
     std::set<std::string> noted;  // shown as they came: not again with the results
     control.note = [&console, &noted](const std::string& n) {

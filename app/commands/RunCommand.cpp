@@ -6,6 +6,7 @@
 
 #include "commands/Commands.h"
 #include "commands/MeshReport.h"
+#include "mesh/MeshStore.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
 #include "output/OutputFolder.h"
@@ -36,7 +37,8 @@ int runCommand(const RunOptions& options, const Console& console) {
     OutputFolder folder(options.outputDir.empty() ? defaultOutputDir(options.modelFile, "") : options.outputDir);
 
     throwIfInterrupted();
-    MeshedModel meshed = meshModel(model);
+    const std::optional<MeshStore> store = userMeshStore();
+    MeshedModel meshed = meshModel(model, store ? &*store : nullptr);
     for (const std::string& note : meshed.notes) console.warning(note);
     checkMeshForLibrary(meshed.statistics);
     console.note("mesh: " + std::to_string(meshed.statistics.nodes) + " nodes, " +

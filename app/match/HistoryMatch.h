@@ -62,6 +62,9 @@ struct MatchControl {
     // runs side by side in processes of their own (see ForwardRuns.h);
     // empty: in threads of this process.
     std::string workerProgram;
+    // Meshes kept on disk between forward runs, processes and matches
+    // (mesh/MeshStore.h): the program's choice; off for the module.
+    bool meshCache = false;
     std::function<void(const MatchProgress&)> progress;
     std::function<void(const std::string&)> note;  // notes of the setup, as they come
 };

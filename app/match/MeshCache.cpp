@@ -39,11 +39,11 @@ std::shared_ptr<const MeshedModel> MeshCache::meshFor(const Model& model, const 
     }
     if (mine) {
         try {
-            auto meshed = std::make_shared<MeshedModel>(meshModel(model));
+            auto meshed = std::make_shared<MeshedModel>(meshModel(model, store_ ? &*store_ : nullptr));
             checkMeshForLibrary(meshed->statistics);
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
-                ++meshings_;
+                if (!meshed->fromStore) ++meshings_;
                 seconds_ += meshed->seconds;
             }
             promise.set_value(std::move(meshed));

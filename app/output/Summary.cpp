@@ -19,6 +19,7 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel& meshed,
     s["model"] = modelToJson(model);
     s["mesh"] = statisticsToJson(meshed.statistics, meshed.geometry);
     s["mesh"]["estimatedNodes"] = std::round(meshed.estimatedNodes);  // predicted before meshing
+    s["mesh"]["fromCache"] = meshed.fromStore;  // read from the mesh cache (the same mesh), not meshed by this run
     if (model.fluid.gas) {
         // What the gas entry computed at the initial pressure and used throughout.
         s["gasPropertiesAtInitialPressure"] = {
