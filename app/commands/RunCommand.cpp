@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <stdexcept>
 
 #include "commands/Commands.h"
@@ -47,6 +48,13 @@ int runCommand(const RunOptions& options, const Console& console) {
 
     throwIfInterrupted();
 
+    // The mesh pictures need nothing but the mesh: drawn in a thread of
+    // their own while the simulation runs (both only read the mesh). A
+    // simulation that fails waits for them, and the folder is discarded.
+    std::future<std::vector<std::string>> meshPictures;
+    if (options.plots)
+        meshPictures = std::async(std::launch::async, [&] { return writeMeshPictures(folder, model, meshed); });
+
     SimulationSettings settings;
     settings.progress = !console.quiet() && isatty(STDERR_FILENO);
     settings.lockTimeoutSeconds = options.lockTimeoutSeconds;
@@ -83,6 +91,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     OutputChoices choices;
     choices.vtkField = options.vtkField;
     choices.plots = options.plots;
+    if (meshPictures.valid()) choices.meshPictures = [&meshPictures] { return meshPictures.get(); };
     writeRunOutputs(folder, model, meshed, result, choices, times, start,
                     [&console](const std::string& text) { console.note(text); });
     throwIfInterrupted();

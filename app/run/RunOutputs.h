@@ -18,6 +18,10 @@ namespace welltest::app {
 struct OutputChoices {
     bool vtkField = false;  // pressure of every node at every time node
     bool plots = true;      // log-log, history and mesh pictures (PNG and SVG)
+    // The mesh pictures when they were drawn already (they need only the
+    // mesh: `run` draws them while the simulation runs): waits for them and
+    // gives their files. Empty: drawn here, after the other plots.
+    std::function<std::vector<std::string>()> meshPictures;
 };
 
 // Writes the outputs into the folder (not yet committed) and returns the
