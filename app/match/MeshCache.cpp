@@ -43,7 +43,7 @@ std::shared_ptr<const MeshedModel> MeshCache::meshFor(const Model& model, const 
             checkMeshForLibrary(meshed->statistics);
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
-                if (!meshed->fromStore) ++meshings_;
+                ++meshings_;
                 seconds_ += meshed->seconds;
             }
             promise.set_value(std::move(meshed));

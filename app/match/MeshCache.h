@@ -34,7 +34,9 @@ public:
     // wait for it). Throws what meshModel and checkMeshForLibrary throw.
     std::shared_ptr<const MeshedModel> meshFor(const Model& model, const Geometry& geometry);
 
-    // Meshings made by Netgen (meshes read from the disk not counted).
+    // Meshes made for the runs, by Netgen or read from the mesh cache on
+    // disk: the same count with the cache as without it (a match's report
+    // is the same from the program and the module).
     int meshings() const;
     double meshingSeconds() const;
 

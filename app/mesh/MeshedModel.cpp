@@ -158,7 +158,11 @@ bool takeStored(MeshedModel& m, const Model& model, const MeshStore& store, cons
         if (sg.curve < 1 || sg.curve > static_cast<int>(m.geometry.curves.size())) return false;
         segments.push_back({sg.a, sg.b, sg.curve});
     }
-    m.mesh = meshing::rebuildMesh(points, triangles, segments);
+    try {
+        m.mesh = meshing::rebuildMesh(points, triangles, segments);
+    } catch (const std::runtime_error&) {
+        return false;  // a Netgen whose meshes cannot be rebuilt: meshed as without a cache
+    }
     m.data = extractMesh(m.mesh);
     correctWellboreRates(m);
     m.statistics = computeStatistics(m.data, m.mesh.get(), m.geometry, model);

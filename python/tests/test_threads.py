@@ -88,8 +88,9 @@ def test_the_module_imports_and_runs_under_an_address_space_limit(small_model, u
                           timeout=120)
     assert done.returncode == 0, done.stderr
     report = json.loads(done.stdout.splitlines()[-1])
-    # The interpreter's own thread and, asked for, OpenBLAS's one more.
-    assert report["threads"] == expected
+    # The interpreter's own thread and, asked for, OpenBLAS's one more
+    # (OpenBLAS makes no more threads than the CPUs the process may use).
+    assert report["threads"] == min(expected, len(os.sched_getaffinity(0)))
     assert not report["leaked"]
     assert report["steps"] > 10
 
