@@ -177,8 +177,16 @@ bool takeStored(MeshedModel& m, const Model& model, const MeshStore& store, cons
 MeshedModel meshModel(const Model& model) { return meshModel(model, nullptr); }
 
 std::string meshStoreKey(const Geometry& geometry) {
-    return meshStoreKey(geometry.netgenText, geometry.mesh.farSize, geometry.mesh.grading,
-                        meshing::MeshingOptions{}.optimisationSteps);
+    // What decides the mesh besides Netgen's input: how meshing is driven
+    // (the gradings tried, the smallest angle taken). Raise the revision
+    // whenever meshAfresh or meshGeometryFile hands Netgen anything new, so
+    // that meshes kept by an earlier program are not taken for this one's.
+    constexpr int kMeshingRevision = 1;
+    char driving[96];
+    std::snprintf(driving, sizeof driving, "meshing %d, smallest angle %.17g\n", kMeshingRevision,
+                  kMinimumAngleDegrees);
+    return driving + meshStoreKey(geometry.netgenText, geometry.mesh.farSize, geometry.mesh.grading,
+                                  meshing::MeshingOptions{}.optimisationSteps);
 }
 
 MeshedModel meshModel(const Model& model, const MeshStore* store) {
