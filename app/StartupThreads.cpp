@@ -17,7 +17,9 @@
 // the original one after this runs), so when the user set none the process
 // is held to one CPU while the libraries load, and given back every CPU it
 // had before main() starts. OpenMP's default team comes out as one thread
-// the same way, and runs set it as they ask.
+// the same way (and omp_get_num_procs() says 1), and runs set the team as
+// they ask. No library starts a thread while it loads once OpenBLAS does
+// not, so no thread keeps the one CPU.
 //
 // Functions in .preinit_array run before the constructor of any shared
 // library (only an executable has them); the executable's own constructors
