@@ -50,6 +50,7 @@ int matchCommand(const MatchOptions& options, const Console& console) {
     control.analytic = options.inputs.engine == "analytic";
     // A model the catalogue cannot hold is refused before the first run.
     if (control.analytic) analyticalModel(readModelFile(options.inputs.modelFile));
+    control.meshCache = true;
     if (!options.inThreads) control.workerProgram = std::filesystem::read_symlink("/proc/self/exe").string();
     std::set<std::string> noted;  // shown as they came: not again with the results
     control.note = [&console, &noted](const std::string& n) {

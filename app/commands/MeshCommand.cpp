@@ -3,6 +3,7 @@
 
 #include "commands/Commands.h"
 #include "commands/MeshReport.h"
+#include "mesh/MeshStore.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
 #include "output/OutputUnits.h"
@@ -18,7 +19,8 @@ std::string defaultOutputDir(const std::string& inputFile, const std::string& su
 int meshCommand(const MeshOptions& options, const Console& console) {
     const Model model = readModelFile(options.modelFile);
     OutputFolder folder(options.outputDir.empty() ? defaultOutputDir(options.modelFile, "-mesh") : options.outputDir);
-    MeshedModel meshed = meshModel(model);
+    const std::optional<MeshStore> store = userMeshStore();
+    MeshedModel meshed = meshModel(model, store ? &*store : nullptr);
     for (const std::string& note : meshed.notes) console.warning(note);
     const std::vector<std::string> pictures = writeMeshPictures(folder, model, meshed);
     nlohmann::ordered_json summary;

@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <stdexcept>
 
 #include "analytical/engine/AnalyticalRun.h"
 #include "commands/Commands.h"
 #include "commands/MeshReport.h"
+#include "mesh/MeshStore.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
 #include "output/OutputFolder.h"
@@ -77,7 +79,8 @@ int runCommand(const RunOptions& options, const Console& console) {
     OutputFolder folder(options.outputDir.empty() ? defaultOutputDir(options.modelFile, "") : options.outputDir);
 
     throwIfInterrupted();
-    MeshedModel meshed = meshModel(model);
+    const std::optional<MeshStore> store = userMeshStore();
+    MeshedModel meshed = meshModel(model, store ? &*store : nullptr);
     for (const std::string& note : meshed.notes) console.warning(note);
     checkMeshForLibrary(meshed.statistics);
     console.note("mesh: " + std::to_string(meshed.statistics.nodes) + " nodes, " +
@@ -85,6 +88,13 @@ int runCommand(const RunOptions& options, const Console& console) {
     console.detail(meshReportText(model, meshed));
 
     throwIfInterrupted();
+
+    // The mesh pictures need nothing but the mesh: drawn in a thread of
+    // their own while the simulation runs (both only read the mesh). A
+    // simulation that fails waits for them, and the folder is discarded.
+    std::future<std::vector<std::string>> meshPictures;
+    if (options.plots)
+        meshPictures = std::async(std::launch::async, [&] { return writeMeshPictures(folder, model, meshed); });
 
     SimulationSettings settings;
     settings.progress = !console.quiet() && isatty(STDERR_FILENO);
@@ -122,6 +132,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     OutputChoices choices;
     choices.vtkField = options.vtkField;
     choices.plots = options.plots;
+    if (meshPictures.valid()) choices.meshPictures = [&meshPictures] { return meshPictures.get(); };
     writeRunOutputs(folder, model, meshed, result, choices, times, start,
                     [&console](const std::string& text) { console.note(text); });
     throwIfInterrupted();

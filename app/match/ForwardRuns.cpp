@@ -92,10 +92,14 @@ ForwardOutcome runAnalyticalForward(const nlohmann::json& document, int well) {
     return out;
 }
 
-ForwardRunner::ForwardRunner(int parallel, const int* cancel, std::string workerProgram)
+ForwardRunner::ForwardRunner(int parallel, const int* cancel, std::string workerProgram, bool meshCache)
     // A Jacobian's runs meet at most two geometries per changed parameter
     // (the base and its step); a few more keep the last trial's.
-    : parallel_(parallelRunsFor(parallel)), cancel_(cancel), workerProgram_(std::move(workerProgram)), meshes_(8) {}
+    : parallel_(parallelRunsFor(parallel)),
+      cancel_(cancel),
+      workerProgram_(std::move(workerProgram)),
+      meshCache_(meshCache),
+      meshes_(8, meshCache ? userMeshStore() : std::nullopt) {}
 
 ForwardRunner::~ForwardRunner() = default;
 
@@ -118,7 +122,7 @@ std::vector<ForwardOutcome> ForwardRunner::run(const std::vector<nlohmann::json>
             for (int s = 0; s < threads; ++s) pool.emplace_back(work);
         }
     } else if (inProcesses()) {
-        if (!workers_) workers_ = std::make_unique<WorkerPool>(workerProgram_, parallel_, prefix + "w");
+        if (!workers_) workers_ = std::make_unique<WorkerPool>(workerProgram_, parallel_, prefix + "w", meshCache_);
         outcomes = workers_->run(models, well, cancel_);
     } else {
         std::atomic<std::size_t> next{0};

@@ -55,7 +55,9 @@ public:
     // nonzero, stops runs under way and refuses new ones; `workerProgram`,
     // when not empty, the program whose `match-worker` command runs them
     // side by side in processes.
-    ForwardRunner(int parallel, const int* cancel, std::string workerProgram = {});
+    // `meshCache`: meshes also kept on disk (mesh/MeshStore.h), by the
+    // workers too.
+    ForwardRunner(int parallel, const int* cancel, std::string workerProgram = {}, bool meshCache = false);
     ~ForwardRunner();
 
     // Runs the models (documents of model files), at most `parallel` at a
@@ -75,6 +77,7 @@ private:
     int parallel_;
     const int* cancel_;
     std::string workerProgram_;
+    bool meshCache_;
     MeshCache meshes_;
     std::unique_ptr<WorkerPool> workers_;
     int runs_ = 0;

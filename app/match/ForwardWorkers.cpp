@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -126,8 +127,11 @@ ForwardOutcome failed(const std::string& error) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(std::string program, int count, std::string blockPrefix)
-    : program_(std::move(program)), blockPrefix_(std::move(blockPrefix)), workers_(static_cast<std::size_t>(count)) {}
+WorkerPool::WorkerPool(std::string program, int count, std::string blockPrefix, bool meshCache)
+    : program_(std::move(program)),
+      blockPrefix_(std::move(blockPrefix)),
+      meshCache_(meshCache),
+      workers_(static_cast<std::size_t>(count)) {}
 
 WorkerPool::~WorkerPool() {
     for (Worker& w : workers_) end(w, w.job >= 0);
@@ -157,7 +161,8 @@ void WorkerPool::spawn(Worker& w, int index) {
     // them, and one run at a time is no slower on one thread.
     std::vector<std::string> environment;
     const auto replaced = [](const char* e) {
-        for (const char* name : {"OPENBLAS_NUM_THREADS=", "OMP_NUM_THREADS=", "OMP_THREAD_LIMIT="})
+        for (const char* name : {"OPENBLAS_NUM_THREADS=", "OMP_NUM_THREADS=", "OMP_THREAD_LIMIT=",
+                                 "WELLTEST_MESH_CACHE="})
             if (std::strncmp(e, name, std::strlen(name)) == 0) return true;
         return false;
     };
@@ -166,6 +171,11 @@ void WorkerPool::spawn(Worker& w, int index) {
     environment.emplace_back("OPENBLAS_NUM_THREADS=1");
     environment.emplace_back("OMP_NUM_THREADS=1");
     environment.emplace_back("OMP_THREAD_LIMIT=1");
+    // A worker keeps its meshes on disk only when its match does.
+    if (!meshCache_)
+        environment.emplace_back("WELLTEST_MESH_CACHE=off");
+    else if (const char* folder = std::getenv("WELLTEST_MESH_CACHE"))
+        environment.emplace_back(std::string("WELLTEST_MESH_CACHE=") + folder);
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -268,7 +278,7 @@ std::vector<ForwardOutcome> WorkerPool::run(const std::vector<json>& models, int
 }
 
 int runForwardWorker(int socket) {
-    MeshCache meshes(8);
+    MeshCache meshes(8, userMeshStore());
     std::string buffer, message;
     for (;;) {
         while (!takeMessage(buffer, message))

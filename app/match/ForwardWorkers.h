@@ -26,8 +26,9 @@ namespace welltest::app {
 class WorkerPool {
 public:
     // `count` workers of `program` (spawned when first needed); worker k's
-    // runs use the block set blockPrefix + k.
-    WorkerPool(std::string program, int count, std::string blockPrefix);
+    // runs use the block set blockPrefix + k; `meshCache`: they keep their
+    // meshes on disk as well (mesh/MeshStore.h).
+    WorkerPool(std::string program, int count, std::string blockPrefix, bool meshCache = false);
     ~WorkerPool();  // ends the workers (those still running are sent SIGTERM) and waits for them
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -49,6 +50,7 @@ private:
 
     std::string program_;
     std::string blockPrefix_;
+    bool meshCache_ = false;
     std::vector<Worker> workers_;
 };
 

@@ -399,7 +399,8 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     const int P = static_cast<int>(setup.parameters.size());
     const int n = static_cast<int>(setup.misfit.size());
 
-    ForwardRunner runner(s.parallelRuns, control.cancel, control.analytic ? std::string() : control.workerProgram);
+    ForwardRunner runner(s.parallelRuns, control.cancel, control.analytic ? std::string() : control.workerProgram,
+                         control.meshCache && !control.analytic);
     runner.useAnalytic(control.analytic);
     MatchEvaluator evaluator(setup.parameters, setup.misfit, runner, setup.well, s.maxRuns);
     std::vector<double> u = setup.parameters.toScaled(setup.parameters.startValues());

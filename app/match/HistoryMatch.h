@@ -65,6 +65,9 @@ struct MatchControl {
     // The forward runs by the analytical catalogue (in threads of this
     // process, no mesh), for a model whose geometry it holds.
     bool analytic = false;
+    // Meshes kept on disk between forward runs, processes and matches
+    // (mesh/MeshStore.h): the program's choice; off for the module.
+    bool meshCache = false;
     std::function<void(const MatchProgress&)> progress;
     std::function<void(const std::string&)> note;  // notes of the setup, as they come
 };

@@ -39,7 +39,7 @@ std::shared_ptr<const MeshedModel> MeshCache::meshFor(const Model& model, const 
     }
     if (mine) {
         try {
-            auto meshed = std::make_shared<MeshedModel>(meshModel(model));
+            auto meshed = std::make_shared<MeshedModel>(meshModel(model, store_ ? &*store_ : nullptr));
             checkMeshForLibrary(meshed->statistics);
             {
                 const std::lock_guard<std::mutex> lock(mutex_);

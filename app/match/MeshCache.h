@@ -13,8 +13,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "mesh/MeshStore.h"
 #include "mesh/MeshedModel.h"
 
 namespace welltest::app {
@@ -22,19 +24,26 @@ namespace welltest::app {
 class MeshCache {
 public:
     // Keeps the meshes of the last `capacity` geometries.
-    explicit MeshCache(std::size_t capacity) : capacity_(capacity) {}
+    // `store`: meshes also kept on disk, shared with other processes and
+    // later runs (mesh/MeshStore.h).
+    explicit MeshCache(std::size_t capacity, std::optional<MeshStore> store = std::nullopt)
+        : capacity_(capacity), store_(std::move(store)) {}
 
     // The mesh of this model, whose geometry is `geometry`: from the cache,
     // or meshed now (one thread meshes, others asking for the same geometry
     // wait for it). Throws what meshModel and checkMeshForLibrary throw.
     std::shared_ptr<const MeshedModel> meshFor(const Model& model, const Geometry& geometry);
 
+    // Meshes made for the runs, by Netgen or read from the mesh cache on
+    // disk: the same count with the cache as without it (a match's report
+    // is the same from the program and the module).
     int meshings() const;
     double meshingSeconds() const;
 
 private:
     using Entry = std::shared_future<std::shared_ptr<const MeshedModel>>;
     std::size_t capacity_;
+    std::optional<MeshStore> store_;
     mutable std::mutex mutex_;
     std::map<std::string, Entry> entries_;
     std::deque<std::string> order_;  // oldest first

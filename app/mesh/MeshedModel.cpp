@@ -10,6 +10,7 @@
 #include "geometry/Plane.h"
 #include "mesh/MeshingDiagnosis.h"
 #include "mesh/MeshSizeEstimate.h"
+#include "mesh/MeshStore.h"
 #include "mesh/NetgenLimits.h"
 #include "model/ModelFile.h"
 
@@ -86,10 +87,11 @@ Geometry checkedGeometry(const Model& model, double* estimatedNodes) {
     return geometry;
 }
 
-MeshedModel meshModel(const Model& model) {
-    const auto start = std::chrono::steady_clock::now();
-    MeshedModel m;
-    m.geometry = checkedGeometry(model, &m.estimatedNodes);
+namespace {
+
+// Netgen's meshing of m.geometry, tried at the gradings that may serve;
+// throws ModelError when none gives a sound mesh.
+void meshAfresh(MeshedModel& m, const Model& model) {
     const std::vector<double> gradings = gradingsToTry(m.geometry.mesh.grading);
     std::optional<meshing::MeshingFailure> failure;
     std::string firstProblem;  // what went wrong at the grading asked for
@@ -118,8 +120,7 @@ MeshedModel meshModel(const Model& model) {
                               m.statistics.minAngleDegrees);
                 m.notes.push_back("mesh.grading " + formatGradings({gradings.front()}) + ": " + firstProblem + text);
             }
-            m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            return m;
+            return;
         }
         if (firstProblem.empty()) firstProblem = "Netgen gave " + angleText(m.statistics, m.geometry);
     }
@@ -134,6 +135,80 @@ MeshedModel meshModel(const Model& model) {
     else
         text += "; features meeting at a small angle there force it: widen the angle, or give mesh.farSize a smaller value";
     throw ModelError("mesh", text);
+}
+
+// The stored mesh of this key, made ready as a fresh one is (rate
+// corrections and statistics computed anew from this model); false when
+// none is stored.
+bool takeStored(MeshedModel& m, const Model& model, const MeshStore& store, const std::string& key) {
+    std::optional<StoredMesh> stored = loadStoredMesh(store, key);
+    if (!stored) return false;
+    std::vector<meshing::Point2> points;
+    points.reserve(stored->data.nodes.size());
+    for (const Point& p : stored->data.nodes) points.push_back({p.x, p.y});
+    std::vector<meshing::MeshTriangle2> triangles;
+    triangles.reserve(stored->data.triangles.size());
+    for (std::size_t e = 0; e < stored->data.triangles.size(); ++e) {
+        const auto& t = stored->data.triangles[e];
+        triangles.push_back({t[0], t[1], t[2], stored->data.subdomains[e]});
+    }
+    std::vector<meshing::MeshSegment2> segments;
+    segments.reserve(stored->data.segments.size());
+    for (const MeshData::Segment& sg : stored->data.segments) {
+        if (sg.curve < 1 || sg.curve > static_cast<int>(m.geometry.curves.size())) return false;
+        segments.push_back({sg.a, sg.b, sg.curve});
+    }
+    try {
+        m.mesh = meshing::rebuildMesh(points, triangles, segments);
+    } catch (const std::runtime_error&) {
+        return false;  // a Netgen whose meshes cannot be rebuilt: meshed as without a cache
+    }
+    m.data = extractMesh(m.mesh);
+    correctWellboreRates(m);
+    m.statistics = computeStatistics(m.data, m.mesh.get(), m.geometry, model);
+    m.grading = stored->grading;
+    m.notes = std::move(stored->notes);
+    m.fromStore = true;
+    return true;
+}
+
+}  // namespace
+
+MeshedModel meshModel(const Model& model) { return meshModel(model, nullptr); }
+
+std::string meshStoreKey(const Geometry& geometry) {
+    // What decides the mesh besides Netgen's input: how meshing is driven
+    // (the gradings tried, the smallest angle taken). Raise the revision
+    // whenever meshAfresh or meshGeometryFile hands Netgen anything new, so
+    // that meshes kept by an earlier program are not taken for this one's.
+    constexpr int kMeshingRevision = 1;
+    char driving[96];
+    std::snprintf(driving, sizeof driving, "meshing %d, smallest angle %.17g\n", kMeshingRevision,
+                  kMinimumAngleDegrees);
+    return driving + meshStoreKey(geometry.netgenText, geometry.mesh.farSize, geometry.mesh.grading,
+                                  meshing::MeshingOptions{}.optimisationSteps);
+}
+
+MeshedModel meshModel(const Model& model, const MeshStore* store) {
+    const auto start = std::chrono::steady_clock::now();
+    MeshedModel m;
+    m.geometry = checkedGeometry(model, &m.estimatedNodes);
+    const auto finish = [&] {
+        m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return std::move(m);
+    };
+    if (!store) {
+        meshAfresh(m, model);
+        return finish();
+    }
+    const std::string key = meshStoreKey(m.geometry);
+    if (takeStored(m, model, *store, key)) return finish();
+    // Runs side by side wait for the one that meshes, then read its mesh.
+    const MeshStoreLock lock(*store, key);
+    if (takeStored(m, model, *store, key)) return finish();
+    meshAfresh(m, model);
+    saveStoredMesh(*store, key, StoredMesh{m.data, m.grading, m.notes});
+    return finish();
 }
 
 bool sameMeshInput(const Geometry& a, const Geometry& b) {

@@ -18,7 +18,10 @@ struct MeshedModel {
     double grading = 0.0;  // the grading the mesh was made with
     double estimatedNodes = 0.0;  // predicted from the geometry before meshing
     std::vector<std::string> notes;  // repairs made, for the user
+    bool fromStore = false;  // read from the mesh cache on disk, not meshed by this run
 };
+
+struct MeshStore;
 
 // Elements with a smaller angle than this are slivers: their gradients are
 // poor and, where the pressure changes fast (near wells and fractures), the
@@ -34,6 +37,14 @@ inline constexpr double kMinimumAngleDegrees = 10.0;
 // runs: checkedGeometry). checkMeshForLibrary(statistics) tells whether the
 // library can take the mesh.
 MeshedModel meshModel(const Model& model);
+
+// The same through a mesh cache on disk (mesh/MeshStore.h): a geometry
+// meshed before, by this process or another, is read back, the same mesh
+// bit for bit; one meshed now is stored. Null: meshModel(model).
+MeshedModel meshModel(const Model& model, const MeshStore* store);
+
+// The key of a geometry's entry in a mesh cache: its Netgen input.
+std::string meshStoreKey(const Geometry& geometry);
 
 // The first steps of meshModel, all before Netgen runs: the geometry, the
 // checks that Netgen can mesh it safely, and the mesh size estimate.

@@ -1,8 +1,11 @@
 #include "meshing/NetgenMesh.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +26,16 @@ std::mutex& standardOutputTurn() {
 
 void requestMeshingStop() { netgen::multithread.terminate = 1; }
 
-namespace {
+std::string netgenBuild() {
+    std::string text = NETGEN_VERSION;
+    Dl_info info{};
+    struct stat st{};
+    if (dladdr(reinterpret_cast<void*>(&nglib::Ng_Init), &info) != 0 && info.dli_fname &&
+        stat(info.dli_fname, &st) == 0)
+        text += " " + std::string(info.dli_fname) + " " + std::to_string(static_cast<long long>(st.st_size)) + " " +
+                std::to_string(static_cast<long long>(st.st_mtime));
+    return text;
+}
 
 void initialiseNetgen() {
     static std::once_flag once;
@@ -32,6 +44,8 @@ void initialiseNetgen() {
         netgen::printmessage_importance = 0;
     });
 }
+
+namespace {
 
 // Netgen writes progress lines straight to standard output; keep them off
 // the terminal (and out of any captured output) while it works, in a file

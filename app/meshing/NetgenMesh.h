@@ -22,9 +22,18 @@ namespace welltest::meshing {
 // interleave either.
 std::mutex& standardOutputTurn();
 
+// Netgen's one-time set-up (its output streams), made by every entry here
+// before Netgen is used.
+void initialiseNetgen();
+
 // Asks a meshing under way to stop as soon as Netgen looks (it then fails);
 // safe in a signal handler.
 void requestMeshingStop();
+
+// The Netgen the process meshes with: its version and its library file's
+// size and time, so that meshes kept from another build are not taken for
+// this one's.
+std::string netgenBuild();
 
 // Mesh size controls handed to Netgen.
 struct MeshingOptions {
@@ -77,5 +86,15 @@ NetgenMesh meshGeometryFile(const std::string& path, const MeshingOptions& optio
 // reports sub-domain 1.
 struct Point2 { double x, y; };
 NetgenMesh buildMesh(const std::vector<Point2>& points, const std::vector<std::array<int, 3>>& triangles);
+
+// A mesh made by Netgen, rebuilt from its tables (as a mesh cache keeps
+// them): every point, element and boundary segment in Netgen's order, with
+// each element's sub-domain and each segment's curve, so that reading it
+// back gives what the meshing gave, bit for bit. Throws std::runtime_error
+// when this Netgen's mesh is not laid out as its headers say.
+struct MeshTriangle2 { int a, b, c, subdomain; };
+struct MeshSegment2 { int a, b, curve; };
+NetgenMesh rebuildMesh(const std::vector<Point2>& points, const std::vector<MeshTriangle2>& triangles,
+                       const std::vector<MeshSegment2>& segments);
 
 }  // namespace welltest::meshing

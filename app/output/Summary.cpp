@@ -26,6 +26,7 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel* meshed,
     if (meshed) {
         s["mesh"] = statisticsToJson(meshed->statistics, meshed->geometry);
         s["mesh"]["estimatedNodes"] = std::round(meshed->estimatedNodes);  // predicted before meshing
+        s["mesh"]["fromCache"] = meshed->fromStore;  // read from the mesh cache (the same mesh), not meshed by this run
     }
     if (!engine.is_null()) s["engine"] = engine;
     if (model.fluid.gas) {

@@ -45,6 +45,10 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
                   model.units == UnitSystem::metric ? "" : units.pressure);
     files.push_back("wells.csv");
     for (const std::string& text : reported.notes) note(text);
+    // Drawn beside the simulation: waited for before any other plot, since
+    // PLplot draws one picture at a time in a process.
+    std::vector<std::string> meshPictures;
+    if (choices.plots && choices.meshPictures) meshPictures = choices.meshPictures();
 
     for (std::size_t i = 0; i < model.wells.size(); ++i) {
         const Well& w = model.wells[i];
@@ -91,8 +95,8 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
                     model.units == UnitSystem::metric ? "MPa" : units.pressure);
         checkPictures(folder.file("history"));
         files.insert(files.end(), {"history.png", "history.svg"});
-        if (meshed)
-            for (const std::string& f : writeMeshPictures(folder, model, *meshed)) files.push_back(f);
+        if (!choices.meshPictures && meshed) meshPictures = writeMeshPictures(folder, model, *meshed);
+        files.insert(files.end(), meshPictures.begin(), meshPictures.end());
     }
 
     if (choices.vtkField && meshed) {

@@ -21,6 +21,10 @@ struct OutputChoices {
     // What answered, for the summary, when it was not the library on a mesh
     // (the analytical engine); null: the library.
     nlohmann::ordered_json engine;
+    // The mesh pictures when they were drawn already (they need only the
+    // mesh: `run` draws them while the simulation runs): waits for them and
+    // gives their files. Empty: drawn here, after the other plots.
+    std::function<std::vector<std::string>()> meshPictures;
 };
 
 // Writes the outputs into the folder (not yet committed) and returns the

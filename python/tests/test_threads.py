@@ -1,9 +1,14 @@
 """Runs in threads go side by side and give what they give alone."""
 
+import json
+import os
+import subprocess
+import sys
 import threading
 import time
 
 import numpy as np
+import pytest
 
 import welltest
 
@@ -42,3 +47,63 @@ def test_two_runs_in_threads_overlap_and_equal_their_lone_runs(small_model):
     assert results["a"].block_set != results["b"].block_set
     # Both were stepping at once: each began before the other ended.
     assert max(start for start, _ in spans.values()) < min(end for _, end in spans.values())
+
+
+# Under an address-space limit, as on shared and cluster machines: OpenBLAS
+# made a pool of one thread per core at load time, each thread retrying for
+# ever for its 128 MB buffer, so that `import welltest` (and the program)
+# never ended on a 15-core machine under 2 GB. The pool now starts at one
+# thread whatever the core count, which the thread count shows on any
+# machine; a number the user sets is taken.
+ADDRESS_SPACE_LIMIT = 2_000_000 * 1024  # ulimit -v 2000000
+
+IMPORT_AND_RUN = """
+import json, os, sys
+import welltest
+threads = len(os.listdir("/proc/self/task"))
+leaked = "OPENBLAS_NUM_THREADS" in os.environ and not sys.argv[2]
+result = welltest.run(json.loads(sys.argv[1]))
+print(json.dumps({"threads": threads, "leaked": leaked, "steps": len(result.times)}))
+"""
+
+
+def limited(limit):
+    import resource
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+
+sanitized = pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
+                               reason="the sanitizers' shadow memory does not fit an address-space limit")
+
+
+@sanitized
+@pytest.mark.parametrize("user_threads, expected", [(None, 1), ("2", 2)])
+def test_the_module_imports_and_runs_under_an_address_space_limit(small_model, user_threads, expected):
+    environment = {k: v for k, v in os.environ.items() if k not in ("OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS",
+                                                                        "OMP_NUM_THREADS")}
+    if user_threads:
+        environment["OPENBLAS_NUM_THREADS"] = user_threads
+    done = subprocess.run([sys.executable, "-c", IMPORT_AND_RUN, json.dumps(small_model), user_threads or ""],
+                          env=environment, preexec_fn=limited(ADDRESS_SPACE_LIMIT), capture_output=True, text=True,
+                          timeout=120)
+    assert done.returncode == 0, done.stderr
+    report = json.loads(done.stdout.splitlines()[-1])
+    # The interpreter's own thread and, asked for, OpenBLAS's one more
+    # (OpenBLAS makes no more threads than the CPUs the process may use).
+    assert report["threads"] == min(expected, len(os.sched_getaffinity(0)))
+    assert not report["leaked"]
+    assert report["steps"] > 10
+
+
+@sanitized
+def test_the_program_starts_and_runs_under_an_address_space_limit(program, small_model, tmp_path):
+    model = tmp_path / "small.json"
+    model.write_text(json.dumps(small_model))
+    environment = {k: v for k, v in os.environ.items() if k not in ("OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS",
+                                                                        "OMP_NUM_THREADS")}
+    environment["WELLTEST_MESH_CACHE"] = "off"
+    for args in (["--version"], ["-q", "run", str(model), "-o", str(tmp_path / "out"), "--no-plots"]):
+        done = subprocess.run([program.path, *args], env=environment, preexec_fn=limited(ADDRESS_SPACE_LIMIT),
+                              capture_output=True, text=True, timeout=120)
+        assert done.returncode == 0, done.stderr
+    assert (tmp_path / "out" / "wells.csv").stat().st_size > 0

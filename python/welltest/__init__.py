@@ -19,10 +19,36 @@ threads or in a process pool go side by side; Ctrl-C stops a run cleanly
 (KeyboardInterrupt, the library's blocks released).
 """
 
+import os as _os
 import re
 import warnings as _warnings
 
-from . import _welltest
+
+def _load_extension():
+    """Imports the compiled module with OpenBLAS's pool held to one thread.
+
+    OpenBLAS makes its pool when it is loaded, one thread per core, and each
+    thread retries for ever when the address space has no room for its
+    128 MB buffer: under ``ulimit -v 2000000`` on a 15-core machine the
+    import never returned. A run asks the library for the threads it uses
+    (one), and the library grows the pool when a run asks for more. A number
+    the user set (``OPENBLAS_NUM_THREADS``, ``GOTO_NUM_THREADS``,
+    ``OMP_NUM_THREADS``) is left alone, and the environment is given back as
+    it was: only the loading reads it.
+    """
+    names = ("OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS")
+    if any(name in _os.environ for name in names):
+        from . import _welltest
+        return _welltest
+    _os.environ["OPENBLAS_NUM_THREADS"] = "1"
+    try:
+        from . import _welltest
+    finally:
+        _os.environ.pop("OPENBLAS_NUM_THREADS", None)
+    return _welltest
+
+
+_welltest = _load_extension()
 from ._data import (Analysis, Edit, MeasuredTest, PeriodResponse, RateHistory, bourdet_derivative, read_gauge,
                     read_rates)
 from ._errors import DataError, ModelError

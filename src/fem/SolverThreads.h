@@ -9,7 +9,9 @@ namespace welltest {
 
 class ScopedSolverThreads {
 public:
-    // threads ≤ 0: every core of the machine.
+    // threads ≤ 0: every core of the machine. Under an address-space limit
+    // (ulimit -v) no more than the limit leaves room for: threads() says
+    // how many.
     explicit ScopedSolverThreads(int threads);
     ~ScopedSolverThreads();
     ScopedSolverThreads(const ScopedSolverThreads&) = delete;
