@@ -88,7 +88,10 @@ void assembleElements(const EngineModel& model, const NeighbourLists& lists, Ste
         system.elementConduction.resize(slotCount);
         system.elementScale.resize(std::max(model.elementCount, 0));
         system.elementDiffusivity.resize(std::max(model.elementCount, 0));
-        if (model.nearWellElements == NearWellElements::logPolar) system.logPolar = mapNearWellElements(model);
+        if (model.nearWellElements == NearWellElements::logPolar) {
+            system.logPolar = mapNearWellElements(model);
+            system.logPolar.capacityTerms.resize(9 * system.logPolar.elements.size());
+        }
         for (int e = 1; e <= model.elementCount; ++e) {
             const std::array<int, 3>& n = model.elementTable[e];
             const int d = model.elementSubdomains[e - 1];
@@ -114,11 +117,15 @@ void assembleElements(const EngineModel& model, const NeighbourLists& lists, Ste
             if (mapped >= 0) {
                 const LogPolarElement& m = system.logPolar.elements[mapped];
                 system.elementScale[e - 1] = kd * m.area;
-                for (int k = 0; k < 9; ++k) system.elementConduction[9 * (e - 1) + k] = m.conduction[k];
+                for (int k = 0; k < 9; ++k) {
+                    system.elementConduction[9 * (e - 1) + k] = m.conduction[k];
+                    system.logPolar.capacityTerms[9 * mapped + k] = sd * m.capacity[k] / eta;
+                }
             }
         }
     }
     const bool anyMapped = !system.logPolar.elements.empty();
+    const double inverseStep = 1.0 / dt;
 
     for (int e = 1; e <= model.elementCount; ++e) {
         const int* slots = system.elementSlots.data() + 9 * (e - 1);
@@ -134,13 +141,12 @@ void assembleElements(const EngineModel& model, const NeighbourLists& lists, Ste
         const int mapped = anyMapped ? system.logPolar.indexOf[e - 1] : -1;
 
         if (mapped >= 0) {
-            // kd · ∫ φᵢφⱼ ρ² dA_w / (etaE Δt) = s_d ∫ φᵢφⱼ dA_z / (η Δt).
-            const LogPolarElement& m = system.logPolar.elements[mapped];
-            const double kd = kdArea / m.area;
+            // s_d ∫ φᵢφⱼ ρ² dA_w / (η Δt) = s_d ∫ φᵢφⱼ dA_z / (η Δt).
+            const double* terms = system.logPolar.capacityTerms.data() + 9 * mapped;
             for (int i = 0; i < 9; ++i) {
                 const int slot = slots[i];
                 if (slot < 0) continue;
-                const double store = kd * m.capacity[i] / (etaE * dt);
+                const double store = terms[i] * inverseStep;
                 matrix[slot] += kdArea * conductions[i] + store;
                 capacity[slot] += store;
             }

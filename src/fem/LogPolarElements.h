@@ -43,6 +43,10 @@ struct LogPolarElement {
 struct LogPolarElements {
     std::vector<int> indexOf;                // element e at e − 1: position in elements, or −1
     std::vector<LogPolarElement> elements;
+    // Per mapped element, 9 at 9 · position: s_d ∫ φᵢφⱼ dA_z / η, the
+    // capacity terms without 1/Δt (filled by the assembly's first step, so
+    // that a step costs one product an entry).
+    std::vector<double> capacityTerms;
 };
 
 // The mapped triangles of the model; none when it is anisotropic or has no
