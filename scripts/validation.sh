@@ -26,9 +26,11 @@ unshare -m sh -c "mount -t tmpfs -o mode=1777 tmpfs /dev/shm && '$BUILD_DIR/test
   echo "B = 1.2, φ = 0.15, c_t = 0.001 1/MPa, q = 50 m³/d for 100 h, first reported time 0.01 h. The"
   echo "observation well is compared from where its Δp exceeds 10⁻³ MPa, the multi-fractured well from 50 h"
   echo "(– : nothing compared). Derivative errors are relative to the larger of the reference derivative and the"
-  echo "radial-flow plateau ½ · 1.866 q μ B / (k h). The default settings take 20 steps per decade, 50 with"
-  echo "wellbore storage and 30 with several wells; \`tests/app/DefaultAccuracyTest.cpp\` holds them to 0.3 % in Δp"
-  echo "and 1 % in the derivative. Run times are of one run each on a shared machine."
+  echo "radial-flow plateau ½ · a q μ B / (k h). The default settings take 20 steps per decade, 50 with"
+  echo "wellbore storage and 30 with several wells, the exact unit constants (a = 1.8664785, η = k / (281.45833 μ φ c_t);"
+  echo "the references take the same) and log-polar triangles around the flowing vertical wells (docs/accuracy.md);"
+  echo "\`tests/app/DefaultAccuracyTest.cpp\` holds them to the targets of each family. Run times are of one run each on"
+  echo "a shared machine."
   echo
   echo "Machine: $(nproc) cores; $(date -u +%Y-%m-%d)."
   echo

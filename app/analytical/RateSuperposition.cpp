@@ -2,37 +2,37 @@
 
 namespace welltest::analytic {
 
-double diffusivity(const ReservoirParams& r) {
-    return r.permeability / (kDiffusivityConstant * r.viscosity * r.porosity * r.totalCompressibility);
+double diffusivity(const ReservoirParams& r, const UnitConstantValues& units) {
+    return r.permeability / (units.diffusivity * r.viscosity * r.porosity * r.totalCompressibility);
 }
 
-double dimensionlessTime(const ReservoirParams& r, double t, double length) {
-    return diffusivity(r) * t / (length * length);
+double dimensionlessTime(const ReservoirParams& r, double t, double length, const UnitConstantValues& units) {
+    return diffusivity(r, units) * t / (length * length);
 }
 
-double timeFromDimensionless(const ReservoirParams& r, double tD, double length) {
-    return tD * length * length / diffusivity(r);
+double timeFromDimensionless(const ReservoirParams& r, double tD, double length, const UnitConstantValues& units) {
+    return tD * length * length / diffusivity(r, units);
 }
 
-double pressureScale(const ReservoirParams& r, double rate) {
-    return kRateConstant * rate * r.viscosity * r.volumeFactor / (r.permeability * r.thickness);
+double pressureScale(const ReservoirParams& r, double rate, const UnitConstantValues& units) {
+    return units.radialFlow * rate * r.viscosity * r.volumeFactor / (r.permeability * r.thickness);
 }
 
-double dimensionlessStorage(const ReservoirParams& r, double storage, double length) {
-    return kStorageConstant * storage /
-           (kDiffusivityConstant * r.porosity * r.totalCompressibility * r.thickness * length * length);
+double dimensionlessStorage(const ReservoirParams& r, double storage, double length, const UnitConstantValues& units) {
+    return units.storage * storage /
+           (units.diffusivity * r.porosity * r.totalCompressibility * r.thickness * length * length);
 }
 
 double unitDrawdown(const DimensionalCase& c, double dt) {
     if (dt <= 0.0) return 0.0;
-    return pressureScale(c.reservoir, 1.0) *
-           wellPressure(c.dimensionless, dimensionlessTime(c.reservoir, dt, c.length), c.inversion);
+    return pressureScale(c.reservoir, 1.0, c.units) *
+           wellPressure(c.dimensionless, dimensionlessTime(c.reservoir, dt, c.length, c.units), c.inversion);
 }
 
 double unitDrawdownDerivative(const DimensionalCase& c, double dt) {
     if (dt <= 0.0) return 0.0;
-    return pressureScale(c.reservoir, 1.0) *
-           wellPressureDerivative(c.dimensionless, dimensionlessTime(c.reservoir, dt, c.length), c.inversion);
+    return pressureScale(c.reservoir, 1.0, c.units) *
+           wellPressureDerivative(c.dimensionless, dimensionlessTime(c.reservoir, dt, c.length, c.units), c.inversion);
 }
 
 double superpose(const std::vector<RatePeriod>& periods, double t, const std::function<double(double)>& unitResponse) {

@@ -16,7 +16,7 @@ constexpr double kPlateauBand = 0.02;
 // How far the derivative may stray from Δp on the unit slope.
 constexpr double kUnitSlopeBand = 0.05;
 
-// 2π · 1.866 / 281.46: the material balance's 1/24 in the simulator's constants.
+// 2π a / b: the material balance's 1/24 (exactly, with the exact constants).
 constexpr double kPseudoSteadyFactor = 2.0 * std::numbers::pi * kRateConstant / kDiffusivityConstant;
 
 std::string missing(const std::vector<std::pair<const char*, bool>>& inputs) {

@@ -1,8 +1,9 @@
 // Straight-line interpretation of a flow period in the program's units (MPa,
 // mD, m, mPa·s, m³/d, h, 1/MPa, m³/MPa), from the same constants as the
-// simulator:
+// simulator's runs (the exact ones, a = 1.8664785, b = 281.45833; the
+// formulas below write them 1.866 and 281.46):
 //
-//   Δp = 1.866 q μ B / (k h) · p_D,   t_D = η t / L²,   η = k / (281.46 μ φ c_t).
+//   Δp = a q μ B / (k h) · p_D,   t_D = η t / L²,   η = k / (b μ φ c_t).
 //
 // Each line is fitted to the period's Δp against a superposition function
 // F (see SuperpositionFunction.h); its slope m is |Δq| times the slope of
@@ -15,8 +16,8 @@
 //   ⁴√t, p_D = 2.4508 t_Dxf^¼ / √C_fD:          k_f w = [1.866 · 2.4508 |Δq| μ B / (h m)]² / √(281.46 μ φ c_t k)
 //   Cartesian, pseudo-steady state:             V_p = 2π · 1.866 |Δq| B / (281.46 c_t m)
 //
-// (b is the semilog line's Δp at F = 0; 2π · 1.866 / 281.46 = 1/24.006, the
-// 1/24 of the material balance as the rounded constants give it.) The
+// (b is the semilog line's Δp at F = 0; 2π a / b = 1/24 exactly, the
+// material balance's; the stored decimals gave 1/24.006.) The
 // semilog line of a build-up also gives p*, its pressure at the
 // superposition time of an infinite shut-in, and, with a drainage area A,
 // the average pressure p̄: p* less the material balance of the volume
@@ -30,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include <welltest/unit_constants.h>
+
 #include "data/PeriodResponse.h"
 #include "data/StraightLine.h"
 #include "data/SuperpositionFunction.h"
@@ -37,8 +40,10 @@
 
 namespace welltest::app {
 
-inline constexpr double kRateConstant = 1.866;          // MPa · mD · m / (m³/d · mPa·s)
-inline constexpr double kDiffusivityConstant = 281.46;  // η = k / (281.46 μ φ c_t), m²/h
+// The exact constants (welltest/unit_constants.h), those of the program's
+// runs: a measured response is read with the values the units give.
+inline constexpr double kRateConstant = kExactUnitConstants.radialFlow;     // 1.8664785 MPa · mD · m / (m³/d · mPa·s)
+inline constexpr double kDiffusivityConstant = kExactUnitConstants.diffusivity;  // 281.45833: η = k / (b μ φ c_t), m²/h
 inline constexpr double kSemilogConstant = 0.8090787;   // ln 4 − γ
 inline constexpr double kBilinearConstant = 2.4508;     // π / (Γ(5/4) √2)
 inline constexpr double kCircleShapeFactor = 31.62;     // Dietz's C_A of a well at the centre of a circle

@@ -9,6 +9,8 @@
 
 #include <ceres/ceres.h>
 
+#include <welltest/unit_constants.h>
+
 #include "geometry/GeometryBuilder.h"
 #include "match/ForwardRuns.h"
 #include "match/MatchEvaluator.h"
@@ -339,13 +341,15 @@ private:
     int iterations_ = 0;
 };
 
-// The radius of investigation, 2·√(η t), η = k / (281.46 φ μ c_t) in m²/h.
+// The radius of investigation, 2·√(η t), η = k / (b φ μ c_t) in m²/h, b the
+// diffusivity constant of the model's run (281.46 stored).
 double investigationRadius(const Model& model, const ReservoirParams& reservoir, double hours) {
     const double mu = reservoir.viscosity > 0.0 ? reservoir.viscosity : model.reservoir.viscosity;
     const double ct = reservoir.totalCompressibility > 0.0 ? reservoir.totalCompressibility
                                                            : model.reservoir.totalCompressibility;
     if (!(mu > 0.0 && ct > 0.0)) return kInfinity;
-    const double eta = reservoir.permeability / (281.46 * reservoir.porosity * mu * ct);
+    const double b = unitConstantValues(model.schedule.unitConstants).diffusivity;
+    const double eta = reservoir.permeability / (b * reservoir.porosity * mu * ct);
     return 2.0 * std::sqrt(eta * hours);
 }
 

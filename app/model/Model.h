@@ -94,11 +94,20 @@ struct Schedule {
     // Second order by default; backward Euler gives the library's plain
     // behaviour.
     TimeScheme timeScheme = TimeScheme::bdf2;
+    // The constants of the unit conversion as the unit definitions give them
+    // (welltest/unit_constants.h); "stored" gives the library's plain decimals.
+    UnitConstants unitConstants = UnitConstants::exact;
 };
 
 // "bdf2", "backward-euler"; parseTimeScheme gives none for other text.
 const char* timeSchemeName(TimeScheme scheme);
 std::optional<TimeScheme> parseTimeScheme(const std::string& text);
+// "exact", "stored"; parseUnitConstants gives none for other text.
+const char* unitConstantsName(UnitConstants constants);
+// "logPolar", "linear"; parseNearWellElements gives none for other text.
+const char* nearWellElementsName(NearWellElements elements);
+std::optional<NearWellElements> parseNearWellElements(const std::string& text);
+std::optional<UnitConstants> parseUnitConstants(const std::string& text);
 
 struct Boundary {
     enum class Shape { circle, polygon };
@@ -142,10 +151,12 @@ struct MeshControls {
     // in proportion to the distance from the well (h ≈ 0.1 r) as far as the
     // pressure transient needs them, whatever Netgen's grading does; beyond
     // the last circle that fits, points of the same sizes keep it so.
-    // Radial flow's derivative is 0.28 % low on these defaults (the linear
-    // elements' error, ∝ (2π / wellSegments)²).
+    // Radial flow's derivative was 0.28 % low on these with linear
+    // elements (their error, ∝ (2π / wellSegments)²); the log-polar
+    // elements around vertical wells take it away on the same nodes.
     int wellSegments = 64;
     double ringRatio = 2.0;
+    NearWellElements nearWellElements = NearWellElements::logPolar;
 };
 
 struct Model {

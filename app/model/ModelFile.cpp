@@ -28,6 +28,26 @@ std::optional<TimeScheme> parseTimeScheme(const std::string& text) {
     return std::nullopt;
 }
 
+const char* unitConstantsName(UnitConstants constants) {
+    return constants == UnitConstants::exact ? "exact" : "stored";
+}
+
+const char* nearWellElementsName(NearWellElements elements) {
+    return elements == NearWellElements::logPolar ? "logPolar" : "linear";
+}
+
+std::optional<NearWellElements> parseNearWellElements(const std::string& text) {
+    if (text == "logPolar") return NearWellElements::logPolar;
+    if (text == "linear") return NearWellElements::linear;
+    return std::nullopt;
+}
+
+std::optional<UnitConstants> parseUnitConstants(const std::string& text) {
+    if (text == "exact") return UnitConstants::exact;
+    if (text == "stored") return UnitConstants::stored;
+    return std::nullopt;
+}
+
 const char* wellKindName(WellKind kind) {
     switch (kind) {
         case WellKind::vertical: return "vertical";
@@ -240,6 +260,13 @@ Schedule readSchedule(const json* value, const std::string& path, UnitSystem uni
         if (!scheme) throw ModelError(r.at("timeScheme"), "must be \"bdf2\" or \"backward-euler\" (got " + shownValue(text) + ")");
         s.timeScheme = *scheme;
     }
+    if (r.has("unitConstants")) {
+        const std::string text = r.string("unitConstants", "");
+        const auto constants = parseUnitConstants(text);
+        if (!constants)
+            throw ModelError(r.at("unitConstants"), "must be \"exact\" or \"stored\" (got " + shownValue(text) + ")");
+        s.unitConstants = *constants;
+    }
     r.finish();
     return s;
 }
@@ -451,6 +478,13 @@ MeshControls readMesh(const json* value, const std::string& path, UnitSystem uni
     m.grading = r.number("grading", limits::grading, m.grading);
     if (r.has("wellSegments")) m.wellSegments = wholeNumber(r.required("wellSegments"), r.at("wellSegments"), limits::wellSegments);
     m.ringRatio = r.number("ringRatio", limits::ringRatio, m.ringRatio);
+    if (r.has("nearWellElements")) {
+        const std::string text = r.string("nearWellElements", "");
+        const auto elements = parseNearWellElements(text);
+        if (!elements)
+            throw ModelError(r.at("nearWellElements"), "must be \"logPolar\" or \"linear\" (got " + shownValue(text) + ")");
+        m.nearWellElements = *elements;
+    }
     r.finish();
     return m;
 }
@@ -600,7 +634,8 @@ nlohmann::ordered_json modelToJson(const Model& m) {
     out["fluid"] = fluid;
     out["schedule"] = {{"stepsPerDecade", m.schedule.stepsPerDecade},
                        {"firstTime", m.schedule.firstTime},
-                       {"timeScheme", timeSchemeName(m.schedule.timeScheme)}};
+                       {"timeScheme", timeSchemeName(m.schedule.timeScheme)},
+                       {"unitConstants", unitConstantsName(m.schedule.unitConstants)}};
     oj wells = oj::array();
     for (const Well& w : m.wells) {
         oj wj;
@@ -686,7 +721,8 @@ nlohmann::ordered_json modelToJson(const Model& m) {
                    {"fractureSize", in(m.mesh.fractureSize, Quantity::length)},
                    {"grading", m.mesh.grading},
                    {"wellSegments", m.mesh.wellSegments},
-                   {"ringRatio", m.mesh.ringRatio}};
+                   {"ringRatio", m.mesh.ringRatio},
+                   {"nearWellElements", nearWellElementsName(m.mesh.nearWellElements)}};
     return out;
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <welltest/unit_constants.h>
+
 #include "geometry/Plane.h"
 #include "output/OutputUnits.h"
 
@@ -43,11 +45,13 @@ std::vector<ReferenceLine> radialFlowLines(const Model& model, const ReservoirPa
         if (!known && dq > 0.0) changes.push_back(dq);
     }
     const OutputUnits units = outputUnits(model);
+    // The constant of the run the lines are drawn over.
+    const double rateConstant = unitConstantValues(model.schedule.unitConstants).radialFlow;
     std::vector<ReferenceLine> lines;
     for (const Permeability& k : ks) {
         for (double dq : changes) {
             ReferenceLine line;
-            line.value = reportedPressure(1.866 * dq * res.viscosity * res.volumeFactor / (2.0 * k.k * res.thickness), model);
+            line.value = reportedPressure(rateConstant * dq * res.viscosity * res.volumeFactor / (2.0 * k.k * res.thickness), model);
             line.label = "radial flow, " + k.name + format(" k = %g mD: %.3g ", k.k, line.value) + units.pressureChange;
             if (changes.size() > 1) {
                 const std::string rateUnit = model.units == UnitSystem::metric ? "m³/d" : units.rate;

@@ -1,8 +1,9 @@
 // Reference lines of a well's log-log plot: the derivative level of
 // infinite-acting radial flow,
 //
-//     m′ = 1.866 |Δq| μ B / (2 k h)   (MPa; m³/d, mPa·s, mD, m),
+//     m′ = a |Δq| μ B / (2 k h)   (MPa; m³/d, mPa·s, mD, m),
 //
+// a the rate constant of the model's run (1.8664785 exact, 1.866 stored),
 // with Δq the rate change that starts the flow period (the library's
 // superposition derivative is normalised by it). A plateau on this line is
 // radial flow at permeability k; one at twice its height is a sealing fault;

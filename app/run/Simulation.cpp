@@ -61,6 +61,8 @@ SimulationResult simulate(const Model& model, const SolverRecords& records, cons
     SolverOptions options;
     options.solver = settings.solver;
     options.timeScheme = settings.timeScheme.value_or(model.schedule.timeScheme);
+    options.unitConstants = model.schedule.unitConstants;
+    options.nearWellElements = model.mesh.nearWellElements;
     options.threads = settings.threads;
     options.blockSet = settings.blockSet.empty() ? nullptr : settings.blockSet.c_str();
     options.lockTimeoutSeconds = settings.lockTimeoutSeconds;

@@ -60,6 +60,42 @@ enum class TimeScheme : int {
     bdf2 = 1,
 };
 
+// Which values the unit-conversion constants of the well terms and of the
+// diffusivity take (welltest/unit_constants.h derives both sets).
+enum class UnitConstants : int {
+    // The stored decimals of the plain entries: 1.866, 24 × 1.866 = 44.784,
+    // 281.46, the gas rate constant 0.0013 and the 2π multiples of the
+    // first, second and fourth. 0.0013 is 0.75 % above the value it
+    // rounds, 1.866 0.026 % below its own.
+    stored = 0,
+    // The values the unit definitions give (mD = 10⁻¹⁰/101325 m², m³/d,
+    // mPa·s, MPa, h): 1.8664785, 44.795485, 281.45833 (= 2π · 24 · 1.8664785,
+    // so that the well's storage and the reservoir's agree exactly),
+    // 0.00129027 and their 2π multiples.
+    exact = 1,
+};
+
+// How the triangles around a vertical well are integrated.
+enum class NearWellElements : int {
+    // Linear in x and y: the plain entries' elements. Around a well the
+    // pressure goes as ln r, which they interpolate with an error of about
+    // (h/r)²/12 per element (h the element size); with the program's rings
+    // (h ≈ r/10) the conductance comes out some 0.2 % high, and the
+    // polygonal wellbore is 0.04 % (64 sides) shorter than the circle.
+    linear = 0,
+    // Linear in (ln ρ, θ), the polar coordinates about the nearest vertical
+    // well's centre (of the wells with a nonzero rate in some period), for
+    // every triangle whose size is under a third of its distance from that
+    // centre, within a third of the way to the nearest other well (the
+    // others stay linear in x and y; src/fem/LogPolarElements.h): the map
+    // is conformal, so the conduction terms keep their form and ln r is
+    // reproduced exactly; the capacity terms carry the map's Jacobian ρ², and
+    // the wellbore is its circle (its edges arcs of r Δθ). Isotropic media
+    // only (an anisotropic run keeps linear elements). Same nodes, same
+    // sparsity.
+    logPolar = 1,
+};
+
 // What a run reports back when SolverOptions::report points somewhere.
 struct RunReport {
     int nodeCount = 0;
@@ -119,6 +155,12 @@ struct SolverOptions {
     // Where the library's lines go; null: standard output.
     LineSink lineSink = nullptr;
     void* lineSinkContext = nullptr;
+
+    // Unit-conversion constants: the stored decimals or the derived values.
+    UnitConstants unitConstants = UnitConstants::stored;
+
+    // Triangles around vertical wells: linear in x, y or in ln r, θ.
+    NearWellElements nearWellElements = NearWellElements::linear;
 
     // Filled at the end of the run when not null.
     RunReport* report = nullptr;

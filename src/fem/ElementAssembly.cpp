@@ -88,6 +88,10 @@ void assembleElements(const EngineModel& model, const NeighbourLists& lists, Ste
         system.elementConduction.resize(slotCount);
         system.elementScale.resize(std::max(model.elementCount, 0));
         system.elementDiffusivity.resize(std::max(model.elementCount, 0));
+        if (model.nearWellElements == NearWellElements::logPolar) {
+            system.logPolar = mapNearWellElements(model);
+            system.logPolar.capacityTerms.resize(9 * system.logPolar.elements.size());
+        }
         for (int e = 1; e <= model.elementCount; ++e) {
             const std::array<int, 3>& n = model.elementTable[e];
             const int d = model.elementSubdomains[e - 1];
@@ -107,8 +111,21 @@ void assembleElements(const EngineModel& model, const NeighbourLists& lists, Ste
                     system.elementSlots[9 * (e - 1) + 3 * i + j] = findSlot(lists, n[i], n[j]);
                     system.elementConduction[9 * (e - 1) + 3 * i + j] = sx * b[i] * b[j] + sy * c[i] * c[j];
                 }
+            // A mapped triangle: its conduction in the well's polar plane
+            // (isotropic, sx = sy = 1), its capacity from the mapped rule.
+            const int mapped = system.logPolar.indexOf.empty() ? -1 : system.logPolar.indexOf[e - 1];
+            if (mapped >= 0) {
+                const LogPolarElement& m = system.logPolar.elements[mapped];
+                system.elementScale[e - 1] = kd * m.area;
+                for (int k = 0; k < 9; ++k) {
+                    system.elementConduction[9 * (e - 1) + k] = m.conduction[k];
+                    system.logPolar.capacityTerms[9 * mapped + k] = sd * m.capacity[k] / eta;
+                }
+            }
         }
     }
+    const bool anyMapped = !system.logPolar.elements.empty();
+    const double inverseStep = 1.0 / dt;
 
     for (int e = 1; e <= model.elementCount; ++e) {
         const int* slots = system.elementSlots.data() + 9 * (e - 1);
@@ -121,18 +138,31 @@ void assembleElements(const EngineModel& model, const NeighbourLists& lists, Ste
         const double offDiagonalCapacity = 1.0 / (12.0 * etaE * dt);
         const double diagonalStore = kdArea / (6.0 * etaE * dt);
         const double offDiagonalStore = kdArea / (12.0 * etaE * dt);
+        const int mapped = anyMapped ? system.logPolar.indexOf[e - 1] : -1;
 
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                const int slot = slots[3 * i + j];
-                if (slot < 0) continue;  // not reachable: the lists come from these triangles
-                const double conduction = conductions[3 * i + j];
-                if (i == j) {
-                    matrix[slot] += kdArea * (conduction + diagonalCapacity);
-                    capacity[slot] += diagonalStore;
-                } else {
-                    matrix[slot] += kdArea * (conduction + offDiagonalCapacity);
-                    capacity[slot] += offDiagonalStore;
+        if (mapped >= 0) {
+            // s_d ∫ φᵢφⱼ ρ² dA_w / (η Δt) = s_d ∫ φᵢφⱼ dA_z / (η Δt).
+            const double* terms = system.logPolar.capacityTerms.data() + 9 * mapped;
+            for (int i = 0; i < 9; ++i) {
+                const int slot = slots[i];
+                if (slot < 0) continue;
+                const double store = terms[i] * inverseStep;
+                matrix[slot] += kdArea * conductions[i] + store;
+                capacity[slot] += store;
+            }
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) {
+                    const int slot = slots[3 * i + j];
+                    if (slot < 0) continue;  // not reachable: the lists come from these triangles
+                    const double conduction = conductions[3 * i + j];
+                    if (i == j) {
+                        matrix[slot] += kdArea * (conduction + diagonalCapacity);
+                        capacity[slot] += diagonalStore;
+                    } else {
+                        matrix[slot] += kdArea * (conduction + offDiagonalCapacity);
+                        capacity[slot] += offDiagonalStore;
+                    }
                 }
             }
         }
@@ -152,7 +182,10 @@ void assembleElements(const EngineModel& model, const NeighbourLists& lists, Ste
         const int k = system.activePeriods[w - 1];
         if (k < 0) continue;
         assert(k < static_cast<int>(model.wellRateTerms[w - 1].size()));
-        const double length = distance(nodes[a], nodes[bNode]);
+        // A mapped triangle's wellbore edge is its arc (r_w Δθ).
+        const int ia = a == n[0] ? 0 : a == n[1] ? 1 : 2, ib = bNode == n[0] ? 0 : bNode == n[1] ? 1 : 2;
+        const double length = mapped >= 0 ? mappedEdgeLength(system.logPolar.elements[mapped], ia, ib)
+                                          : distance(nodes[a], nodes[bNode]);
         const double storage = (0.5 / dt) * length * model.wellStorageTerms[w - 1];
         for (int end : {a, bNode}) {
             const int slot = findSlot(lists, end, end);

@@ -55,7 +55,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     const EngineModel model{elementTable, nodeTable, elementCount, nodeCount, wells, wellCount,
                             wellRateTerms, wellStorageTerms, permeabilityMultipliers,
                             storageMultipliers, elementSubdomains, boundary, diffusivity,
-                            anisotropyRatio};
+                            anisotropyRatio, options.nearWellElements};
 
     NeighbourLists lists;
     buildNeighbourLists(elementCount, nodeCount, elementTable, lists);

@@ -12,7 +12,10 @@
 // constant-pressure nodes on the outer boundary.
 //
 // Space: linear triangles (ElementAssembly) and two-node line elements
-// (SegmentAssembly) on the same nodes. Per step the system's terms are
+// (SegmentAssembly) on the same nodes; with NearWellElements::logPolar the
+// triangles near a flowing vertical well are linear in its (ln ρ, θ) instead
+// (LogPolarElements), their A, b, c taken in that plane and their capacity
+// integrated with the Jacobian ρ². Per step the system's terms are
 //
 //   K   stiffness   Σ_triangles k_d A (√r bᵢbⱼ + cᵢcⱼ/√r)
 //                 + Σ_line elements ℓF/L [1 −1; −1 1]                 (no Δt)

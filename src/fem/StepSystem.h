@@ -4,7 +4,10 @@
 #include <array>
 #include <vector>
 
+#include <welltest/options.h>
 #include <welltest/records.h>
+
+#include "fem/LogPolarElements.h"
 
 namespace welltest {
 
@@ -24,6 +27,7 @@ struct EngineModel {
     const OuterBoundary& boundary;
     double diffusivity;       // η, m²/h
     double anisotropyRatio;   // kx / ky
+    NearWellElements nearWellElements = NearWellElements::linear;
 };
 
 // Rows of one step's system, entry for entry aligned with the neighbour
@@ -45,6 +49,9 @@ struct StepSystem {
     std::vector<double> elementConduction;
     std::vector<double> elementScale;
     std::vector<double> elementDiffusivity;
+    // NearWellElements::logPolar: the triangles integrated in a well's polar
+    // coordinates (made on the first step with the terms above).
+    LogPolarElements logPolar;
 
     // Sizes the rows for nnz coefficients and maps every node to its well.
     void prepare(const EngineModel& model, int entryCount);

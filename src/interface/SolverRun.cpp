@@ -93,7 +93,8 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
     for (std::size_t w = 0; w < wells.size(); ++w)
         wellRateTerms[w].assign(std::max(wells[w].periodCount, 0), 0.0);
 
-    const double diffusivity = reservoirDiffusivity(reservoir);
+    const UnitConstantValues& units = unitConstantValues(options.unitConstants);
+    const double diffusivity = reservoirDiffusivity(reservoir, units);
 
     double longestDuration = 0.0;
     for (std::size_t w = 0; w < wells.size(); ++w) {
@@ -105,7 +106,7 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
             !computeWellCoefficients(static_cast<int>(w), well, reservoir.permeability,
                                      reservoir.thickness, reservoir.viscosity,
                                      reservoir.volumeFactor, wellStorageTerms, wellRateTerms,
-                                     fluid.rateTerms))
+                                     fluid.rateTerms, units))
             writeLine("welltest: well " + std::to_string(w + 1) +
                       " has flow periods and a wellbore path but no fracture to produce "
                       "through; it takes no well terms");

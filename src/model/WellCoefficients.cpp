@@ -5,14 +5,6 @@
 namespace welltest {
 
 namespace {
-// Unit-system constants, used as these decimals (not recomputed from π).
-constexpr double kRadialFlow = 1.866;                  // MPa from q·μ·B/(k·h)
-constexpr double kStorageRadial = 44.784;              // 24 × 1.866: storage in m³/MPa, time in h
-constexpr double kRadialFlowFracture = 11.7244235832;  // 2π × 1.866
-constexpr double kStorageFracture = 281.3861659968;    // 2π × 44.784
-// Gas rates at standard conditions (0.101325 MPa, 20 °C): 1.866 · 2 · 0.101325 / 293.15.
-constexpr double kGasRadialFlow = 0.0013;
-constexpr double kGasRadialFlowFracture = 0.00816814076;  // 2π × 0.0013
 constexpr double kKelvinOffset = 273.15;
 }  // namespace
 
@@ -20,7 +12,12 @@ bool computeWellCoefficients(int wellIndex, WellRecord& well, double permeabilit
                              double thickness, double viscosity, double volumeFactor,
                              std::vector<double>& wellStorageTerms,
                              std::vector<std::vector<double>>& wellRateTerms,
-                             const RateTermForm& form) {
+                             const RateTermForm& form, const UnitConstantValues& units) {
+    // The unit-system constants (welltest/unit_constants.h): the stored
+    // decimals for the plain entries, not recomputed from π.
+    const double kRadialFlow = units.radialFlow, kStorageRadial = units.storage;
+    const double kRadialFlowFracture = units.radialFlowFracture, kStorageFracture = units.storageFracture;
+    const double kGasRadialFlow = units.gasRadialFlow, kGasRadialFlowFracture = units.gasRadialFlowFracture;
     const double k = permeability, h = thickness, mu = viscosity, B = volumeFactor;
     const double S = well.skin, C = well.storageCoefficient;
     const bool gas = form.fluid == RateTermForm::Fluid::gas;
@@ -66,8 +63,8 @@ bool computeWellCoefficients(int wellIndex, WellRecord& well, double permeabilit
     return true;
 }
 
-double reservoirDiffusivity(const ReservoirParams& reservoir) {
-    return reservoir.permeability / (281.46 * reservoir.viscosity * reservoir.porosity *
+double reservoirDiffusivity(const ReservoirParams& reservoir, const UnitConstantValues& units) {
+    return reservoir.permeability / (units.diffusivity * reservoir.viscosity * reservoir.porosity *
                                      reservoir.totalCompressibility);
 }
 

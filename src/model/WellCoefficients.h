@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <welltest/records.h>
+#include <welltest/unit_constants.h>
 
 namespace welltest {
 
@@ -24,9 +25,11 @@ bool computeWellCoefficients(int wellIndex, WellRecord& well, double permeabilit
                              double thickness, double viscosity, double volumeFactor,
                              std::vector<double>& wellStorageTerms,
                              std::vector<std::vector<double>>& wellRateTerms,
-                             const RateTermForm& form = {});
+                             const RateTermForm& form = {},
+                             const UnitConstantValues& units = kStoredUnitConstants);
 
-// k / (281.46 · μ · φ · ct), in m²/h.
-double reservoirDiffusivity(const ReservoirParams& reservoir);
+// k / (b · μ · φ · ct), in m²/h, b = 281.46 stored (units.diffusivity).
+double reservoirDiffusivity(const ReservoirParams& reservoir,
+                            const UnitConstantValues& units = kStoredUnitConstants);
 
 }  // namespace welltest

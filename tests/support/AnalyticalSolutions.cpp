@@ -108,9 +108,9 @@ double logDerivative(const std::function<double(double)>& f, double t, double h)
 }
 
 namespace {
-RadialWellCase dimensionlessCase(const ReservoirParams& r, const VerticalWell& well) {
+RadialWellCase dimensionlessCase(const ReservoirParams& r, const VerticalWell& well, const UnitConstantValues& units) {
     RadialWellCase c;
-    c.storage = dimensionlessStorage(r, well.storage, well.radius);
+    c.storage = dimensionlessStorage(r, well.storage, well.radius, units);
     c.skin = well.skin;
     c.boundary = well.boundary;
     c.outerRadius = well.outerRadius / well.radius;
@@ -118,39 +118,39 @@ RadialWellCase dimensionlessCase(const ReservoirParams& r, const VerticalWell& w
 }
 }  // namespace
 
-double verticalWellDrawdown(const ReservoirParams& r, const VerticalWell& well, double rate, double t) {
+double verticalWellDrawdown(const ReservoirParams& r, const VerticalWell& well, double rate, double t, const UnitConstantValues& units) {
     if (t <= 0.0) return 0.0;
-    return pressureScale(r, rate) *
-           radialWellPressure(dimensionlessTime(r, t, well.radius), dimensionlessCase(r, well));
+    return pressureScale(r, rate, units) *
+           radialWellPressure(dimensionlessTime(r, t, well.radius, units), dimensionlessCase(r, well, units));
 }
 
 double verticalWellDrawdownDerivative(const ReservoirParams& r, const VerticalWell& well, double rate,
-                                      double t) {
+                                      double t, const UnitConstantValues& units) {
     if (t <= 0.0) return 0.0;
-    return pressureScale(r, rate) *
-           radialWellDerivative(dimensionlessTime(r, t, well.radius), dimensionlessCase(r, well));
+    return pressureScale(r, rate, units) *
+           radialWellDerivative(dimensionlessTime(r, t, well.radius, units), dimensionlessCase(r, well, units));
 }
 
-double fracturedWellDrawdown(const ReservoirParams& r, double halfLength, double rate, double t) {
+double fracturedWellDrawdown(const ReservoirParams& r, double halfLength, double rate, double t, const UnitConstantValues& units) {
     if (t <= 0.0) return 0.0;
-    return pressureScale(r, rate) * infiniteConductivityFracturePressure(dimensionlessTime(r, t, halfLength));
+    return pressureScale(r, rate, units) * infiniteConductivityFracturePressure(dimensionlessTime(r, t, halfLength, units));
 }
 
-double fracturedWellDrawdownDerivative(const ReservoirParams& r, double halfLength, double rate, double t) {
+double fracturedWellDrawdownDerivative(const ReservoirParams& r, double halfLength, double rate, double t, const UnitConstantValues& units) {
     if (t <= 0.0) return 0.0;
-    return pressureScale(r, rate) *
-           infiniteConductivityFractureDerivative(dimensionlessTime(r, t, halfLength));
+    return pressureScale(r, rate, units) *
+           infiniteConductivityFractureDerivative(dimensionlessTime(r, t, halfLength, units));
 }
 
-double uniformPressureFracturedWellDrawdown(const ReservoirParams& r, double halfLength, double rate, double t) {
+double uniformPressureFracturedWellDrawdown(const ReservoirParams& r, double halfLength, double rate, double t, const UnitConstantValues& units) {
     if (t <= 0.0) return 0.0;
-    return pressureScale(r, rate) * uniformPressureFracturePressure(dimensionlessTime(r, t, halfLength));
+    return pressureScale(r, rate, units) * uniformPressureFracturePressure(dimensionlessTime(r, t, halfLength, units));
 }
 
 double uniformPressureFracturedWellDrawdownDerivative(const ReservoirParams& r, double halfLength, double rate,
-                                                      double t) {
+                                                      double t, const UnitConstantValues& units) {
     if (t <= 0.0) return 0.0;
-    return pressureScale(r, rate) * uniformPressureFractureDerivative(dimensionlessTime(r, t, halfLength));
+    return pressureScale(r, rate, units) * uniformPressureFractureDerivative(dimensionlessTime(r, t, halfLength, units));
 }
 
 double superpose(const std::vector<double>& durations, const std::vector<double>& rates, double t,

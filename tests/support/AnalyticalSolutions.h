@@ -20,6 +20,11 @@
 // delivers the rate. The 2π' differs from 2π by 2.6e-4 because the
 // diffusivity constant 281.46 is not exactly 2π · 24 · 1.866.
 //
+// Those are the stored decimals of the plain entries; every dimensional
+// function takes the set to use (welltest/unit_constants.h), the stored one
+// unless told. With the exact set, 1.8664785, 44.795485 and 281.45833, 2π'
+// is 2π.
+//
 // Skin S is the usual sand-face skin: p_wD = p_D(r_D = 1) + S · q_sf,D, so
 // at late times the well pressure is the no-skin one plus S.
 //
@@ -32,6 +37,7 @@
 #include <vector>
 
 #include <welltest/records.h>
+#include <welltest/unit_constants.h>
 
 #include "analytical/FractureResponse.h"
 #include "analytical/LaplaceInversion.h"
@@ -172,23 +178,23 @@ struct VerticalWell {
 
 // Drawdown of a vertical well producing at a constant rate since t = 0.
 double verticalWellDrawdown(const ReservoirParams& reservoir, const VerticalWell& well, double rate,
-                            double t);
+                            double t, const UnitConstantValues& units = kStoredUnitConstants);
 // dΔp / d ln t of the same.
 double verticalWellDrawdownDerivative(const ReservoirParams& reservoir, const VerticalWell& well,
-                                      double rate, double t);
+                                      double rate, double t, const UnitConstantValues& units = kStoredUnitConstants);
 
 // Drawdown of a well with an infinite-conductivity vertical fracture of
 // half-length x_f (no storage, no skin), and its dΔp / d ln t.
-double fracturedWellDrawdown(const ReservoirParams& reservoir, double halfLength, double rate, double t);
+double fracturedWellDrawdown(const ReservoirParams& reservoir, double halfLength, double rate, double t, const UnitConstantValues& units = kStoredUnitConstants);
 double fracturedWellDrawdownDerivative(const ReservoirParams& reservoir, double halfLength, double rate,
-                                       double t);
+                                       double t, const UnitConstantValues& units = kStoredUnitConstants);
 
 // The same with the fracture solved (uniformPressureFracture...) instead of
 // the uniform-flux fracture read at x_D = 0.732.
 double uniformPressureFracturedWellDrawdown(const ReservoirParams& reservoir, double halfLength, double rate,
-                                            double t);
+                                            double t, const UnitConstantValues& units = kStoredUnitConstants);
 double uniformPressureFracturedWellDrawdownDerivative(const ReservoirParams& reservoir, double halfLength,
-                                                      double rate, double t);
+                                                      double rate, double t, const UnitConstantValues& units = kStoredUnitConstants);
 
 // Superposition in time for a rate schedule: periods follow one another from
 // t = 0 with the given durations (h) and rates (m³/d). unitResponse(Δt) is

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "model/SubdomainProperties.h"
 #include "model/WellCoefficients.h"
@@ -94,4 +95,36 @@ TEST(SubdomainProperties, MainReservoirThenZonesThenBarriers) {
     EXPECT_EQ(p.permeabilityMultipliers, (std::vector<double>{1.0, 0.5, 1.0, 3.0, 0.000001, 0.000001}));
     EXPECT_EQ(p.storageMultipliers, (std::vector<double>{1.0, 2.0, 1.0, 0.25, 1.0, 1.0}));
     EXPECT_EQ(buildSubdomainProperties({}, 0).permeabilityMultipliers, (std::vector<double>{1.0}));
+}
+
+TEST(WellCoefficients, ExactConstantsFollowFromTheUnitsAndEachOther) {
+    const UnitConstantValues& x = kExactUnitConstants;
+    // a = 10⁻⁹ / (86400 s · 1 mD · 2π), 1 mD = 10⁻¹⁰/101325 m².
+    EXPECT_NEAR(x.radialFlow, 1e-9 / (86400.0 * (1e-10 / 101325.0) * 2.0 * std::numbers::pi), 1e-12);
+    EXPECT_NEAR(x.radialFlow, 1.8664785, 1e-7);
+    // The well's storage and the reservoir's agree: b = 2π · 24 a.
+    EXPECT_NEAR(x.storage, 24.0 * x.radialFlow, 1e-12);
+    EXPECT_NEAR(x.diffusivity, 2.0 * std::numbers::pi * x.storage, 1e-10);
+    EXPECT_NEAR(x.gasRadialFlow, x.radialFlow * 2.0 * 0.101325 / 293.15, 1e-15);
+    EXPECT_NEAR(x.radialFlowFracture, 2.0 * std::numbers::pi * x.radialFlow, 1e-12);
+    EXPECT_NEAR(x.storageFracture, 2.0 * std::numbers::pi * x.storage, 1e-10);
+    EXPECT_NEAR(x.gasRadialFlowFracture, 2.0 * std::numbers::pi * x.gasRadialFlow, 1e-15);
+    // The stored decimals are what they round: 0.0013 is the one far off.
+    const UnitConstantValues& s = kStoredUnitConstants;
+    EXPECT_NEAR(s.radialFlow / x.radialFlow, 1.0, 3e-4);
+    EXPECT_NEAR(s.diffusivity / x.diffusivity, 1.0, 1e-5);
+    EXPECT_NEAR(s.gasRadialFlow / x.gasRadialFlow, 1.0075, 1e-4);
+
+    // The terms take the set they are given; the default is the stored one.
+    WellRecord w = verticalWell(0, 0, 0.1, {{10, 50}});
+    w.storageCoefficient = 0.3;
+    std::vector<double> storage(1);
+    std::vector<std::vector<double>> rates(1, std::vector<double>(1));
+    ASSERT_TRUE(computeWellCoefficients(0, w, 10.0, 20.0, 2.0, 1.2, storage, rates, {}, x));
+    EXPECT_DOUBLE_EQ(rates[0][0], 50 * x.radialFlow * 2.0 * 1.2 / (0.1 * 20.0 * 10.0));
+    EXPECT_DOUBLE_EQ(storage[0], x.storage * 2.0 * 0.3 / (0.1 * 20.0 * 10.0));
+    ReservoirParams res;
+    res.permeability = 20, res.viscosity = 2, res.porosity = 0.1, res.totalCompressibility = 1e-3;
+    EXPECT_DOUBLE_EQ(reservoirDiffusivity(res), 20 / (281.46 * 2 * 0.1 * 1e-3));
+    EXPECT_DOUBLE_EQ(reservoirDiffusivity(res, x), 20 / (x.diffusivity * 2 * 0.1 * 1e-3));
 }

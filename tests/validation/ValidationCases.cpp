@@ -21,6 +21,11 @@
 
 namespace welltest::validation {
 
+namespace {
+// The program runs on the exact unit constants (schedule.unitConstants).
+constexpr const UnitConstantValues& kUnits = kExactUnitConstants;
+}  // namespace
+
 using namespace welltest::app;
 namespace analytic = welltest::analytic;
 using nlohmann::json;
@@ -64,9 +69,9 @@ Case radialCase(const std::string& name, double skin, double storage, json bound
     c.name = name;
     c.model = {{"reservoir", reservoir()}, {"wells", {well("W", {0, 0}, kRate, skin, storage)}}, {"boundary", boundary}};
     const analytic::VerticalWell w = vertical(skin, storage, b, re);
-    c.change = [w](const welltest::ReservoirParams& r, double t) { return analytic::verticalWellDrawdown(r, w, kRate, t); };
+    c.change = [w](const welltest::ReservoirParams& r, double t) { return analytic::verticalWellDrawdown(r, w, kRate, t, kUnits); };
     c.derivative = [w](const welltest::ReservoirParams& r, double t) {
-        return analytic::verticalWellDrawdownDerivative(r, w, kRate, t);
+        return analytic::verticalWellDrawdownDerivative(r, w, kRate, t, kUnits);
     };
     return c;
 }
@@ -79,12 +84,12 @@ Case faultCase(const std::string& name, json boundary, json barriers) {
     if (!barriers.is_null()) c.model["barriers"] = barriers;
     const analytic::VerticalWell w = vertical(0, 0);
     c.change = [w](const welltest::ReservoirParams& r, double t) {
-        return analytic::verticalWellDrawdown(r, w, kRate, t) +
-               analytic::pressureScale(r, kRate) * analytic::lineSourcePressure(analytic::dimensionlessTime(r, t, 200.0));
+        return analytic::verticalWellDrawdown(r, w, kRate, t, kUnits) +
+               analytic::pressureScale(r, kRate, kUnits) * analytic::lineSourcePressure(analytic::dimensionlessTime(r, t, 200.0, kUnits));
     };
     c.derivative = [w](const welltest::ReservoirParams& r, double t) {
-        return analytic::verticalWellDrawdownDerivative(r, w, kRate, t) +
-               analytic::pressureScale(r, kRate) * analytic::lineSourceDerivative(analytic::dimensionlessTime(r, t, 200.0));
+        return analytic::verticalWellDrawdownDerivative(r, w, kRate, t, kUnits) +
+               analytic::pressureScale(r, kRate, kUnits) * analytic::lineSourceDerivative(analytic::dimensionlessTime(r, t, 200.0, kUnits));
     };
     return c;
 }
@@ -121,11 +126,11 @@ std::vector<Case> casesAsWritten() {
                    {"boundary", big}};
         c.observed = 1;
         c.change = [](const welltest::ReservoirParams& r, double t) {
-            return analytic::pressureScale(r, kRate) * analytic::lineSourcePressure(analytic::dimensionlessTime(r, t, 150.0));
+            return analytic::pressureScale(r, kRate, kUnits) * analytic::lineSourcePressure(analytic::dimensionlessTime(r, t, 150.0, kUnits));
         };
         c.derivative = [](const welltest::ReservoirParams& r, double t) {
-            return analytic::pressureScale(r, kRate) *
-                   analytic::lineSourceDerivative(analytic::dimensionlessTime(r, t, 150.0));
+            return analytic::pressureScale(r, kRate, kUnits) *
+                   analytic::lineSourceDerivative(analytic::dimensionlessTime(r, t, 150.0, kUnits));
         };
         c.minimumChange = 1e-3;
         c.family = "interference";
@@ -140,10 +145,10 @@ std::vector<Case> casesAsWritten() {
         w.erase("skin");
         c.model = {{"reservoir", reservoir()}, {"wells", {w}}, {"boundary", big}};
         c.change = [](const welltest::ReservoirParams& r, double t) {
-            return analytic::uniformPressureFracturedWellDrawdown(r, 50.0, kRate, t);
+            return analytic::uniformPressureFracturedWellDrawdown(r, 50.0, kRate, t, kUnits);
         };
         c.derivative = [](const welltest::ReservoirParams& r, double t) {
-            return analytic::uniformPressureFracturedWellDrawdownDerivative(r, 50.0, kRate, t);
+            return analytic::uniformPressureFracturedWellDrawdownDerivative(r, 50.0, kRate, t, kUnits);
         };
         c.family = "fracture";
         out.push_back(c);
@@ -162,7 +167,7 @@ std::vector<Case> casesAsWritten() {
         for (double at : {0.0, 15.0, 30.0}) w["fractures"].push_back({{"at", at}, {"halfLength", 10}, {"conductivity", 20.0 * 10 * 1e3}});
         c.model = {{"reservoir", reservoir()}, {"wells", {w}}, {"boundary", big}};
         c.change = [](const welltest::ReservoirParams&, double) { return 0.0; };
-        c.derivative = [](const welltest::ReservoirParams& r, double) { return 0.5 * analytic::pressureScale(r, kRate); };
+        c.derivative = [](const welltest::ReservoirParams& r, double) { return 0.5 * analytic::pressureScale(r, kRate, kUnits); };
         c.from = 50.0;
         c.changeKnown = false;
         c.family = "multi-fractured well";
@@ -227,7 +232,7 @@ Outcome runCase(const Case& c, std::optional<welltest::TimeScheme> scheme, const
                 if (c.changeKnown) out.windows[w].change = std::max(out.windows[w].change, std::fabs(p.y / dp - 1.0));
                 // Relative to the radial-flow plateau where the derivative is
                 // smaller (a constant-pressure boundary, an early interference).
-                const double plateau = 0.5 * analytic::pressureScale(res, kRate);
+                const double plateau = 0.5 * analytic::pressureScale(res, kRate, kUnits);
                 out.windows[w].derivative =
                     std::max(out.windows[w].derivative, std::fabs(p.z - dd) / std::max(std::fabs(dd), plateau));
             }

@@ -91,6 +91,9 @@ AnalyticalModel analyticalModel(const Model& model) {
     for (const FlowPeriod& p : source.flowPeriods) out.periods.push_back({p.duration, p.rate});
 
     analytic::DimensionalCase base;
+    // The constants of the numerical run of the same model file, so that the
+    // two engines answer the same equations.
+    base.units = unitConstantValues(model.schedule.unitConstants);
     base.reservoir.initialPressure = model.reservoir.initialPressure;
     base.reservoir.permeability = model.reservoir.permeability;
     base.reservoir.thickness = model.reservoir.thickness;
@@ -114,7 +117,7 @@ AnalyticalModel analyticalModel(const Model& model) {
         c.fractureConductivity = fcd;
         out.description = "vertical fracture x_f = " + number(f.halfLength) + " m, F_CD = " + number(fcd);
     }
-    c.storage = analytic::dimensionlessStorage(base.reservoir, source.storage, base.length);
+    c.storage = analytic::dimensionlessStorage(base.reservoir, source.storage, base.length, base.units);
 
     const Boundary& b = model.boundary;
     const Point& at = source.location;
