@@ -37,6 +37,15 @@ const char* wellKindName(WellKind kind) {
     return "?";
 }
 
+const char* matrixShapeName(MatrixShape shape) {
+    switch (shape) {
+        case MatrixShape::slabs: return "slabs";
+        case MatrixShape::spheres: return "spheres";
+        case MatrixShape::pseudoSteady: break;
+    }
+    return "pseudoSteady";
+}
+
 const char* conditionName(BoundaryCondition condition) {
     return condition == BoundaryCondition::constantPressure ? "constantPressure" : "noFlow";
 }
@@ -174,6 +183,26 @@ BoundaryCondition readCondition(const json& v, const std::string& path) {
     throw ModelError(path, "must be \"noFlow\" or \"constantPressure\" (got " + shownValue(s) + ")");
 }
 
+DoublePorosityRecord readDoublePorosity(ObjectReader r) {
+    DoublePorosityRecord d;
+    d.omega = r.number("omega", limits::omega);
+    d.lambda = r.number("lambda", limits::lambda);
+    const std::string shape = r.string("matrixShape", "pseudoSteady");
+    if (shape == "pseudoSteady") d.matrixShape = MatrixShape::pseudoSteady;
+    else if (shape == "slabs") d.matrixShape = MatrixShape::slabs;
+    else if (shape == "spheres") d.matrixShape = MatrixShape::spheres;
+    else
+        throw ModelError(r.at("matrixShape"),
+                         "must be \"pseudoSteady\", \"slabs\" or \"spheres\" (got " + shownValue(shape) + ")");
+    r.finish();
+    return d;
+}
+
+std::optional<DoublePorosityRecord> optionalDoublePorosity(ObjectReader& r) {
+    if (!r.has("doublePorosity")) return std::nullopt;
+    return readDoublePorosity(r.inner(r.required("doublePorosity"), r.at("doublePorosity")));
+}
+
 Reservoir readReservoir(ObjectReader r, bool gas) {
     Reservoir res;
     res.initialPressure = r.number("initialPressure", gas ? limits::gasInitialPressure : limits::initialPressure);
@@ -181,6 +210,7 @@ Reservoir readReservoir(ObjectReader r, bool gas) {
     res.thickness = r.number("thickness", limits::thickness);
     res.porosity = r.number("porosity", limits::porosity);
     res.anisotropyRatio = r.number("anisotropyRatio", limits::anisotropyRatio, 1.0);
+    res.doublePorosity = optionalDoublePorosity(r);
     if (gas) {
         // The library computes these three from the gas at the initial
         // pressure; a value here would be silently overwritten.
@@ -412,6 +442,7 @@ Zone readZone(ObjectReader r) {
     z.polygon = readPoints(r, "polygon", 3, true);
     z.permeabilityMultiplier = r.number("permeabilityMultiplier", limits::multiplier, 1.0);
     z.storageMultiplier = r.number("storageMultiplier", limits::multiplier, 1.0);
+    z.doublePorosity = optionalDoublePorosity(r);
     r.finish();
     return z;
 }
@@ -568,6 +599,14 @@ nlohmann::ordered_json pointsJson(const std::vector<Point>& points, UnitSystem u
 
 }  // namespace
 
+static nlohmann::ordered_json doublePorosityJson(const DoublePorosityRecord& d) {
+    nlohmann::ordered_json j;
+    j["omega"] = d.omega;
+    j["lambda"] = d.lambda;
+    j["matrixShape"] = matrixShapeName(d.matrixShape);
+    return j;
+}
+
 nlohmann::ordered_json modelToJson(const Model& m) {
     using oj = nlohmann::ordered_json;
     // In the model's own units, so that the file reads back as the model.
@@ -587,6 +626,7 @@ nlohmann::ordered_json modelToJson(const Model& m) {
     res["porosity"] = m.reservoir.porosity;
     if (!m.fluid.gas) res["totalCompressibility"] = in(m.reservoir.totalCompressibility, Quantity::compressibility);
     res["anisotropyRatio"] = m.reservoir.anisotropyRatio;
+    if (m.reservoir.doublePorosity) res["doublePorosity"] = doublePorosityJson(*m.reservoir.doublePorosity);
     out["reservoir"] = res;
     oj fluid;
     fluid["type"] = m.fluid.gas ? "gas" : "liquid";
@@ -657,6 +697,7 @@ nlohmann::ordered_json modelToJson(const Model& m) {
         zj["polygon"] = pointsJson(z.polygon);
         zj["permeabilityMultiplier"] = z.permeabilityMultiplier;
         zj["storageMultiplier"] = z.storageMultiplier;
+        if (z.doublePorosity) zj["doublePorosity"] = doublePorosityJson(*z.doublePorosity);
         zones.push_back(zj);
     }
     out["zones"] = zones;

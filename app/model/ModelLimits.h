@@ -67,6 +67,12 @@ inline constexpr ValueRange viscosity{0.01, 1e5, "mPa·s"};
 inline constexpr ValueRange volumeFactor{0.5, 5.0, ""};
 inline constexpr ValueRange totalCompressibility{1e-5, 0.1, "1/MPa"};
 inline constexpr ValueRange anisotropyRatio{0.01, 100.0, ""};
+// Double porosity. ω: the fissures' share of the storage (1 is single
+// porosity, allowed in a zone to take the reservoir's fissures away); λ:
+// below 1e-12 the matrix joins in after any test's end, above 1 before the
+// wellbore storage ends.
+inline constexpr ValueRange omega{1e-5, 1.0, ""};
+inline constexpr ValueRange lambda{1e-12, 1.0, ""};
 
 // fluid
 inline constexpr ValueRange temperature{0.0, 350.0, "°C"};

@@ -85,6 +85,41 @@ struct RunReport {
 // standard output. Lines in Chinese are GBK bytes, as on standard output.
 using LineSink = void (*)(void* context, const char* line, std::size_t length);
 
+// ---- Double porosity --------------------------------------------------
+// A fissured rock: the fissures carry the flow to the wells, the matrix
+// blocks between them only store fluid and feed it to the fissures. With ω
+// the fissures' share of the storage and λ the interporosity flow
+// coefficient (Warren and Root), per unit area of the sub-domain,
+//
+//     ω (s_d/η) ∂p_f/∂t − ∇·(k_d Λ ∇p_f) = −(flow from the matrix),
+//
+// and the matrix, in one of three forms:
+//   pseudoSteady  (1 − ω)(s_d/η) ∂p_m/∂t = (k_d λ / r²)(p_f − p_m)
+//   slabs         transient flow across slabs, the matrix's diffusivity
+//                 λ/3 (k_d/r²) in the slab's half-thickness taken as 1
+//   spheres       transient flow into spheres, radial diffusivity λ/15 (k_d/r²)
+// r being DoublePorositySettings::lambdaRadius. The matrix is solved at
+// every node inside the time step and eliminated from the system, which
+// keeps its size, its pattern and its symmetric positive-definite form.
+enum class MatrixShape : int { pseudoSteady = 0, slabs = 1, spheres = 2 };
+
+struct DoublePorosity {
+    double omega = 1.0;   // storativity ratio, 0 < ω ≤ 1; 1: single porosity
+    double lambda = 0.0;  // interporosity flow coefficient, > 0 when ω < 1
+    MatrixShape shape = MatrixShape::pseudoSteady;
+};
+
+struct DoublePorositySettings {
+    // Per sub-domain d (the main reservoir, the zones, then the barriers) at
+    // d − 1; sub-domains past `count` are single porosity. Null: none.
+    const DoublePorosity* subdomains = nullptr;
+    int count = 0;
+    // The length λ refers to (m); 0: the radius of the first well of type
+    // 0 or 1 (or 0.1 m without one).
+    double lambdaRadius = 0.0;
+};
+// ---- end of double porosity -------------------------------------------
+
 struct SolverOptions {
     LinearSolver solver = LinearSolver::exactLU;
     TimeScheme timeScheme = TimeScheme::backwardEuler;
@@ -122,6 +157,11 @@ struct SolverOptions {
 
     // Filled at the end of the run when not null.
     RunReport* report = nullptr;
+
+    // Fissured sub-domains (see DoublePorosity); none by default. A record
+    // out of range (ω outside (0, 1], λ not positive and finite where ω < 1)
+    // is refused with one line and the run computes nothing.
+    DoublePorositySettings doublePorosity;
 };
 
 }  // namespace welltest

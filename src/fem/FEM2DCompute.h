@@ -68,6 +68,14 @@
 // (CholeskySolve). A system that is not of that form falls back to the
 // exact solve (see CholeskySolve.h).
 //
+// Double porosity (SolverOptions::doublePorosity): a fissured sub-domain's
+// triangles carry ω s_d in M, and each of its nodes a chain of matrix cells
+// solved inside the step and eliminated (MatrixFlow): a positive term on the
+// diagonal and one on the right-hand side, added after the line features,
+// so K + α₀(M + W)/Δt keeps its pattern and its symmetric positive-definite
+// form. A factor made ahead carries this step's matrix terms (they do not
+// scale with 1/Δt); it is only the preconditioner, so the solve is the same.
+//
 // The shared blocks hold (K + α₀(M + W)/Δt) and its right-hand side as
 // assembled, whichever solve runs, and the solution.
 #pragma once

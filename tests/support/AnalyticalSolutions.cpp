@@ -44,7 +44,7 @@ real scaledK(int order, real x) {
 // storage, no skin) for a unit rate at r_D = 1. For the circles the I and K
 // of the outer radius are divided out, leaving E = exp(−2√s (r_eD − 1)).
 real reservoirResponse(real s, const RadialWellCase& well) {
-    const real x = std::sqrt(s);
+    const real x = std::sqrt(s * fissureFunction(s, well.fissures));
     const real k0 = scaledK(0, x), k1 = scaledK(1, x);
     if (well.boundary == RadialBoundary::Infinite) return k0 / (x * k1);
     const real reD = well.outerRadius;
@@ -60,6 +60,30 @@ real reservoirResponse(real s, const RadialWellCase& well) {
     const real i0e = scaledI(0, xe), k0e = scaledK(0, xe);
     return (k0 * i0e - i0 * k0e * e) / (x * (k1 * i0e + i1 * k0e * e));
 }
+
+}  // namespace
+
+long double fissureFunction(long double s, const Fissures& f) {
+    const real omega = f.omega, lambda = f.lambda;
+    if (!(omega < 1.0L)) return 1.0L;
+    switch (f.form) {
+        case MatrixFlowForm::PseudoSteady:
+            return (omega * (1.0L - omega) * s + lambda) / ((1.0L - omega) * s + lambda);
+        case MatrixFlowForm::Slabs: {
+            const real u = std::sqrt(3.0L * (1.0L - omega) * s / lambda);
+            return omega + std::sqrt(lambda * (1.0L - omega) / (3.0L * s)) * std::tanh(u);
+        }
+        case MatrixFlowForm::Spheres: {
+            const real u = std::sqrt(15.0L * (1.0L - omega) * s / lambda);
+            // u coth u − 1, its series below 1e-3 (u²/3) where the difference cancels.
+            const real c = u < 1e-3L ? u * u / 3.0L : u / std::tanh(u) - 1.0L;
+            return omega + lambda / (5.0L * s) * c;
+        }
+    }
+    return 1.0L;
+}
+
+namespace {
 
 double erfSum(double tD, double xD) {
     const double root = 2.0 * std::sqrt(tD);
@@ -310,6 +334,22 @@ double verticalWellDrawdownDerivative(const ReservoirParams& r, const VerticalWe
     if (t <= 0.0) return 0.0;
     return pressureScale(r, rate) *
            radialWellDerivative(dimensionlessTime(r, t, well.radius), dimensionlessCase(r, well));
+}
+
+double fissuredWellDrawdown(const ReservoirParams& r, const VerticalWell& well, const Fissures& fissures, double rate,
+                            double t) {
+    if (t <= 0.0) return 0.0;
+    RadialWellCase c = dimensionlessCase(r, well);
+    c.fissures = fissures;
+    return pressureScale(r, rate) * radialWellPressure(dimensionlessTime(r, t, well.radius), c);
+}
+
+double fissuredWellDrawdownDerivative(const ReservoirParams& r, const VerticalWell& well, const Fissures& fissures,
+                                      double rate, double t) {
+    if (t <= 0.0) return 0.0;
+    RadialWellCase c = dimensionlessCase(r, well);
+    c.fissures = fissures;
+    return pressureScale(r, rate) * radialWellDerivative(dimensionlessTime(r, t, well.radius), c);
 }
 
 double fracturedWellDrawdown(const ReservoirParams& r, double halfLength, double rate, double t) {

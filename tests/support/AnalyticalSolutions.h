@@ -80,11 +80,29 @@ enum class RadialBoundary {
     ConstantPressureCircle,  // circle of radius r_eD held at the initial pressure
 };
 
+// Double porosity: the reservoir's transform with s replaced by s f(s),
+// λ referred to r_w (Warren & Root 1963; de Swaan 1976, Kazemi 1969 and
+// Bourdet & Gringarten 1980 for the transient forms):
+//   pseudo-steady  f = [ω(1 − ω)s + λ] / [(1 − ω)s + λ]
+//   slabs          f = ω + √(λ(1 − ω)/(3s)) tanh √(3(1 − ω)s/λ)
+//   spheres        f = ω + (λ/(5s)) [√(15(1 − ω)s/λ) coth √(15(1 − ω)s/λ) − 1]
+enum class MatrixFlowForm { PseudoSteady, Slabs, Spheres };
+
+struct Fissures {
+    double omega = 1.0;  // 1: single porosity, f = 1
+    double lambda = 0.0;
+    MatrixFlowForm form = MatrixFlowForm::PseudoSteady;
+};
+
+// f(s) of the forms above (1 for ω = 1).
+long double fissureFunction(long double s, const Fissures& fissures);
+
 struct RadialWellCase {
     double storage = 0.0;      // C_D
     double skin = 0.0;         // S
     RadialBoundary boundary = RadialBoundary::Infinite;
     double outerRadius = 0.0;  // r_eD = r_e / r_w; unused for Infinite
+    Fissures fissures;         // single porosity unless set
 };
 
 // Well pressure p̄_wD(s). With A(s) the sand-face response of the reservoir
@@ -201,6 +219,13 @@ double verticalWellDrawdown(const ReservoirParams& reservoir, const VerticalWell
 // dΔp / d ln t of the same.
 double verticalWellDrawdownDerivative(const ReservoirParams& reservoir, const VerticalWell& well,
                                       double rate, double t);
+
+// The same in a fissured reservoir (λ referred to well.radius; φ c_t is
+// the total of fissures and matrix).
+double fissuredWellDrawdown(const ReservoirParams& reservoir, const VerticalWell& well, const Fissures& fissures,
+                            double rate, double t);
+double fissuredWellDrawdownDerivative(const ReservoirParams& reservoir, const VerticalWell& well,
+                                      const Fissures& fissures, double rate, double t);
 
 // Drawdown of a well with an infinite-conductivity vertical fracture of
 // half-length x_f (no storage, no skin), and its dΔp / d ln t.
