@@ -88,6 +88,20 @@ const std::vector<Example>& examples() {
                                   (281.46 * r.viscosity * m.reservoir.porosity * m.reservoir.totalCompressibility);
                return radialLevel()(m, r, t) * std::exp(-150.0 * 150.0 / (4.0 * eta * t));
            }}}},
+        {"double-porosity.json",
+         {{"radial flow of the fissures", "W1", 1, Kind::follows, 0.05, 0.3, radialLevel()},
+          {"the valley while the matrix joins in", "W1", 1, Kind::dipsBelow, 50, 500, radialLevel(0.5)},
+          {"radial flow of the whole rock on the same level", "W1", 1, Kind::follows, 1500, 2700, radialLevel()}}},
+        {"double-porosity-slabs.json",
+         {{"radial flow of the fissures", "W1", 1, Kind::follows, 0.05, 0.3, radialLevel()},
+          {"a shallower transition while the slabs feed the fissures", "W1", 1, Kind::dipsBelow, 50, 500,
+           radialLevel(0.75)},
+          {"radial flow of the whole rock", "W1", 1, Kind::follows, 1500, 2700, radialLevel()}}},
+        {"double-porosity-spheres.json",
+         {{"radial flow of the fissures", "W1", 1, Kind::follows, 0.05, 0.3, radialLevel()},
+          {"a shallower transition while the spheres feed the fissures", "W1", 1, Kind::dipsBelow, 50, 500,
+           radialLevel(0.8)},
+          {"radial flow of the whole rock", "W1", 1, Kind::follows, 2000, 2700, radialLevel()}}},
         {"gas-well.json", {{"radial flow in gas properties at the initial pressure", "G1", 1, Kind::follows, 8, 40, radialLevel()}}},
     };
     return list;
