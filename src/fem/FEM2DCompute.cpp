@@ -193,6 +193,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
                     for (std::size_t k = 0; k < factorValues.size(); ++k)
                         factorValues[k] = system.matrixRows[k] +
                                           scale * (system.capacityRows[k] + system.segmentCapacityRows[k]);
+                    matrixFlow.addDiagonalChange(lists, factorValues.data(), stepLength, targetLength);
                     ahead = factorValues.data();
                 }
             }

@@ -73,8 +73,8 @@
 // solved inside the step and eliminated (MatrixFlow): a positive term on the
 // diagonal and one on the right-hand side, added after the line features,
 // so K + α₀(M + W)/Δt keeps its pattern and its symmetric positive-definite
-// form. A factor made ahead carries this step's matrix terms (they do not
-// scale with 1/Δt); it is only the preconditioner, so the solve is the same.
+// form. A factor made ahead for a later step carries the matrix's terms at
+// that step's length, as it carries the capacity terms.
 //
 // The shared blocks hold (K + α₀(M + W)/Δt) and its right-hand side as
 // assembled, whichever solve runs, and the solution.

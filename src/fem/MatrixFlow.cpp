@@ -123,12 +123,14 @@ void MatrixFlow::assemble(const NeighbourLists& lists, StepSystem& system, doubl
             f.upper[k] = -inner / f.pivot[k];
         }
         // Forward: w_0 = 1/pivot_0, w_k = g_k w_{k−1}/pivot_k; back: x_k = w_k − upper_k x_{k+1}.
+        f.inversePivot.resize(n);
+        for (std::size_t k = 0; k < n; ++k) f.inversePivot[k] = 1.0 / f.pivot[k];
         f.z[0] = 1.0 / f.pivot[0];
         for (std::size_t k = 1; k < n; ++k) f.z[k] = m.conductance[k] * f.z[k - 1] / f.pivot[k];
         for (std::size_t k = n - 1; k-- > 0;) f.z[k] -= f.upper[k] * f.z[k + 1];
     }
     double* matrix = system.matrixRows.data();
-    for (const Column& c : columns_) {
+    for (Column& c : columns_) {
         const MatrixBlockModel& m = blocks_[c.block];
         const StepFactor& f = factors_[c.block];
         const std::size_t n = m.capacity.size();
@@ -138,13 +140,48 @@ void MatrixFlow::assemble(const NeighbourLists& lists, StepSystem& system, doubl
         for (std::size_t k = 0; k < n; ++k) {
             const double level = currentWeight * now[k] - (previousWeight != 0.0 ? previousWeight * before[k] : 0.0);
             const double rhs = (m.capacity[k] / dt) * level + (k > 0 ? m.conductance[k] * y[k - 1] : 0.0);
-            y[k] = rhs / f.pivot[k];
+            y[k] = rhs * f.inversePivot[k];
         }
         for (std::size_t k = n - 1; k-- > 0;) y[k] -= f.upper[k] * y[k + 1];
         if (c.fixed) continue;
         const double g = m.conductance[0];
-        matrix[findSlot(lists, c.node, c.node)] += c.area * g * (1.0 - g * f.z[0]);
+        if (c.diagonalSlot < 0) c.diagonalSlot = findSlot(lists, c.node, c.node);
+        matrix[c.diagonalSlot] += c.area * g * (1.0 - g * f.z[0]);
         bData[c.node - 1] += c.area * g * y[0];
+    }
+}
+
+namespace {
+
+// z_0 = (T⁻¹ e_0)_0 of a block for steps of length dt: the surface cell's
+// response to the fissure, by the same elimination as the step's.
+double surfaceResponse(const MatrixBlockModel& m, double dt) {
+    const std::size_t n = m.capacity.size();
+    // Eliminating from the centre outwards leaves the surface cell's pivot.
+    double pivot = 0.0;
+    for (std::size_t k = n; k-- > 0;) {
+        const double inner = k + 1 < n ? m.conductance[k + 1] : 0.0;
+        const double diagonal = m.capacity[k] / dt + m.conductance[k] + inner;
+        pivot = k + 1 < n ? diagonal - inner * inner / pivot : diagonal;
+    }
+    return 1.0 / pivot;
+}
+
+}  // namespace
+
+void MatrixFlow::addDiagonalChange(const NeighbourLists& lists, double* values, double dt, double otherDt) {
+    if (columns_.empty()) return;
+    std::vector<double> change(blocks_.size(), 0.0);
+    for (std::size_t d = 0; d < blocks_.size(); ++d) {
+        const MatrixBlockModel& m = blocks_[d];
+        if (m.capacity.empty()) continue;
+        const double g = m.conductance[0];
+        change[d] = g * g * (surfaceResponse(m, dt) - surfaceResponse(m, otherDt));
+    }
+    for (Column& c : columns_) {
+        if (c.fixed) continue;
+        if (c.diagonalSlot < 0) c.diagonalSlot = findSlot(lists, c.node, c.node);
+        values[c.diagonalSlot] += c.area * change[c.block];
     }
 }
 

@@ -88,6 +88,12 @@ public:
     void assemble(const NeighbourLists& lists, StepSystem& system, double* bData, double dt, double currentWeight,
                   double previousWeight);
 
+    // Adds to a system's values (aligned with the lists) the change of the
+    // matrix's diagonal terms from steps of length dt to steps of length
+    // otherDt: a factor made ahead for a later step carries them at that
+    // step's length, as it carries its capacity terms.
+    void addDiagonalChange(const NeighbourLists& lists, double* values, double dt, double otherDt);
+
     // The cells' pressures at the end of the step, from the fissures'
     // solved pressures; a step not solved keeps them.
     void finish(const double* pData, bool solved);
@@ -102,9 +108,10 @@ private:
         double area = 0.0;   // the node's lumped share of the sub-domain
         int first = 0;       // its first cell in the state arrays
         bool fixed = false;  // a constant-pressure node
+        int diagonalSlot = -1;  // of the node's diagonal, found on first use
     };
     struct StepFactor {      // T of one sub-domain for the step: Thomas coefficients
-        std::vector<double> pivot, upper, z;
+        std::vector<double> pivot, inversePivot, upper, z;
     };
     std::vector<MatrixBlockModel> blocks_;
     std::vector<Column> columns_;
