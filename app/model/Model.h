@@ -58,7 +58,10 @@ struct Well {
     FractureWings fracture;          // fractured wells
     std::vector<Point> path;         // multi-fractured wells: the wellbore path
     std::vector<PathFracture> fractures;  // multi-fractured wells
+    welltest::ChangingStorage changingStorage{};  // form none: constant storage
 };
+
+const char* storageChangeName(StorageChange form);
 
 // A fissured rock (double porosity): the fissures' share ω of the storage,
 // the interporosity flow coefficient λ (referred to the radius of the first

@@ -37,6 +37,15 @@ const char* wellKindName(WellKind kind) {
     return "?";
 }
 
+const char* storageChangeName(StorageChange form) {
+    switch (form) {
+        case StorageChange::exponential: return "exponential";
+        case StorageChange::errorFunction: return "errorFunction";
+        case StorageChange::none: break;
+    }
+    return "none";
+}
+
 const char* matrixShapeName(MatrixShape shape) {
     switch (shape) {
         case MatrixShape::slabs: return "slabs";
@@ -377,6 +386,20 @@ Well readWell(ObjectReader r, const std::filesystem::path& folder, bool gas) {
     else throw ModelError(r.at("type"), "must be \"vertical\", \"fractured\" or \"multiFractured\" (got " + shownValue(type) + ")");
 
     w.storage = r.number("storage", limits::storage, 0.0);
+    if (r.has("changingStorage")) {
+        ObjectReader c = r.inner(r.required("changingStorage"), r.at("changingStorage"));
+        const std::string form = c.string("form");
+        if (form == "exponential") w.changingStorage.form = StorageChange::exponential;
+        else if (form == "errorFunction") w.changingStorage.form = StorageChange::errorFunction;
+        else throw ModelError(c.at("form"), "must be \"exponential\" or \"errorFunction\" (got " + shownValue(form) + ")");
+        w.changingStorage.pressure = c.number("pressure", limits::redistributionPressure);
+        w.changingStorage.time = c.number("time", limits::redistributionTime);
+        c.finish();
+        if (gas)
+            throw ModelError(r.at("changingStorage"), "not available for a gas well (its wellbore is solved in pseudo-pressure)");
+        if (w.storage == 0.0)
+            throw ModelError(r.at("changingStorage"), "needs a wellbore storage: give the well's storage (m³/MPa)");
+    }
     w.skin = r.number("skin", limits::skin, 0.0);
     if (w.kind != WellKind::vertical && w.skin != 0.0)
         throw ModelError(r.at("skin"), std::string("a ") + wellKindName(w.kind) +
@@ -670,6 +693,10 @@ nlohmann::ordered_json modelToJson(const Model& m) {
         }
         wj["skin"] = w.skin;
         wj["storage"] = in(w.storage, Quantity::storage);
+        if (w.changingStorage.form != StorageChange::none)
+            wj["changingStorage"] = {{"form", storageChangeName(w.changingStorage.form)},
+                                     {"pressure", in(w.changingStorage.pressure, Quantity::pressure)},
+                                     {"time", w.changingStorage.time}};
         oj periods = oj::array();
         for (const FlowPeriod& p : w.flowPeriods) periods.push_back({{"duration", p.duration}, {"rate", in(p.rate, rate)}});
         wj["flowPeriods"] = periods;

@@ -96,6 +96,10 @@ inline constexpr std::size_t maxWells = 100;
 inline constexpr ValueRange wellboreRadius{0.01, 2.0, "m"};
 inline constexpr ValueRange skin{-8.0, 200.0, ""};
 inline constexpr ValueRange storage{0.0, 100.0, "m³/MPa"};
+// Changing storage: a redistribution pressure up to a fifth of the deepest
+// reservoir's pressure, over a gauge's resolution to a year.
+inline constexpr ValueRange redistributionPressure{0.0, 40.0, "MPa"};
+inline constexpr ValueRange redistributionTime{1e-4, 1e4, "h"};
 inline constexpr ValueRange duration{1e-3, 1e5, "h"};
 inline constexpr ValueRange liquidRate{-1e5, 1e5, "m³/d"};
 inline constexpr ValueRange gasRate{-1e8, 1e8, "m³/d (standard)"};

@@ -78,6 +78,10 @@ SimulationResult simulate(const Model& model, const SolverRecords& records, cons
     options.doublePorosity.subdomains = records.doublePorosity.empty() ? nullptr : records.doublePorosity.data();
     options.doublePorosity.count = static_cast<int>(records.doublePorosity.size());
     options.doublePorosity.lambdaRadius = lambdaRadius(model);
+    std::vector<ChangingStorage> changingStorage;
+    for (const Well& w : model.wells) changingStorage.push_back(w.changingStorage);
+    options.changingStorage.wells = changingStorage.data();
+    options.changingStorage.count = static_cast<int>(changingStorage.size());
 
     const double firstTime = libraryFirstTime(model);
     const auto start = std::chrono::steady_clock::now();

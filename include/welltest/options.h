@@ -120,6 +120,31 @@ struct DoublePorositySettings {
 };
 // ---- end of double porosity -------------------------------------------
 
+// ---- Changing wellbore storage -------------------------------------------
+// Phase redistribution in the wellbore (Fair; Hegeman, Hallford and
+// Joseph): the storage acts on the well pressure plus a redistribution
+// pressure P(t) that builds up after every change of rate,
+//
+//     W d(p_w + P)/dt + (sand-face flow) = −q,
+//     P(t) = Σ_k sign(q_k − q_{k−1}) C_φ g((t − T_k)/α),
+//
+// g(x) = 1 − e^(−x) (exponential) or erf(x) (errorFunction), T_k the start
+// of period k: a drawdown's wellbore pressure is pulled down by up to C_φ,
+// a build-up's pushed up (the hump above the unit slope).
+enum class StorageChange : int { none = 0, exponential = 1, errorFunction = 2 };
+
+struct ChangingStorage {
+    StorageChange form = StorageChange::none;
+    double pressure = 0.0;  // C_φ, MPa (of the pressure the engine solves for), ≥ 0
+    double time = 0.0;      // α, h, > 0
+};
+
+struct ChangingStorageSettings {
+    const ChangingStorage* wells = nullptr;  // per well; wells past `count`: constant storage
+    int count = 0;
+};
+// ---- end of changing wellbore storage ----------------------------------
+
 struct SolverOptions {
     LinearSolver solver = LinearSolver::exactLU;
     TimeScheme timeScheme = TimeScheme::backwardEuler;
@@ -162,6 +187,11 @@ struct SolverOptions {
     // out of range (ω outside (0, 1], λ not positive and finite where ω < 1)
     // is refused with one line and the run computes nothing.
     DoublePorositySettings doublePorosity;
+
+    // Wells whose storage changes (see ChangingStorage); none by default. A
+    // record out of range (C_φ negative or not finite, α not positive) is
+    // refused with one line and the run computes nothing.
+    ChangingStorageSettings changingStorage;
 };
 
 }  // namespace welltest

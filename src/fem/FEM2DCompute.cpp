@@ -15,6 +15,7 @@
 #include "fem/SegmentAssembly.h"
 #include "fem/SolverThreads.h"
 #include "fem/StepScheme.h"
+#include "fem/StorageChange.h"
 #include "fem/StepSystem.h"
 #include "fem/SystemBlocks.h"
 #include "model/ConsoleMessages.h"
@@ -103,6 +104,13 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     const std::vector<int> fixedNodes = constantPressureNodes(boundary, nodeCount);
     std::vector<double> combinedLevel(bdf2 ? nodeCount : 0);
     MatrixFlow matrixFlow(model, fissured.blocks, fixedNodes, pData);
+    // Wells of changing storage: the storage each step puts on their nodes.
+    const bool changingStorage = anyChangingStorage(options.changingStorage, wellCount);
+    std::vector<char> fixedNode(changingStorage ? nodeCount + 1 : 0, 0);
+    if (changingStorage) {
+        system.wellStorageAt.assign(nodeCount + 1, 0.0);
+        for (int r : fixedNodes) fixedNode[r] = 1;
+    }
     bool previousSolved = true;
     std::vector<double> firstGuess;
     // The fast solve's factor, and the system of a later step it is made of.
@@ -145,6 +153,9 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         assembleElements(model, lists, system, capacityLevel, bData, stepLength, t);
         assembleSegments(model, lists, system, workingSegments, capacityLevel, bData, stepLength, t);
         matrixFlow.assemble(lists, system, bData, stepLength, currentWeight, previousWeight);
+        if (changingStorage)
+            addRedistribution(system, wells, wellCount, options.changingStorage, fixedNode, bData, t, timeTable[j - 1],
+                              j >= 2 ? timeTable[j - 2] : 0.0, currentWeight, previousWeight);
         const double assembly = secondsSince(stepStart);
 
         SolveOutcome outcome;

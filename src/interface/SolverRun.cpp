@@ -6,6 +6,7 @@
 
 #include "fem/FEM2DCompute.h"
 #include "fem/MatrixFlow.h"
+#include "fem/StorageChange.h"
 #include "fem/SolverThreads.h"
 #include "fem/SystemBlocks.h"
 #include "model/ConsoleMessages.h"
@@ -87,6 +88,13 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
         refuse(a, "welltest: the length that lambda refers to must be positive, or 0 for the first well's radius");
         return 0;
     }
+
+    const ChangingStorageSettings& storage = options.changingStorage;
+    for (int w = 0; storage.wells && w < storage.count; ++w)
+        if (const char* why = changingStorageRefusal(storage.wells[w])) {
+            refuse(a, "welltest: changing storage of well " + std::to_string(w + 1) + ": " + why);
+            return 0;
+        }
 
     MeshTables mesh = importMesh(a.mesh);
     std::vector<WellRecord>& wells = *a.wells;

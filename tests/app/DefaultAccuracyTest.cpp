@@ -50,3 +50,4 @@ TEST(DefaultAccuracy, InfiniteConductivityFracture) { expectFamilyWithinTargets(
 TEST(DefaultAccuracy, MultiFracturedWellRadialPlateau) { expectFamilyWithinTargets("multi-fractured well"); }
 TEST(DefaultAccuracy, DoublePorosityPseudoSteady) { expectFamilyWithinTargets("double porosity"); }
 TEST(DefaultAccuracy, DoublePorosityTransientMatrix) { expectFamilyWithinTargets("transient matrix"); }
+TEST(DefaultAccuracy, ChangingStorage) { expectFamilyWithinTargets("changing storage"); }

@@ -103,6 +103,20 @@ const Case kCases[] = {
     {"huge interporosity coefficient",
      [] { return edited([](json& m) { m["reservoir"]["doublePorosity"] = {{"omega", 0.1}, {"lambda", 10}}; }); },
      "reservoir.doublePorosity.lambda: must be between 1e-12 and 1 (got 10)"},
+    {"redistribution of no form",
+     [] {
+         return edited([](json& m) {
+             m["wells"][0]["changingStorage"] = {{"form", "linear"}, {"pressure", 0.1}, {"time", 1}};
+         });
+     },
+     "wells[0].changingStorage.form: must be \"exponential\" or \"errorFunction\" (got \"linear\")"},
+    {"redistribution beyond any wellbore",
+     [] {
+         return edited([](json& m) {
+             m["wells"][0]["changingStorage"] = {{"form", "exponential"}, {"pressure", 100}, {"time", 1}};
+         });
+     },
+     "wells[0].changingStorage.pressure: must be between 0 and 40 MPa (got 100)"},
     {"huge rate", [] { return edited([](json& m) { m["wells"][0]["flowPeriods"][0]["rate"] = 1e7; }); },
      "wells[0].flowPeriods[0].rate: must be between -100000 and 100000 m³/d (got 1e+07)"},
     {"huge skin", [] { return edited([](json& m) { m["wells"][0]["skin"] = 1000; }); },

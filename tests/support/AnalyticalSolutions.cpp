@@ -147,7 +147,23 @@ double radialFlowApproximation(double tD) { return 0.5 * (std::log(tD) + std::lo
 
 long double radialWellLaplace(long double s, const RadialWellCase& well) {
     const real a = reservoirResponse(s, well) + static_cast<real>(well.skin);
-    return a / (s * (1.0L + static_cast<real>(well.storage) * s * a));
+    const real cd = well.storage;
+    real redistribution = 0.0L;  // p̄_φD
+    if (well.redistributionForm != 0) {
+        const real c = well.redistributionPressure, alpha = well.redistributionTime;
+        if (well.redistributionForm == 1) {
+            redistribution = c / (s * (1.0L + alpha * s));
+        } else {
+            // L{erf(t/α)} = e^(x²) erfc(x) / s, x = α s / 2; its asymptotic
+            // series where e^(x²) would overflow.
+            const real x = alpha * s / 2.0L;
+            const real scaled = x < 20.0L ? std::exp(x * x) * std::erfc(x)
+                                          : (1.0L - 1.0L / (2.0L * x * x) + 3.0L / (4.0L * x * x * x * x)) /
+                                                (x * std::sqrt(std::numbers::pi_v<real>));
+            redistribution = c * scaled / s;
+        }
+    }
+    return a * (1.0L + cd * s * s * redistribution) / (s * (1.0L + cd * s * a));
 }
 
 double radialWellPressure(double tD, const RadialWellCase& well, int n) {
@@ -350,6 +366,31 @@ double fissuredWellDrawdownDerivative(const ReservoirParams& r, const VerticalWe
     RadialWellCase c = dimensionlessCase(r, well);
     c.fissures = fissures;
     return pressureScale(r, rate) * radialWellDerivative(dimensionlessTime(r, t, well.radius), c);
+}
+
+namespace {
+RadialWellCase redistributionCase(const ReservoirParams& r, const VerticalWell& well, int form, double c,
+                                  double time, double rate) {
+    RadialWellCase d = dimensionlessCase(r, well);
+    d.redistributionForm = form;
+    d.redistributionPressure = c / pressureScale(r, rate);
+    d.redistributionTime = dimensionlessTime(r, time, well.radius);
+    return d;
+}
+}  // namespace
+
+double changingStorageDrawdown(const ReservoirParams& r, const VerticalWell& well, int form, double c, double time,
+                               double rate, double t) {
+    if (t <= 0.0) return 0.0;
+    return pressureScale(r, rate) *
+           radialWellPressure(dimensionlessTime(r, t, well.radius), redistributionCase(r, well, form, c, time, rate));
+}
+
+double changingStorageDrawdownDerivative(const ReservoirParams& r, const VerticalWell& well, int form, double c,
+                                         double time, double rate, double t) {
+    if (t <= 0.0) return 0.0;
+    return pressureScale(r, rate) *
+           radialWellDerivative(dimensionlessTime(r, t, well.radius), redistributionCase(r, well, form, c, time, rate));
 }
 
 double fracturedWellDrawdown(const ReservoirParams& r, double halfLength, double rate, double t) {

@@ -103,6 +103,13 @@ struct RadialWellCase {
     RadialBoundary boundary = RadialBoundary::Infinite;
     double outerRadius = 0.0;  // r_eD = r_e / r_w; unused for Infinite
     Fissures fissures;         // single porosity unless set
+    // Changing storage (Fair 1981; Hegeman, Hallford & Joseph 1993): the
+    // wellbore's storage acts on p_wD − p_φD, p_φD = C_φD (1 − e^(−t_D/α_D))
+    // (form 1) or C_φD erf(t_D/α_D) (form 2), and
+    // p̄_wD = (A + S)(1 + C_D s² p̄_φD) / (s (1 + C_D s (A + S))).
+    int redistributionForm = 0;        // 0: constant storage
+    double redistributionPressure = 0.0;  // C_φD
+    double redistributionTime = 1.0;      // α_D
 };
 
 // Well pressure p̄_wD(s). With A(s) the sand-face response of the reservoir
@@ -226,6 +233,13 @@ double fissuredWellDrawdown(const ReservoirParams& reservoir, const VerticalWell
                             double rate, double t);
 double fissuredWellDrawdownDerivative(const ReservoirParams& reservoir, const VerticalWell& well,
                                       const Fissures& fissures, double rate, double t);
+
+// Drawdown of a vertical well whose storage changes: form 1 exponential, 2
+// error function, C_φ in MPa, α in h (the redistribution raising Δp).
+double changingStorageDrawdown(const ReservoirParams& reservoir, const VerticalWell& well, int form,
+                               double redistribution, double time, double rate, double t);
+double changingStorageDrawdownDerivative(const ReservoirParams& reservoir, const VerticalWell& well, int form,
+                                         double redistribution, double time, double rate, double t);
 
 // Drawdown of a well with an infinite-conductivity vertical fracture of
 // half-length x_f (no storage, no skin), and its dΔp / d ln t.

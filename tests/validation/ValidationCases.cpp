@@ -111,6 +111,23 @@ Case fissuredCase(const std::string& name, const std::string& shape, analytic::M
     return c;
 }
 
+// Changing storage of the given form (1 exponential, 2 error function).
+Case changingStorageCase(const std::string& name, int form, double pressure, double time) {
+    Case c;
+    c.name = name;
+    json w = well("W", {0, 0}, kRate, 0.0, 0.02);
+    w["changingStorage"] = {{"form", form == 1 ? "exponential" : "errorFunction"}, {"pressure", pressure}, {"time", time}};
+    c.model = {{"reservoir", reservoir()}, {"wells", {w}}, {"boundary", {{"shape", "circle"}, {"radius", 3000}}}};
+    const analytic::VerticalWell v = vertical(0, 0.02);
+    c.change = [v, form, pressure, time](const welltest::ReservoirParams& r, double t) {
+        return analytic::changingStorageDrawdown(r, v, form, pressure, time, kRate, t);
+    };
+    c.derivative = [v, form, pressure, time](const welltest::ReservoirParams& r, double t) {
+        return analytic::changingStorageDrawdownDerivative(r, v, form, pressure, time, kRate, t);
+    };
+    return c;
+}
+
 std::vector<Case> casesAsWritten() {
     std::vector<Case> out;
     const auto family = [&out](const std::string& name, std::size_t from) {
@@ -228,6 +245,12 @@ std::vector<Case> casesAsWritten() {
         for (std::size_t k = from; k < out.size(); ++k)
             if (out[k].name.find("slabs") != std::string::npos || out[k].name.find("spheres") != std::string::npos)
                 out[k].family = "transient matrix";
+    }
+    {
+        const std::size_t from = out.size();
+        out.push_back(changingStorageCase("changing storage, exponential (Fair)", 1, 0.3, 0.02));
+        out.push_back(changingStorageCase("changing storage, error function (Hegeman)", 2, 0.3, 0.02));
+        family("changing storage", from);
     }
     return out;
 }
