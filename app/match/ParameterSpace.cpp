@@ -68,6 +68,10 @@ void labelParameter(ResolvedParameter& p, const nlohmann::json& model) {
         if (several || std::string(list) != "wells") label += " (" + name + ")";
     }
     if (p.path.find("/fracture/") != std::string::npos && field == "conductivity") label = "Fc";
+    if (p.path.find("/changingStorage/") != std::string::npos) {
+        if (field == "pressure") label = "Cφ", p.unit = "MPa";
+        if (field == "time") label = "α", p.unit = "h";
+    }
     if (p.label.empty()) p.label = label;
 }
 
@@ -99,6 +103,11 @@ ParameterSpace::ParameterSpace(const nlohmann::json& model, const std::vector<Fr
             if (lastToken(p.path) == "lambda") {
                 p.lower = given.lower.value_or(std::max(limits::lambda.low, p.start / 1000.0));
                 p.upper = given.upper.value_or(std::min(limits::lambda.high, p.start * 1000.0));
+            } else if (p.path.find("/changingStorage/") != std::string::npos) {
+                const ValueRange& range =
+                    lastToken(p.path) == "time" ? limits::redistributionTime : limits::redistributionPressure;
+                p.lower = given.lower.value_or(std::max(range.low, p.start / 100.0));
+                p.upper = given.upper.value_or(std::min(range.high, p.start * 100.0));
             } else if (lastToken(p.path) == "omega") {
                 p.lower = given.lower.value_or(std::max(limits::omega.low, p.start / 100.0));
                 p.upper = given.upper.value_or(std::min(limits::omega.high, p.start * 100.0));

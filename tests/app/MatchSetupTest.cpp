@@ -178,6 +178,22 @@ TEST(MatchSetup, DoublePorosityParametersKeepInsideTheirRanges) {
     EXPECT_FALSE(p[1].remeshes);
 }
 
+TEST(MatchSetup, ChangingStorageParametersKeepInsideTheirRanges) {
+    json m = model();
+    m["wells"][0]["changingStorage"] = {{"form", "exponential"}, {"pressure", 2}, {"time", 0.5}};
+    MatchProblem problem{m, settingsFrom(R"({ "parameters": [
+        { "path": "/wells/0/changingStorage/pressure" }, { "path": "/wells/0/changingStorage/time" } ] })"),
+                         data(0, 48)};
+    const MatchSetup setup = prepareMatch(problem);
+    const auto& p = setup.parameters.parameters();
+    EXPECT_EQ(p[0].label, "Cφ");
+    EXPECT_EQ(p[0].unit, "MPa");
+    EXPECT_EQ(p[1].label, "α");
+    EXPECT_DOUBLE_EQ(p[0].lower, 0.02);
+    EXPECT_EQ(p[0].upper, 40.0);
+    EXPECT_DOUBLE_EQ(p[1].upper, 50.0);
+}
+
 TEST(MatchSetup, BarrierDistanceFromAWellOnEitherSide) {
     json m = model();
     m["barriers"][0]["start"] = {100, -50};
