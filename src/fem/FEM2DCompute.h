@@ -76,6 +76,11 @@
 // form. A factor made ahead for a later step carries the matrix's terms at
 // that step's length, as it carries the capacity terms.
 //
+// Changing wellbore storage (SolverOptions::changingStorage): the storage
+// W acts on p_w + P(t), P a known redistribution pressure, so the step adds
+// −(W/Δt)(P(tₙ₊₁) − P̃) to the right-hand side at the well's nodes and
+// nothing to the matrix (StorageChange).
+//
 // The shared blocks hold (K + α₀(M + W)/Δt) and its right-hand side as
 // assembled, whichever solve runs, and the solution.
 #pragma once
