@@ -1,6 +1,8 @@
 #include "analytical/WellResponse.h"
 
 #include <cmath>
+#include <numbers>
+#include <type_traits>
 #include <stdexcept>
 
 #include "analytical/FractureResponse.h"
@@ -113,6 +115,32 @@ T interporosityFunction(const DoublePorosity& p, T s) {
 template real interporosityFunction<real>(const DoublePorosity&, real);
 template complex interporosityFunction<complex>(const DoublePorosity&, complex);
 
+// p̄_φD(s). The error function's transform has no complex form here (the
+// standard library's erfc is real only): such a case is inverted by
+// Stehfest (talbotAvailable).
+template <class T>
+T redistributionLaplace(const ChangingStorage& change, T s) {
+    const real c = change.pressure, alpha = change.time;
+    switch (change.form) {
+        case StorageChange::none:
+            return T(0.0L);
+        case StorageChange::exponential:
+            return c / (s * (1.0L + alpha * s));
+        case StorageChange::errorFunction:
+            if constexpr (std::is_same_v<T, real>) {
+                // e^(x²) erfc(x) by its asymptotic series where e^(x²) would overflow.
+                const real x = alpha * s / 2.0L;
+                const real scaled = x < 20.0L ? std::exp(x * x) * std::erfc(x)
+                                              : (1.0L - 1.0L / (2.0L * x * x) + 3.0L / (4.0L * x * x * x * x)) /
+                                                    (x * std::sqrt(std::numbers::pi_v<real>));
+                return c * scaled / s;
+            } else {
+                throw std::logic_error("the error-function storage change has no complex transform");
+            }
+    }
+    return T(0.0L);
+}
+
 template <class T>
 T wellPressureLaplace(const WellCase& c, T s) {
     const T u = s * interporosityFunction(c.porosity, s);
@@ -120,7 +148,8 @@ T wellPressureLaplace(const WellCase& c, T s) {
     const bool fracture = c.well != WellType::vertical;
     const T a = fracture ? fractureResponse(c, k) : verticalResponse(c, k, 1.0L);
     const T sandFace = a + static_cast<real>(fracture ? 0.0 : c.skin);
-    const T denominator = s * (1.0L + static_cast<real>(c.storage) * s * sandFace);
+    const real cd = c.storage;
+    const T denominator = s * (1.0L + cd * s * sandFace) / (1.0L + cd * s * s * redistributionLaplace(c.changingStorage, s));
     if (c.atWell()) return sandFace / denominator;
     const real r = std::hypot(static_cast<real>(c.pointX), static_cast<real>(c.pointY));
     return verticalResponse(c, k, r) / denominator;
@@ -130,6 +159,7 @@ template real wellPressureLaplace<real>(const WellCase&, real);
 template complex wellPressureLaplace<complex>(const WellCase&, complex);
 
 bool talbotAvailable(const WellCase& c) {
+    if (c.changingStorage.form == StorageChange::errorFunction) return false;
     return c.well == WellType::vertical || c.well == WellType::uniformFluxFracture ||
            (c.well == WellType::infiniteConductivityFracture && c.fractureSegments <= 0);
 }

@@ -27,6 +27,13 @@
 // at the well; its skin is 0 (a fracture carries no standard skin).
 // The observation point takes the storage of the active well: p̄_D(r) =
 // A_r / (s [1 + C_D s (A_1 + S)]).
+//
+// Changing wellbore storage (Fair 1981; Hegeman, Hallford & Joseph 1993):
+// the storage acts on p_wD − p_φD, with the redistribution pressure
+// p_φD = C_φD (1 − e^(−t_D/α_D)) or C_φD erf(t_D/α_D), which multiplies the
+// sand-face rate, and so both answers above, by (1 + C_D s² p̄_φD):
+//   exponential      p̄_φD = C_φD / (s (1 + α_D s))
+//   error function   p̄_φD = C_φD e^(x²) erfc(x) / s,  x = α_D s / 2.
 #pragma once
 
 #include "analytical/BesselFunctions.h"
@@ -45,6 +52,14 @@ enum class WellType { vertical, uniformFluxFracture, infiniteConductivityFractur
 enum class MatrixFlow { none, pseudoSteady, slabs, spheres };
 enum class OuterBoundary { infinite, closedCircle, constantPressureCircle, walls, wedge };
 
+enum class StorageChange { none, exponential, errorFunction };
+
+struct ChangingStorage {
+    StorageChange form = StorageChange::none;
+    double pressure = 0.0;  // C_φD, on the rate's pressure scale
+    double time = 1.0;      // α_D
+};
+
 struct DoublePorosity {
     MatrixFlow flow = MatrixFlow::none;
     double omega = 1.0;   // storativity ratio ω
@@ -62,6 +77,7 @@ struct WellCase {
     // infinite-conductivity fracture by the uniform-flux one at x_D = 0.732.
     int fractureSegments = kDefaultFractureSegments;
     DoublePorosity porosity;
+    ChangingStorage changingStorage;
     OuterBoundary boundary = OuterBoundary::infinite;
     double outerRadius = 0.0;           // r_eD, circles
     ImageWalls walls;                   // OuterBoundary::walls

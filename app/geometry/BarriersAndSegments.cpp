@@ -163,7 +163,7 @@ void Builder::barrierSubdomains() {
         barrierStrips_.push_back(strip);
         g_.subdomains.push_back({Subdomain::Kind::barrier, static_cast<int>(b),
                                  bar.name.empty() ? "barriers[" + std::to_string(b) + "]" : bar.name, 1e-6, 1.0,
-                                 g_.mesh.farSize});
+                                 g_.mesh.farSize, {}});
     }
 }
 

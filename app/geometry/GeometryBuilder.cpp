@@ -159,7 +159,8 @@ Geometry Builder::build() {
     planWells();
 
     // Sub-domains: the reservoir, the zones, the damaged rings, the barriers.
-    g_.subdomains.push_back({Subdomain::Kind::reservoir, 0, "reservoir", 1.0, 1.0, g_.mesh.farSize});
+    g_.subdomains.push_back({Subdomain::Kind::reservoir, 0, "reservoir", 1.0, 1.0, g_.mesh.farSize, {}});
+    g_.subdomains.back().rock = fissuredRock(m_.reservoir.doublePorosity);
     zoneSubdomains();
     ringSubdomains();
     barrierSubdomains();

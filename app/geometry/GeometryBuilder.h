@@ -61,6 +61,7 @@ struct Subdomain {
     double permeabilityMultiplier = 1.0;
     double storageMultiplier = 1.0;
     double maxh = 0.0;
+    welltest::DoublePorosity rock;  // ω = 1: single porosity
 };
 
 // How a well was built.
@@ -88,6 +89,9 @@ struct SolverRecords {
     std::vector<SegmentFeature> barriers;
     std::vector<SegmentFeature> segments;
     OuterBoundary boundary;
+    // Per sub-domain (the reservoir, the zones and rings, the barriers), for
+    // SolverOptions::doublePorosity; empty when no sub-domain is fissured.
+    std::vector<welltest::DoublePorosity> doublePorosity;
 };
 
 struct Geometry {

@@ -189,4 +189,7 @@ private:
 
 DataPoint dataPoint(Point p);
 
+// The library's record of a fissured rock (ω = 1, single porosity, for none).
+welltest::DoublePorosity fissuredRock(const std::optional<DoublePorosityRecord>& record);
+
 }  // namespace welltest::app::parts

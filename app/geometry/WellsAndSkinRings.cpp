@@ -36,7 +36,7 @@ void Builder::ringSubdomains() {
         if (wg.ringRadius == 0.0) continue;
         wg.ringDomain = static_cast<int>(g_.subdomains.size()) + 1;
         g_.subdomains.push_back({Subdomain::Kind::skinRing, static_cast<int>(i), "skin ring of " + m_.wells[i].name,
-                                 0.0, 0.0, 0.0});
+                                 0.0, 0.0, 0.0, {}});
     }
 }
 
@@ -53,6 +53,10 @@ void Builder::surroundingDomains() {
         const Subdomain& around = g_.subdomains[std::max(wg.surroundingDomain, 1) - 1];
         ring.permeabilityMultiplier = around.permeabilityMultiplier * wg.ringPermeabilityRatio;
         ring.storageMultiplier = around.storageMultiplier;
+        // The damage is the fissures'; the matrix feeds them as around the
+        // ring (λ is referred to the ring's own, lower, permeability).
+        ring.rock = around.rock;
+        ring.rock.lambda = around.rock.lambda / wg.ringPermeabilityRatio;
     }
 }
 

@@ -14,7 +14,8 @@ void Builder::zoneSubdomains() {
         const Zone& zone = m_.zones[z];
         g_.subdomains.push_back({Subdomain::Kind::zone, static_cast<int>(z),
                                  zone.name.empty() ? "zones[" + std::to_string(z) + "]" : zone.name,
-                                 zone.permeabilityMultiplier, zone.storageMultiplier, g_.mesh.farSize});
+                                 zone.permeabilityMultiplier, zone.storageMultiplier, g_.mesh.farSize, {}});
+        g_.subdomains.back().rock = fissuredRock(zone.doublePorosity ? zone.doublePorosity : m_.reservoir.doublePorosity);
     }
 }
 
@@ -56,6 +57,19 @@ void Builder::zoneRecords() {
         z.hasOwnProperties = true;
         g_.records.zones.push_back(z);
     }
+    const bool fissured = std::any_of(g_.subdomains.begin(), g_.subdomains.end(),
+                                      [](const Subdomain& s) { return s.rock.omega < 1.0; });
+    if (fissured)
+        for (const Subdomain& s : g_.subdomains) g_.records.doublePorosity.push_back(s.rock);
+}
+
+welltest::DoublePorosity fissuredRock(const std::optional<DoublePorosityRecord>& record) {
+    welltest::DoublePorosity rock;
+    if (!record) return rock;
+    rock.omega = record->omega;
+    rock.lambda = record->lambda;
+    rock.shape = record->matrixShape;
+    return rock;
 }
 
 }  // namespace welltest::app::parts

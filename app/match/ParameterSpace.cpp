@@ -6,6 +6,7 @@
 
 #include "match/BarrierDistance.h"
 #include "model/ModelFile.h"
+#include "model/ModelLimits.h"
 #include "model/ModelParameter.h"
 
 namespace welltest::app {
@@ -49,6 +50,7 @@ void labelParameter(ResolvedParameter& p, const nlohmann::json& model) {
         {"thickness", "h", "m"},             {"porosity", "φ", ""},
         {"permeabilityMultiplier", "k×", ""}, {"storageMultiplier", "φct×", ""},
         {"anisotropyRatio", "kx/ky", ""},    {"storativity", "storativity", ""},
+        {"omega", "ω", ""},                  {"lambda", "λ", ""},
     };
     const std::string field = lastToken(p.path);
     std::string label = field;
@@ -66,6 +68,10 @@ void labelParameter(ResolvedParameter& p, const nlohmann::json& model) {
         if (several || std::string(list) != "wells") label += " (" + name + ")";
     }
     if (p.path.find("/fracture/") != std::string::npos && field == "conductivity") label = "Fc";
+    if (p.path.find("/changingStorage/") != std::string::npos) {
+        if (field == "pressure") label = "Cφ", p.unit = "MPa";
+        if (field == "time") label = "α", p.unit = "h";
+    }
     if (p.label.empty()) p.label = label;
 }
 
@@ -91,6 +97,21 @@ ParameterSpace::ParameterSpace(const nlohmann::json& model, const std::vector<Fr
                 throw ModelError(p.path, "a log-scale parameter needs a positive start (got " + text(p.start) + ")");
             p.lower = given.lower.value_or(p.start / 100.0);
             p.upper = given.upper.value_or(p.start * 100.0);
+            // The fissures' share and the interporosity coefficient: λ is
+            // known only to its order of magnitude at the start, ω cannot
+            // pass 1; neither default bound leaves the model file's range.
+            if (lastToken(p.path) == "lambda") {
+                p.lower = given.lower.value_or(std::max(limits::lambda.low, p.start / 1000.0));
+                p.upper = given.upper.value_or(std::min(limits::lambda.high, p.start * 1000.0));
+            } else if (p.path.find("/changingStorage/") != std::string::npos) {
+                const ValueRange& range =
+                    lastToken(p.path) == "time" ? limits::redistributionTime : limits::redistributionPressure;
+                p.lower = given.lower.value_or(std::max(range.low, p.start / 100.0));
+                p.upper = given.upper.value_or(std::min(range.high, p.start * 100.0));
+            } else if (lastToken(p.path) == "omega") {
+                p.lower = given.lower.value_or(std::max(limits::omega.low, p.start / 100.0));
+                p.upper = given.upper.value_or(std::min(limits::omega.high, p.start * 100.0));
+            }
             if (!(p.lower > 0.0))
                 throw ModelError(p.path, "a log-scale parameter needs a positive lower bound (got " + text(p.lower) +
                                              "); give \"scale\": \"linear\" for a quantity of either sign");

@@ -58,7 +58,21 @@ struct Well {
     FractureWings fracture;          // fractured wells
     std::vector<Point> path;         // multi-fractured wells: the wellbore path
     std::vector<PathFracture> fractures;  // multi-fractured wells
+    welltest::ChangingStorage changingStorage{};  // form none: constant storage
 };
+
+const char* storageChangeName(StorageChange form);
+
+// A fissured rock (double porosity): the fissures' share ω of the storage,
+// the interporosity flow coefficient λ (referred to the radius of the first
+// well), and how the matrix feeds the fissures.
+struct DoublePorosityRecord {
+    double omega = 0.1;
+    double lambda = 1e-5;
+    MatrixShape matrixShape = MatrixShape::pseudoSteady;
+};
+
+const char* matrixShapeName(MatrixShape shape);
 
 struct Reservoir {
     double initialPressure = 0.0;       // MPa
@@ -69,6 +83,7 @@ struct Reservoir {
     double porosity = 0.0;
     double totalCompressibility = 0.0;  // 1/MPa (liquid)
     double anisotropyRatio = 1.0;       // kx / ky
+    std::optional<DoublePorosityRecord> doublePorosity;  // none: single porosity
 };
 
 struct Fluid {
@@ -123,6 +138,9 @@ struct Zone {
     std::vector<Point> polygon;
     double permeabilityMultiplier = 1.0;
     double storageMultiplier = 1.0;
+    // Its own fissures, or (none) the reservoir's: a zone is fissured like the
+    // reservoir unless it says otherwise ({"omega": 1} makes it single porosity).
+    std::optional<DoublePorosityRecord> doublePorosity;
 };
 
 struct Barrier {

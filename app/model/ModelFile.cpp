@@ -57,6 +57,24 @@ const char* wellKindName(WellKind kind) {
     return "?";
 }
 
+const char* storageChangeName(StorageChange form) {
+    switch (form) {
+        case StorageChange::exponential: return "exponential";
+        case StorageChange::errorFunction: return "errorFunction";
+        case StorageChange::none: break;
+    }
+    return "none";
+}
+
+const char* matrixShapeName(MatrixShape shape) {
+    switch (shape) {
+        case MatrixShape::slabs: return "slabs";
+        case MatrixShape::spheres: return "spheres";
+        case MatrixShape::pseudoSteady: break;
+    }
+    return "pseudoSteady";
+}
+
 const char* conditionName(BoundaryCondition condition) {
     return condition == BoundaryCondition::constantPressure ? "constantPressure" : "noFlow";
 }
@@ -194,6 +212,26 @@ BoundaryCondition readCondition(const json& v, const std::string& path) {
     throw ModelError(path, "must be \"noFlow\" or \"constantPressure\" (got " + shownValue(s) + ")");
 }
 
+DoublePorosityRecord readDoublePorosity(ObjectReader r) {
+    DoublePorosityRecord d;
+    d.omega = r.number("omega", limits::omega);
+    d.lambda = r.number("lambda", limits::lambda);
+    const std::string shape = r.string("matrixShape", "pseudoSteady");
+    if (shape == "pseudoSteady") d.matrixShape = MatrixShape::pseudoSteady;
+    else if (shape == "slabs") d.matrixShape = MatrixShape::slabs;
+    else if (shape == "spheres") d.matrixShape = MatrixShape::spheres;
+    else
+        throw ModelError(r.at("matrixShape"),
+                         "must be \"pseudoSteady\", \"slabs\" or \"spheres\" (got " + shownValue(shape) + ")");
+    r.finish();
+    return d;
+}
+
+std::optional<DoublePorosityRecord> optionalDoublePorosity(ObjectReader& r) {
+    if (!r.has("doublePorosity")) return std::nullopt;
+    return readDoublePorosity(r.inner(r.required("doublePorosity"), r.at("doublePorosity")));
+}
+
 Reservoir readReservoir(ObjectReader r, bool gas) {
     Reservoir res;
     res.initialPressure = r.number("initialPressure", gas ? limits::gasInitialPressure : limits::initialPressure);
@@ -201,6 +239,7 @@ Reservoir readReservoir(ObjectReader r, bool gas) {
     res.thickness = r.number("thickness", limits::thickness);
     res.porosity = r.number("porosity", limits::porosity);
     res.anisotropyRatio = r.number("anisotropyRatio", limits::anisotropyRatio, 1.0);
+    res.doublePorosity = optionalDoublePorosity(r);
     if (gas) {
         // The library computes these three from the gas at the initial
         // pressure; a value here would be silently overwritten.
@@ -374,6 +413,20 @@ Well readWell(ObjectReader r, const std::filesystem::path& folder, bool gas) {
     else throw ModelError(r.at("type"), "must be \"vertical\", \"fractured\" or \"multiFractured\" (got " + shownValue(type) + ")");
 
     w.storage = r.number("storage", limits::storage, 0.0);
+    if (r.has("changingStorage")) {
+        ObjectReader c = r.inner(r.required("changingStorage"), r.at("changingStorage"));
+        const std::string form = c.string("form");
+        if (form == "exponential") w.changingStorage.form = StorageChange::exponential;
+        else if (form == "errorFunction") w.changingStorage.form = StorageChange::errorFunction;
+        else throw ModelError(c.at("form"), "must be \"exponential\" or \"errorFunction\" (got " + shownValue(form) + ")");
+        w.changingStorage.pressure = c.number("pressure", limits::redistributionPressure);
+        w.changingStorage.time = c.number("time", limits::redistributionTime);
+        c.finish();
+        if (gas)
+            throw ModelError(r.at("changingStorage"), "not available for a gas well (its wellbore is solved in pseudo-pressure)");
+        if (w.storage == 0.0)
+            throw ModelError(r.at("changingStorage"), "needs a wellbore storage: give the well's storage (m³/MPa)");
+    }
     w.skin = r.number("skin", limits::skin, 0.0);
     if (w.kind != WellKind::vertical && w.skin != 0.0)
         throw ModelError(r.at("skin"), std::string("a ") + wellKindName(w.kind) +
@@ -439,6 +492,7 @@ Zone readZone(ObjectReader r) {
     z.polygon = readPoints(r, "polygon", 3, true);
     z.permeabilityMultiplier = r.number("permeabilityMultiplier", limits::multiplier, 1.0);
     z.storageMultiplier = r.number("storageMultiplier", limits::multiplier, 1.0);
+    z.doublePorosity = optionalDoublePorosity(r);
     r.finish();
     return z;
 }
@@ -602,6 +656,14 @@ nlohmann::ordered_json pointsJson(const std::vector<Point>& points, UnitSystem u
 
 }  // namespace
 
+static nlohmann::ordered_json doublePorosityJson(const DoublePorosityRecord& d) {
+    nlohmann::ordered_json j;
+    j["omega"] = d.omega;
+    j["lambda"] = d.lambda;
+    j["matrixShape"] = matrixShapeName(d.matrixShape);
+    return j;
+}
+
 nlohmann::ordered_json modelToJson(const Model& m) {
     using oj = nlohmann::ordered_json;
     // In the model's own units, so that the file reads back as the model.
@@ -621,6 +683,7 @@ nlohmann::ordered_json modelToJson(const Model& m) {
     res["porosity"] = m.reservoir.porosity;
     if (!m.fluid.gas) res["totalCompressibility"] = in(m.reservoir.totalCompressibility, Quantity::compressibility);
     res["anisotropyRatio"] = m.reservoir.anisotropyRatio;
+    if (m.reservoir.doublePorosity) res["doublePorosity"] = doublePorosityJson(*m.reservoir.doublePorosity);
     out["reservoir"] = res;
     oj fluid;
     fluid["type"] = m.fluid.gas ? "gas" : "liquid";
@@ -665,6 +728,10 @@ nlohmann::ordered_json modelToJson(const Model& m) {
         }
         wj["skin"] = w.skin;
         wj["storage"] = in(w.storage, Quantity::storage);
+        if (w.changingStorage.form != StorageChange::none)
+            wj["changingStorage"] = {{"form", storageChangeName(w.changingStorage.form)},
+                                     {"pressure", in(w.changingStorage.pressure, Quantity::pressure)},
+                                     {"time", w.changingStorage.time}};
         oj periods = oj::array();
         for (const FlowPeriod& p : w.flowPeriods) periods.push_back({{"duration", p.duration}, {"rate", in(p.rate, rate)}});
         wj["flowPeriods"] = periods;
@@ -692,6 +759,7 @@ nlohmann::ordered_json modelToJson(const Model& m) {
         zj["polygon"] = pointsJson(z.polygon);
         zj["permeabilityMultiplier"] = z.permeabilityMultiplier;
         zj["storageMultiplier"] = z.storageMultiplier;
+        if (z.doublePorosity) zj["doublePorosity"] = doublePorosityJson(*z.doublePorosity);
         zones.push_back(zj);
     }
     out["zones"] = zones;

@@ -67,6 +67,12 @@ inline constexpr ValueRange viscosity{0.01, 1e5, "mPa·s"};
 inline constexpr ValueRange volumeFactor{0.5, 5.0, ""};
 inline constexpr ValueRange totalCompressibility{1e-5, 0.1, "1/MPa"};
 inline constexpr ValueRange anisotropyRatio{0.01, 100.0, ""};
+// Double porosity. ω: the fissures' share of the storage (1 is single
+// porosity, allowed in a zone to take the reservoir's fissures away); λ:
+// below 1e-12 the matrix joins in after any test's end, above 1 before the
+// wellbore storage ends.
+inline constexpr ValueRange omega{1e-5, 1.0, ""};
+inline constexpr ValueRange lambda{1e-12, 1.0, ""};
 
 // fluid
 inline constexpr ValueRange temperature{0.0, 350.0, "°C"};
@@ -90,6 +96,10 @@ inline constexpr std::size_t maxWells = 100;
 inline constexpr ValueRange wellboreRadius{0.01, 2.0, "m"};
 inline constexpr ValueRange skin{-8.0, 200.0, ""};
 inline constexpr ValueRange storage{0.0, 100.0, "m³/MPa"};
+// Changing storage: a redistribution pressure up to a fifth of the deepest
+// reservoir's pressure, over a gauge's resolution to a year.
+inline constexpr ValueRange redistributionPressure{0.0, 40.0, "MPa"};
+inline constexpr ValueRange redistributionTime{1e-4, 1e4, "h"};
 inline constexpr ValueRange duration{1e-3, 1e5, "h"};
 inline constexpr ValueRange liquidRate{-1e5, 1e5, "m³/d"};
 inline constexpr ValueRange gasRate{-1e8, 1e8, "m³/d (standard)"};

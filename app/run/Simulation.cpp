@@ -44,6 +44,12 @@ struct LineCollector {
 
 }  // namespace
 
+double lambdaRadius(const Model& model) {
+    for (const Well& w : model.wells)
+        if (w.kind != WellKind::multiFractured) return w.radius;
+    return 0.1;
+}
+
 SimulationResult simulate(const Model& model, const MeshedModel& meshed, const SimulationSettings& settings) {
     return simulate(model, meshed.geometry.records, meshed.mesh, settings);
 }
@@ -70,6 +76,14 @@ SimulationResult simulate(const Model& model, const SolverRecords& records, cons
     options.lineSink = &LineCollector::sink;
     options.lineSinkContext = &collector;
     options.report = &out.report;
+    // λ refers to the radius of the first vertical or fractured well.
+    options.doublePorosity.subdomains = records.doublePorosity.empty() ? nullptr : records.doublePorosity.data();
+    options.doublePorosity.count = static_cast<int>(records.doublePorosity.size());
+    options.doublePorosity.lambdaRadius = lambdaRadius(model);
+    std::vector<ChangingStorage> changingStorage;
+    for (const Well& w : model.wells) changingStorage.push_back(w.changingStorage);
+    options.changingStorage.wells = changingStorage.data();
+    options.changingStorage.count = static_cast<int>(changingStorage.size());
 
     const double firstTime = libraryFirstTime(model);
     const auto start = std::chrono::steady_clock::now();

@@ -51,6 +51,10 @@ ReservoirParams reservoirParams(const Model& model);
 // Runs the liquid or the gas entry with the settings. The library's lines
 // are collected into libraryLines, never written to standard output, so
 // runs in several threads keep them apart.
+// The length a model's λ refers to: the radius of its first vertical or
+// fractured well (0.1 m when it has none).
+double lambdaRadius(const Model& model);
+
 SimulationResult simulate(const Model& model, const MeshedModel& meshed, const SimulationSettings& settings);
 
 // The same with records of the run's own on a mesh that other runs may be

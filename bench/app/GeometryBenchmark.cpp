@@ -14,7 +14,7 @@ namespace {
 
 Model baseModel() {
     Model m;
-    m.reservoir = {30, 10, 10, 1, 1, 0.2, 0.001, 1};
+    m.reservoir = {30, 10, 10, 1, 1, 0.2, 0.001, 1, {}};
     Well w;
     w.name = "W";
     w.location = {0, 0};

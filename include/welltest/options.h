@@ -121,6 +121,66 @@ struct RunReport {
 // standard output. Lines in Chinese are GBK bytes, as on standard output.
 using LineSink = void (*)(void* context, const char* line, std::size_t length);
 
+// ---- Double porosity --------------------------------------------------
+// A fissured rock: the fissures carry the flow to the wells, the matrix
+// blocks between them only store fluid and feed it to the fissures. With ω
+// the fissures' share of the storage and λ the interporosity flow
+// coefficient (Warren and Root), per unit area of the sub-domain,
+//
+//     ω (s_d/η) ∂p_f/∂t − ∇·(k_d Λ ∇p_f) = −(flow from the matrix),
+//
+// and the matrix, in one of three forms:
+//   pseudoSteady  (1 − ω)(s_d/η) ∂p_m/∂t = (k_d λ / r²)(p_f − p_m)
+//   slabs         transient flow across slabs, the matrix's diffusivity
+//                 λ/3 (k_d/r²) in the slab's half-thickness taken as 1
+//   spheres       transient flow into spheres, radial diffusivity λ/15 (k_d/r²)
+// r being DoublePorositySettings::lambdaRadius. The matrix is solved at
+// every node inside the time step and eliminated from the system, which
+// keeps its size, its pattern and its symmetric positive-definite form.
+enum class MatrixShape : int { pseudoSteady = 0, slabs = 1, spheres = 2 };
+
+struct DoublePorosity {
+    double omega = 1.0;   // storativity ratio, 0 < ω ≤ 1; 1: single porosity
+    double lambda = 0.0;  // interporosity flow coefficient, > 0 when ω < 1
+    MatrixShape shape = MatrixShape::pseudoSteady;
+};
+
+struct DoublePorositySettings {
+    // Per sub-domain d (the main reservoir, the zones, then the barriers) at
+    // d − 1; sub-domains past `count` are single porosity. Null: none.
+    const DoublePorosity* subdomains = nullptr;
+    int count = 0;
+    // The length λ refers to (m); 0: the radius of the first well of type
+    // 0 or 1 (or 0.1 m without one).
+    double lambdaRadius = 0.0;
+};
+// ---- end of double porosity -------------------------------------------
+
+// ---- Changing wellbore storage -------------------------------------------
+// Phase redistribution in the wellbore (Fair; Hegeman, Hallford and
+// Joseph): the storage acts on the well pressure plus a redistribution
+// pressure P(t) that builds up after every change of rate,
+//
+//     W d(p_w + P)/dt + (sand-face flow) = −q,
+//     P(t) = Σ_k sign(q_k − q_{k−1}) C_φ g((t − T_k)/α),
+//
+// g(x) = 1 − e^(−x) (exponential) or erf(x) (errorFunction), T_k the start
+// of period k: a drawdown's wellbore pressure is pulled down by up to C_φ,
+// a build-up's pushed up (the hump above the unit slope).
+enum class StorageChange : int { none = 0, exponential = 1, errorFunction = 2 };
+
+struct ChangingStorage {
+    StorageChange form = StorageChange::none;
+    double pressure = 0.0;  // C_φ, MPa (of the pressure the engine solves for), ≥ 0
+    double time = 0.0;      // α, h, > 0
+};
+
+struct ChangingStorageSettings {
+    const ChangingStorage* wells = nullptr;  // per well; wells past `count`: constant storage
+    int count = 0;
+};
+// ---- end of changing wellbore storage ----------------------------------
+
 struct SolverOptions {
     LinearSolver solver = LinearSolver::exactLU;
     TimeScheme timeScheme = TimeScheme::backwardEuler;
@@ -164,6 +224,16 @@ struct SolverOptions {
 
     // Filled at the end of the run when not null.
     RunReport* report = nullptr;
+
+    // Fissured sub-domains (see DoublePorosity); none by default. A record
+    // out of range (ω outside (0, 1], λ not positive and finite where ω < 1)
+    // is refused with one line and the run computes nothing.
+    DoublePorositySettings doublePorosity;
+
+    // Wells whose storage changes (see ChangingStorage); none by default. A
+    // record out of range (C_φ negative or not finite, α not positive) is
+    // refused with one line and the run computes nothing.
+    ChangingStorageSettings changingStorage;
 };
 
 }  // namespace welltest

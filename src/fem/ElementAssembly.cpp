@@ -78,6 +78,7 @@ void assembleElements(const EngineModel& model, const NeighbourLists& lists, Ste
     std::fill(system.matrixRows.begin(), system.matrixRows.end(), 0.0);
     std::fill(system.capacityRows.begin(), system.capacityRows.end(), 0.0);
     std::fill(bData, bData + np, 0.0);
+    std::fill(system.wellStorageAt.begin(), system.wellStorageAt.end(), 0.0);
     for (int w = 0; w < model.wellCount; ++w)
         system.activePeriods[w] = findActivePeriod(model.wells[w], t).value_or(-1);
 
@@ -191,6 +192,7 @@ void assembleElements(const EngineModel& model, const NeighbourLists& lists, Ste
             const int slot = findSlot(lists, end, end);
             matrix[slot] += storage;
             capacity[slot] += storage;
+            if (!system.wellStorageAt.empty()) system.wellStorageAt[end] += storage;
         }
         const double flux = -(0.5 * length) * model.wellRateTerms[w - 1][k];
         bData[a - 1] += flux;

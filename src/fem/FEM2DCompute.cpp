@@ -9,11 +9,13 @@
 #include "fem/ElementAssembly.h"
 #include "fem/FactorWindow.h"
 #include "fem/LinearSolve.h"
+#include "fem/MatrixFlow.h"
 #include "fem/NeighbourLists.h"
 #include "fem/RunLock.h"
 #include "fem/SegmentAssembly.h"
 #include "fem/SolverThreads.h"
 #include "fem/StepScheme.h"
+#include "fem/StorageChange.h"
 #include "fem/StepSystem.h"
 #include "fem/SystemBlocks.h"
 #include "model/ConsoleMessages.h"
@@ -52,9 +54,13 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     statistics = RunStatistics{};
     statistics.nodeCount = nodeCount;
 
+    // Fissured sub-domains keep ω of their storage in the fissures; the
+    // rest is the matrix's (MatrixFlow).
+    const FissuredSubdomains fissured = fissuredSubdomains(options.doublePorosity, permeabilityMultipliers,
+                                                           storageMultipliers, diffusivity, wells, wellCount);
     const EngineModel model{elementTable, nodeTable, elementCount, nodeCount, wells, wellCount,
                             wellRateTerms, wellStorageTerms, permeabilityMultipliers,
-                            storageMultipliers, elementSubdomains, boundary, diffusivity,
+                            fissured.fissureStorage, elementSubdomains, boundary, diffusivity,
                             anisotropyRatio, options.nearWellElements};
 
     NeighbourLists lists;
@@ -95,8 +101,16 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     // combined level (2) of the equation; constant-pressure nodes keep
     // theirs exactly.
     const bool bdf2 = options.timeScheme == TimeScheme::bdf2;
-    const std::vector<int> fixedNodes = bdf2 ? constantPressureNodes(boundary, nodeCount) : std::vector<int>{};
+    const std::vector<int> fixedNodes = constantPressureNodes(boundary, nodeCount);
     std::vector<double> combinedLevel(bdf2 ? nodeCount : 0);
+    MatrixFlow matrixFlow(model, fissured.blocks, fixedNodes, pData);
+    // Wells of changing storage: the storage each step puts on their nodes.
+    const bool changingStorage = anyChangingStorage(options.changingStorage, wellCount);
+    std::vector<char> fixedNode(changingStorage ? nodeCount + 1 : 0, 0);
+    if (changingStorage) {
+        system.wellStorageAt.assign(nodeCount + 1, 0.0);
+        for (int r : fixedNodes) fixedNode[r] = 1;
+    }
     bool previousSolved = true;
     std::vector<double> firstGuess;
     // The fast solve's factor, and the system of a later step it is made of.
@@ -117,6 +131,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
 
         const double* capacityLevel = pData;
         double stepLength = dt;
+        double currentWeight = 1.0, previousWeight = 0.0;
         if (bdf2) {
             const bool restart = j == 1 || !previousSolved ||
                                  ratesChangeBetween(wells, wellCount, timeTable[j - 1], t);
@@ -129,12 +144,18 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
                 for (int r : fixedNodes) combinedLevel[r - 1] = pData[r - 1];
                 capacityLevel = combinedLevel.data();
                 stepLength = scheme.effectiveDt;
+                currentWeight = scheme.currentWeight;
+                previousWeight = scheme.previousWeight;
                 ++statistics.secondOrderSteps;
             }
         }
 
         assembleElements(model, lists, system, capacityLevel, bData, stepLength, t);
         assembleSegments(model, lists, system, workingSegments, capacityLevel, bData, stepLength, t);
+        matrixFlow.assemble(lists, system, bData, stepLength, currentWeight, previousWeight);
+        if (changingStorage)
+            addRedistribution(system, wells, wellCount, options.changingStorage, fixedNode, bData, t, timeTable[j - 1],
+                              j >= 2 ? timeTable[j - 2] : 0.0, currentWeight, previousWeight);
         const double assembly = secondsSince(stepStart);
 
         SolveOutcome outcome;
@@ -183,6 +204,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
                     for (std::size_t k = 0; k < factorValues.size(); ++k)
                         factorValues[k] = system.matrixRows[k] +
                                           scale * (system.capacityRows[k] + system.segmentCapacityRows[k]);
+                    matrixFlow.addDiagonalChange(lists, factorValues.data(), stepLength, targetLength);
                     ahead = factorValues.data();
                 }
             }
@@ -223,6 +245,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
                                j, outcome.status);
         }
         previousSolved = outcome.solved();
+        matrixFlow.finish(pData, previousSolved);
         if (!previousSolved) ++statistics.failedSolves;
 
         std::vector<double>& row = pressureHistory[j];

@@ -71,6 +71,19 @@
 // (CholeskySolve). A system that is not of that form falls back to the
 // exact solve (see CholeskySolve.h).
 //
+// Double porosity (SolverOptions::doublePorosity): a fissured sub-domain's
+// triangles carry ω s_d in M, and each of its nodes a chain of matrix cells
+// solved inside the step and eliminated (MatrixFlow): a positive term on the
+// diagonal and one on the right-hand side, added after the line features,
+// so K + α₀(M + W)/Δt keeps its pattern and its symmetric positive-definite
+// form. A factor made ahead for a later step carries the matrix's terms at
+// that step's length, as it carries the capacity terms.
+//
+// Changing wellbore storage (SolverOptions::changingStorage): the storage
+// W acts on p_w + P(t), P a known redistribution pressure, so the step adds
+// −(W/Δt)(P(tₙ₊₁) − P̃) to the right-hand side at the well's nodes and
+// nothing to the matrix (StorageChange).
+//
 // The shared blocks hold (K + α₀(M + W)/Δt) and its right-hand side as
 // assembled, whichever solve runs, and the solution.
 #pragma once

@@ -53,6 +53,7 @@ void assembleSegments(const EngineModel& model, const NeighbourLists& lists, Ste
         const double storage = (1.0 / dt) * f * ell * model.wellStorageTerms[w - 1];
         add(matrix, node, node, storage);
         add(capacity, node, node, storage);
+        if (!system.wellStorageAt.empty()) system.wellStorageAt[node] += storage;
         bData[node - 1] += -ell * f * model.wellRateTerms[w - 1][k];
     };
 

@@ -38,6 +38,9 @@ struct StepSystem {
     std::vector<double> segmentCapacityRows;  // capacity and storage terms of the line features
     std::vector<int> wellOfNode;              // per node, findWellOfNode (0: no well); slot 0 unused
     std::vector<int> activePeriods;           // per well, the period of this step (−1: none)
+    // Per node (slot 0 unused), the well storage W/Δt the step put on its
+    // diagonal: what a changing storage multiplies.
+    std::vector<double> wellStorageAt;
     // Per element e, the nine slots of its coefficients (nᵢ, nⱼ), row by
     // row, at 9 (e − 1): the pattern is fixed, so they are looked up on the
     // first step only.

@@ -1,9 +1,12 @@
 #include "interface/SolverRun.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "fem/FEM2DCompute.h"
+#include "fem/MatrixFlow.h"
+#include "fem/StorageChange.h"
 #include "fem/SolverThreads.h"
 #include "fem/SystemBlocks.h"
 #include "model/ConsoleMessages.h"
@@ -74,6 +77,24 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
         refuse(a, "welltest: a block set may hold only letters, digits, '-' and '_', at most 64 of them");
         return 0;
     }
+
+    const DoublePorositySettings& fissured = options.doublePorosity;
+    for (int d = 0; fissured.subdomains && d < fissured.count; ++d)
+        if (const char* why = doublePorosityRefusal(fissured.subdomains[d])) {
+            refuse(a, "welltest: double porosity of sub-domain " + std::to_string(d + 1) + ": " + why);
+            return 0;
+        }
+    if (!(fissured.lambdaRadius >= 0.0 && std::isfinite(fissured.lambdaRadius))) {
+        refuse(a, "welltest: the length that lambda refers to must be positive, or 0 for the first well's radius");
+        return 0;
+    }
+
+    const ChangingStorageSettings& storage = options.changingStorage;
+    for (int w = 0; storage.wells && w < storage.count; ++w)
+        if (const char* why = changingStorageRefusal(storage.wells[w])) {
+            refuse(a, "welltest: changing storage of well " + std::to_string(w + 1) + ": " + why);
+            return 0;
+        }
 
     MeshTables mesh = importMesh(a.mesh);
     std::vector<WellRecord>& wells = *a.wells;

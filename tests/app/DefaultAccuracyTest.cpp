@@ -53,3 +53,6 @@ TEST(DefaultAccuracy, SealingFaultAsBarrierAndAsBoundaryEdge) { expectFamilyWith
 TEST(DefaultAccuracy, ObservationWell) { expectFamilyWithinTargets("interference"); }
 TEST(DefaultAccuracy, InfiniteConductivityFracture) { expectFamilyWithinTargets("fracture"); }
 TEST(DefaultAccuracy, MultiFracturedWellRadialPlateau) { expectFamilyWithinTargets("multi-fractured well"); }
+TEST(DefaultAccuracy, DoublePorosityPseudoSteady) { expectFamilyWithinTargets("double porosity"); }
+TEST(DefaultAccuracy, DoublePorosityTransientMatrix) { expectFamilyWithinTargets("transient matrix"); }
+TEST(DefaultAccuracy, ChangingStorage) { expectFamilyWithinTargets("changing storage"); }

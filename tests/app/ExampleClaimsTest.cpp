@@ -28,7 +28,8 @@ struct Derivative {
 
 // The kinds of claim: the derivative on a curve over a window, a local
 // log-log slope somewhere in a window, a dip below a level.
-enum class Kind { follows, steepestSlope, dipsBelow };
+// a rise above a curve (by more than the tolerance) somewhere in a window.
+enum class Kind { follows, steepestSlope, dipsBelow, risesAbove };
 
 // Windows end a few records before their period does: the derivative's
 // stencil reaches past the last records only one-sidedly.
@@ -88,6 +89,26 @@ const std::vector<Example>& examples() {
                                   (281.46 * r.viscosity * m.reservoir.porosity * m.reservoir.totalCompressibility);
                return radialLevel()(m, r, t) * std::exp(-150.0 * 150.0 / (4.0 * eta * t));
            }}}},
+        {"double-porosity.json",
+         {{"radial flow of the fissures", "W1", 1, Kind::follows, 0.05, 0.3, radialLevel()},
+          {"the valley while the matrix joins in", "W1", 1, Kind::dipsBelow, 50, 500, radialLevel(0.5)},
+          {"radial flow of the whole rock on the same level", "W1", 1, Kind::follows, 1500, 2700, radialLevel()}}},
+        {"double-porosity-slabs.json",
+         {{"radial flow of the fissures", "W1", 1, Kind::follows, 0.05, 0.3, radialLevel()},
+          {"a shallower transition while the slabs feed the fissures", "W1", 1, Kind::dipsBelow, 50, 500,
+           radialLevel(0.75)},
+          {"radial flow of the whole rock", "W1", 1, Kind::follows, 1500, 2700, radialLevel()}}},
+        {"double-porosity-spheres.json",
+         {{"radial flow of the fissures", "W1", 1, Kind::follows, 0.05, 0.3, radialLevel()},
+          {"a shallower transition while the spheres feed the fissures", "W1", 1, Kind::dipsBelow, 50, 500,
+           radialLevel(0.8)},
+          {"radial flow of the whole rock", "W1", 1, Kind::follows, 2000, 2700, radialLevel()}}},
+        {"changing-storage.json",
+         {{"the derivative above the unit slope of constant storage", "W1", 1, Kind::risesAbove, 0.001, 0.005,
+           [](const Model& m, const welltest::ReservoirParams& r, double t) {
+               return m.wells[0].flowPeriods[0].rate * r.volumeFactor * t / (24.0 * m.wells[0].storage);
+           }},
+          {"radial flow", "W1", 1, Kind::follows, 10, 40, radialLevel()}}},
         {"gas-well.json", {{"radial flow in gas properties at the initial pressure", "G1", 1, Kind::follows, 8, 40, radialLevel()}}},
     };
     return list;
@@ -149,6 +170,14 @@ TEST_P(ExampleClaims, ShowsTheRegimesItsReadmeLineNames) {
                     steepest = std::max(steepest, slopeOver(D, a, a * std::sqrt(10.0)));
                 const double want = c.expected(model, result.reservoir, 0.0);
                 EXPECT_NEAR(steepest / want, 1.0, kTolerance) << "steepest slope " << steepest;
+                break;
+            }
+            case Kind::risesAbove: {
+                double highest = 0.0;
+                for (std::size_t i = 0; i < D.t.size(); ++i)
+                    if (D.t[i] >= c.from && D.t[i] <= c.to)
+                        highest = std::max(highest, D.d[i] / c.expected(model, result.reservoir, D.t[i]));
+                EXPECT_GT(highest, 1.0 + kTolerance) << "highest ratio to the curve " << highest;
                 break;
             }
             case Kind::dipsBelow: {

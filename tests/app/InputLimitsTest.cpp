@@ -89,6 +89,34 @@ const Case kCases[] = {
      "reservoir.viscosity: must be between 0.01 and 100000 mPa·s (got 1e-308)"},
     {"huge anisotropy", [] { return edited([](json& m) { m["reservoir"]["anisotropyRatio"] = 1e308; }); },
      "reservoir.anisotropyRatio: must be between 0.01 and 100 (got 1e+308)"},
+    {"fissures of no storage",
+     [] { return edited([](json& m) { m["reservoir"]["doublePorosity"] = {{"omega", 0}, {"lambda", 1e-6}}; }); },
+     "reservoir.doublePorosity.omega: must be between 1e-05 and 1 (got 0)"},
+    {"zone matrix of no known shape",
+     [] {
+         return edited([](json& m) {
+             m["zones"] = {{{"polygon", {{100, 100}, {300, 100}, {100, 300}}},
+                            {"doublePorosity", {{"omega", 0.1}, {"lambda", 1e-6}, {"matrixShape", "cubes"}}}}};
+         });
+     },
+     "zones[0].doublePorosity.matrixShape: must be \"pseudoSteady\", \"slabs\" or \"spheres\" (got \"cubes\")"},
+    {"huge interporosity coefficient",
+     [] { return edited([](json& m) { m["reservoir"]["doublePorosity"] = {{"omega", 0.1}, {"lambda", 10}}; }); },
+     "reservoir.doublePorosity.lambda: must be between 1e-12 and 1 (got 10)"},
+    {"redistribution of no form",
+     [] {
+         return edited([](json& m) {
+             m["wells"][0]["changingStorage"] = {{"form", "linear"}, {"pressure", 0.1}, {"time", 1}};
+         });
+     },
+     "wells[0].changingStorage.form: must be \"exponential\" or \"errorFunction\" (got \"linear\")"},
+    {"redistribution beyond any wellbore",
+     [] {
+         return edited([](json& m) {
+             m["wells"][0]["changingStorage"] = {{"form", "exponential"}, {"pressure", 100}, {"time", 1}};
+         });
+     },
+     "wells[0].changingStorage.pressure: must be between 0 and 40 MPa (got 100)"},
     {"huge rate", [] { return edited([](json& m) { m["wells"][0]["flowPeriods"][0]["rate"] = 1e7; }); },
      "wells[0].flowPeriods[0].rate: must be between -100000 and 100000 m³/d (got 1e+07)"},
     {"huge skin", [] { return edited([](json& m) { m["wells"][0]["skin"] = 1000; }); },
@@ -233,6 +261,7 @@ TEST(InputLimits, ValuesAtTheBoundsAreAccepted) {
                   m["reservoir"]["viscosity"] = 0.01;
                   m["reservoir"]["porosity"] = 0.8;
                   m["reservoir"]["anisotropyRatio"] = 100;
+                  m["reservoir"]["doublePorosity"] = {{"omega", 1e-5}, {"lambda", 1e-12}};
                   m["wells"][0]["radius"] = 0.01;
                   m["wells"][0]["skin"] = -8;
                   m["wells"][0]["flowPeriods"][0]["rate"] = 1e5;

@@ -156,6 +156,44 @@ TEST(MatchSetup, ScalesAndFindsTheParametersThatMoveTheGeometry) {
     EXPECT_NEAR(setup.parameters.valueIn(moved, 2), 90.0, 1e-9);
 }
 
+// ω and λ of fissures: log scales, λ over three decades either side and ω
+// at most 1, so that no default bound leaves the model file's range.
+TEST(MatchSetup, DoublePorosityParametersKeepInsideTheirRanges) {
+    json m = model();
+    m["reservoir"]["doublePorosity"] = {{"omega", 0.05}, {"lambda", 1e-4}};
+    MatchProblem problem{m, settingsFrom(R"({ "parameters": [
+        { "path": "/reservoir/doublePorosity/omega" }, { "path": "/reservoir/doublePorosity/lambda" } ] })"),
+                         data(0, 48)};
+    const MatchSetup setup = prepareMatch(problem);
+    const auto& p = setup.parameters.parameters();
+    EXPECT_EQ(p[0].label, "ω");
+    EXPECT_EQ(p[1].label, "λ");
+    EXPECT_EQ(p[0].scale, ParameterScale::log);
+    EXPECT_EQ(p[1].scale, ParameterScale::log);
+    EXPECT_DOUBLE_EQ(p[0].lower, 0.0005);
+    EXPECT_EQ(p[0].upper, 1.0);
+    EXPECT_DOUBLE_EQ(p[1].lower, 1e-7);
+    EXPECT_DOUBLE_EQ(p[1].upper, 0.1);
+    EXPECT_FALSE(p[0].remeshes);
+    EXPECT_FALSE(p[1].remeshes);
+}
+
+TEST(MatchSetup, ChangingStorageParametersKeepInsideTheirRanges) {
+    json m = model();
+    m["wells"][0]["changingStorage"] = {{"form", "exponential"}, {"pressure", 2}, {"time", 0.5}};
+    MatchProblem problem{m, settingsFrom(R"({ "parameters": [
+        { "path": "/wells/0/changingStorage/pressure" }, { "path": "/wells/0/changingStorage/time" } ] })"),
+                         data(0, 48)};
+    const MatchSetup setup = prepareMatch(problem);
+    const auto& p = setup.parameters.parameters();
+    EXPECT_EQ(p[0].label, "Cφ");
+    EXPECT_EQ(p[0].unit, "MPa");
+    EXPECT_EQ(p[1].label, "α");
+    EXPECT_DOUBLE_EQ(p[0].lower, 0.02);
+    EXPECT_EQ(p[0].upper, 40.0);
+    EXPECT_DOUBLE_EQ(p[1].upper, 50.0);
+}
+
 TEST(MatchSetup, BarrierDistanceFromAWellOnEitherSide) {
     json m = model();
     m["barriers"][0]["start"] = {100, -50};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -123,6 +124,35 @@ TEST(Match, SlowThreeParametersFromAFarStartRecoverTheTruthWithinTheirIntervals)
                 0.0);
     EXPECT_NO_THROW(parseModel(r.fittedModel.dump()));
     EXPECT_GT(std::fabs(r.correlation[0][1]), 0.5) << "k and S go together through the radial-flow level";
+}
+
+// A fissured reservoir (ω = 0.1, λ = 2e-6: the valley's minimum near 2 h,
+// inside the drawdown), k, S, C, ω and λ free, ω and λ started a factor 3
+// off on their log scales.
+TEST(Match, SlowDoublePorosityRecoversOmegaAndLambda) {
+    const auto fissured = [](double k, double skin, double storage, double omega, double lambda) {
+        json m = wellModel(k, skin, storage);
+        m["reservoir"]["doublePorosity"] = {{"omega", omega}, {"lambda", lambda}};
+        return m;
+    };
+    const MeasuredData data = simulatedData(fissured(20.0, 2.0, 0.01, 0.1, 2e-6), 13);
+    MatchProblem problem{fissured(10.0, 6.0, 0.03, 0.3, 6e-6), {}, data};
+    problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000), parameter("/wells/0/skin", -3, 50),
+                                   parameter("/wells/0/storage", 0.001, 1),
+                                   parameter("/reservoir/doublePorosity/omega", 0.001, 1),
+                                   parameter("/reservoir/doublePorosity/lambda", 1e-9, 1e-3)};
+    problem.settings.parallelRuns = 4;
+    problem.settings.startFromData = false;
+    const MatchResult r = fitModel(problem, inWorkers());
+
+    EXPECT_EQ(r.stop, MatchStop::converged) << r.stopReason;
+    expectWithin(fitted(r, "/reservoir/permeability"), 20.0, 0.01, true);
+    expectWithin(fitted(r, "/reservoir/doublePorosity/omega"), 0.1, 0.05, true);
+    expectWithin(fitted(r, "/reservoir/doublePorosity/lambda"), 2e-6, 0.05, true);
+    std::printf("[ fitted ] k %.4g mD, omega %.4g, lambda %.4g in %d iterations\n",
+                fitted(r, "/reservoir/permeability").value, fitted(r, "/reservoir/doublePorosity/omega").value,
+                fitted(r, "/reservoir/doublePorosity/lambda").value, r.iterations);
+    EXPECT_NEAR(r.misfit.historyRms / kNoise, 1.0, 0.2);
 }
 
 TEST(Match, SlowFourParametersFindAFaultsDistance) {

@@ -9,8 +9,26 @@ namespace welltest::analytic {
 
 namespace {
 
-// The sand-face response A(s) of the catalogue (WellResponse.h) for the
-// well without storage or skin.
+// The catalogue's case (WellResponse.h) for the tests' radial well.
+MatrixFlow catalogueFlow(MatrixFlowForm form) {
+    switch (form) {
+        case MatrixFlowForm::PseudoSteady: return MatrixFlow::pseudoSteady;
+        case MatrixFlowForm::Slabs: return MatrixFlow::slabs;
+        case MatrixFlowForm::Spheres: return MatrixFlow::spheres;
+    }
+    return MatrixFlow::none;
+}
+
+DoublePorosity cataloguePorosity(const Fissures& f) {
+    DoublePorosity p;
+    if (f.omega < 1.0) {
+        p.flow = catalogueFlow(f.form);
+        p.omega = f.omega;
+        p.lambda = f.lambda;
+    }
+    return p;
+}
+
 WellCase catalogueCase(const RadialWellCase& well) {
     WellCase c;
     c.storage = well.storage;
@@ -19,8 +37,22 @@ WellCase catalogueCase(const RadialWellCase& well) {
                  : well.boundary == RadialBoundary::NoFlowCircle ? OuterBoundary::closedCircle
                                                                   : OuterBoundary::constantPressureCircle;
     c.outerRadius = well.outerRadius;
+    c.porosity = cataloguePorosity(well.fissures);
+    c.changingStorage.form = well.redistributionForm == 1   ? StorageChange::exponential
+                             : well.redistributionForm == 2 ? StorageChange::errorFunction
+                                                            : StorageChange::none;
+    c.changingStorage.pressure = well.redistributionPressure;
+    c.changingStorage.time = well.redistributionTime;
     return c;
 }
+
+}  // namespace
+
+long double fissureFunction(long double s, const Fissures& f) {
+    return interporosityFunction(cataloguePorosity(f), static_cast<real>(s));
+}
+
+namespace {
 
 double erfSum(double tD, double xD) {
     const double root = 2.0 * std::sqrt(tD);
@@ -129,6 +161,49 @@ double verticalWellDrawdownDerivative(const ReservoirParams& r, const VerticalWe
     if (t <= 0.0) return 0.0;
     return pressureScale(r, rate, units) *
            radialWellDerivative(dimensionlessTime(r, t, well.radius, units), dimensionlessCase(r, well, units));
+}
+
+double fissuredWellDrawdown(const ReservoirParams& r, const VerticalWell& well, const Fissures& fissures, double rate,
+                            double t, const UnitConstantValues& units) {
+    if (t <= 0.0) return 0.0;
+    RadialWellCase c = dimensionlessCase(r, well, units);
+    c.fissures = fissures;
+    return pressureScale(r, rate, units) * radialWellPressure(dimensionlessTime(r, t, well.radius, units), c);
+}
+
+double fissuredWellDrawdownDerivative(const ReservoirParams& r, const VerticalWell& well, const Fissures& fissures,
+                                      double rate, double t, const UnitConstantValues& units) {
+    if (t <= 0.0) return 0.0;
+    RadialWellCase c = dimensionlessCase(r, well, units);
+    c.fissures = fissures;
+    return pressureScale(r, rate, units) * radialWellDerivative(dimensionlessTime(r, t, well.radius, units), c);
+}
+
+namespace {
+RadialWellCase redistributionCase(const ReservoirParams& r, const VerticalWell& well, int form, double c,
+                                  double time, double rate,
+                                  const UnitConstantValues& units) {
+    RadialWellCase d = dimensionlessCase(r, well, units);
+    d.redistributionForm = form;
+    d.redistributionPressure = c / pressureScale(r, rate, units);
+    d.redistributionTime = dimensionlessTime(r, time, well.radius, units);
+    return d;
+}
+}  // namespace
+
+double changingStorageDrawdown(const ReservoirParams& r, const VerticalWell& well, int form, double c, double time,
+                               double rate, double t, const UnitConstantValues& units) {
+    if (t <= 0.0) return 0.0;
+    return pressureScale(r, rate, units) *
+           radialWellPressure(dimensionlessTime(r, t, well.radius, units), redistributionCase(r, well, form, c, time, rate, units));
+}
+
+double changingStorageDrawdownDerivative(const ReservoirParams& r, const VerticalWell& well, int form, double c,
+                                         double time, double rate, double t,
+                                         const UnitConstantValues& units) {
+    if (t <= 0.0) return 0.0;
+    return pressureScale(r, rate, units) *
+           radialWellDerivative(dimensionlessTime(r, t, well.radius, units), redistributionCase(r, well, form, c, time, rate, units));
 }
 
 double fracturedWellDrawdown(const ReservoirParams& r, double halfLength, double rate, double t, const UnitConstantValues& units) {

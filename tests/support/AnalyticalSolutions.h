@@ -81,11 +81,36 @@ enum class RadialBoundary {
     ConstantPressureCircle,  // circle of radius r_eD held at the initial pressure
 };
 
+// Double porosity: the reservoir's transform with s replaced by s f(s),
+// λ referred to r_w (Warren & Root 1963; de Swaan 1976, Kazemi 1969 and
+// Bourdet & Gringarten 1980 for the transient forms):
+//   pseudo-steady  f = [ω(1 − ω)s + λ] / [(1 − ω)s + λ]
+//   slabs          f = ω + √(λ(1 − ω)/(3s)) tanh √(3(1 − ω)s/λ)
+//   spheres        f = ω + (λ/(5s)) [√(15(1 − ω)s/λ) coth √(15(1 − ω)s/λ) − 1]
+enum class MatrixFlowForm { PseudoSteady, Slabs, Spheres };
+
+struct Fissures {
+    double omega = 1.0;  // 1: single porosity, f = 1
+    double lambda = 0.0;
+    MatrixFlowForm form = MatrixFlowForm::PseudoSteady;
+};
+
+// f(s) of the forms above (1 for ω = 1).
+long double fissureFunction(long double s, const Fissures& fissures);
+
 struct RadialWellCase {
     double storage = 0.0;      // C_D
     double skin = 0.0;         // S
     RadialBoundary boundary = RadialBoundary::Infinite;
     double outerRadius = 0.0;  // r_eD = r_e / r_w; unused for Infinite
+    Fissures fissures;         // single porosity unless set
+    // Changing storage (Fair 1981; Hegeman, Hallford & Joseph 1993): the
+    // wellbore's storage acts on p_wD − p_φD, p_φD = C_φD (1 − e^(−t_D/α_D))
+    // (form 1) or C_φD erf(t_D/α_D) (form 2), and
+    // p̄_wD = (A + S)(1 + C_D s² p̄_φD) / (s (1 + C_D s (A + S))).
+    int redistributionForm = 0;        // 0: constant storage
+    double redistributionPressure = 0.0;  // C_φD
+    double redistributionTime = 1.0;      // α_D
 };
 
 // Well pressure p̄_wD(s). With A(s) the sand-face response of the reservoir
@@ -182,6 +207,23 @@ double verticalWellDrawdown(const ReservoirParams& reservoir, const VerticalWell
 // dΔp / d ln t of the same.
 double verticalWellDrawdownDerivative(const ReservoirParams& reservoir, const VerticalWell& well,
                                       double rate, double t, const UnitConstantValues& units = kStoredUnitConstants);
+
+// The same in a fissured reservoir (λ referred to well.radius; φ c_t is
+// the total of fissures and matrix).
+double fissuredWellDrawdown(const ReservoirParams& reservoir, const VerticalWell& well, const Fissures& fissures,
+                            double rate, double t, const UnitConstantValues& units = kStoredUnitConstants);
+double fissuredWellDrawdownDerivative(const ReservoirParams& reservoir, const VerticalWell& well,
+                                      const Fissures& fissures, double rate, double t,
+                                      const UnitConstantValues& units = kStoredUnitConstants);
+
+// Drawdown of a vertical well whose storage changes: form 1 exponential, 2
+// error function, C_φ in MPa, α in h (the redistribution raising Δp).
+double changingStorageDrawdown(const ReservoirParams& reservoir, const VerticalWell& well, int form,
+                               double redistribution, double time, double rate, double t,
+                               const UnitConstantValues& units = kStoredUnitConstants);
+double changingStorageDrawdownDerivative(const ReservoirParams& reservoir, const VerticalWell& well, int form,
+                                         double redistribution, double time, double rate, double t,
+                                         const UnitConstantValues& units = kStoredUnitConstants);
 
 // Drawdown of a well with an infinite-conductivity vertical fracture of
 // half-length x_f (no storage, no skin), and its dΔp / d ln t.

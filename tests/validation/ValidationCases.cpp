@@ -94,6 +94,45 @@ Case faultCase(const std::string& name, json boundary, json barriers) {
     return c;
 }
 
+// A fissured reservoir (ω, λ referred to r_w = 0.1 m) around a well with
+// storage and skin.
+Case fissuredCase(const std::string& name, const std::string& shape, analytic::MatrixFlowForm form, double omega,
+                  double lambda, double skin, double storage) {
+    Case c;
+    c.name = name;
+    json res = reservoir();
+    res["doublePorosity"] = {{"omega", omega}, {"lambda", lambda}, {"matrixShape", shape}};
+    c.model = {{"reservoir", res},
+               {"wells", {well("W", {0, 0}, kRate, skin, storage)}},
+               {"boundary", {{"shape", "circle"}, {"radius", 3000}}}};
+    const analytic::VerticalWell w = vertical(skin, storage);
+    const analytic::Fissures f{omega, lambda, form};
+    c.change = [w, f](const welltest::ReservoirParams& r, double t) {
+        return analytic::fissuredWellDrawdown(r, w, f, kRate, t);
+    };
+    c.derivative = [w, f](const welltest::ReservoirParams& r, double t) {
+        return analytic::fissuredWellDrawdownDerivative(r, w, f, kRate, t);
+    };
+    return c;
+}
+
+// Changing storage of the given form (1 exponential, 2 error function).
+Case changingStorageCase(const std::string& name, int form, double pressure, double time) {
+    Case c;
+    c.name = name;
+    json w = well("W", {0, 0}, kRate, 0.0, 0.02);
+    w["changingStorage"] = {{"form", form == 1 ? "exponential" : "errorFunction"}, {"pressure", pressure}, {"time", time}};
+    c.model = {{"reservoir", reservoir()}, {"wells", {w}}, {"boundary", {{"shape", "circle"}, {"radius", 3000}}}};
+    const analytic::VerticalWell v = vertical(0, 0.02);
+    c.change = [v, form, pressure, time](const welltest::ReservoirParams& r, double t) {
+        return analytic::changingStorageDrawdown(r, v, form, pressure, time, kRate, t);
+    };
+    c.derivative = [v, form, pressure, time](const welltest::ReservoirParams& r, double t) {
+        return analytic::changingStorageDrawdownDerivative(r, v, form, pressure, time, kRate, t);
+    };
+    return c;
+}
+
 std::vector<Case> casesAsWritten() {
     std::vector<Case> out;
     const auto family = [&out](const std::string& name, std::size_t from) {
@@ -173,12 +212,53 @@ std::vector<Case> casesAsWritten() {
         c.family = "multi-fractured well";
         out.push_back(c);
     }
+    {
+        // The valley between the fissures' and the whole rock's plateaus
+        // lies between 1 and 10 h; its minimum is in the window compared.
+        const std::size_t from = out.size();
+        using F = analytic::MatrixFlowForm;
+        out.push_back(fissuredCase("double porosity, pseudo-steady", "pseudoSteady", F::PseudoSteady, 0.05, 5e-7, 0, 0.02));
+        out.push_back(fissuredCase("double porosity, pseudo-steady, S = 3", "pseudoSteady", F::PseudoSteady, 0.05, 5e-7, 3, 0.02));
+        out.push_back(fissuredCase("double porosity, slabs", "slabs", F::Slabs, 0.05, 5e-7, 0, 0.02));
+        out.push_back(fissuredCase("double porosity, spheres", "spheres", F::Spheres, 0.05, 5e-7, 0, 0.02));
+        {
+            // The fissures in a zone around the well (2 km square) and not in
+            // the reservoir beyond, which the test does not reach.
+            Case c = fissuredCase("double porosity in a zone", "pseudoSteady", F::PseudoSteady, 0.05, 5e-7, 0, 0.02);
+            c.model["zones"] = {{{"polygon", {{-1000, -1000}, {1000, -1000}, {1000, 1000}, {-1000, 1000}}},
+                                 {"doublePorosity", c.model["reservoir"]["doublePorosity"]}}};
+            c.model["reservoir"].erase("doublePorosity");
+            out.push_back(c);
+        }
+        {
+            // A closed circle of 300 m: the late unit slope is the storage
+            // of fissures and matrix together.
+            Case c = fissuredCase("double porosity, closed circle, r_e = 300 m", "pseudoSteady", F::PseudoSteady, 0.05,
+                                  5e-6, 0, 0.02);
+            c.model["boundary"] = {{"shape", "circle"}, {"radius", 300}};
+            const analytic::VerticalWell w = vertical(0, 0.02, analytic::RadialBoundary::NoFlowCircle, 300.0);
+            const analytic::Fissures f{0.05, 5e-6, F::PseudoSteady};
+            c.change = [w, f](const welltest::ReservoirParams& r, double t) {
+                return analytic::fissuredWellDrawdown(r, w, f, kRate, t);
+            };
+            c.derivative = [w, f](const welltest::ReservoirParams& r, double t) {
+                return analytic::fissuredWellDrawdownDerivative(r, w, f, kRate, t);
+            };
+            out.push_back(c);
+        }
+        family("double porosity", from);
+        for (std::size_t k = from; k < out.size(); ++k)
+            if (out[k].name.find("slabs") != std::string::npos || out[k].name.find("spheres") != std::string::npos)
+                out[k].family = "transient matrix";
+    }
+    {
+        const std::size_t from = out.size();
+        out.push_back(changingStorageCase("changing storage, exponential (Fair)", 1, 0.3, 0.02));
+        out.push_back(changingStorageCase("changing storage, error function (Hegeman)", 2, 0.3, 0.02));
+        family("changing storage", from);
+    }
     return out;
 }
-
-
-
-
 
 }  // namespace
 
