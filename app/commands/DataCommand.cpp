@@ -53,6 +53,7 @@ CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
         "data", "Analyse a measured test: import a gauge file and the rates, edit, log-log with the Bourdet derivative, "
                 "straight lines (unit slope, semilog, √t, ¼-root, Cartesian) and their results");
     c->add_option("gauge", o.gaugeFile, "Gauge file: times (or date-times) and pressures")->required()->check(CLI::ExistingFile);
+    o.import.edits.decimatePerDecade = kAutomaticDecimation;  // a dense record averaged unless told
     addDataImportOptions(*c, o.import);
     const std::string analysis = "Analysis";
     c->add_option("--period", o.period, "Flow period to analyse, from 1 (default: every period)")->group(analysis);
@@ -242,10 +243,11 @@ int dataCommand(const DataOptions& o, const Console& console) {
     writeCheckedFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
     folder.commit();
 
-    console.note("time 0: " + (test.zeroStamp ? formatStamp(*test.zeroStamp) + ", " : std::string()) + test.zeroSource);
+    console.note("time 0: " + (test.zeroStamp ? formatStamp(*test.zeroStamp) + (test.gauge.zoned ? "Z" : "") + ", " : std::string()) + test.zeroSource);
     for (const std::string& n : test.gauge.report.notes) console.note(n);
     for (const std::string& n : test.notes) console.note(n);
     for (const std::string& w : warnings) console.warning(w);
+    for (const std::string& w : qualityLines(test.quality)) console.warning("data: " + w);
     std::string edits;
     for (const EditRecord& e : test.edits)
         edits += "edit: " + e.edit + " " + e.detail + " (" + std::to_string(e.pointsBefore) + " → " +

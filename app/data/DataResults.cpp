@@ -139,6 +139,19 @@ oj dataSummary(const MeasuredTest& test, const std::vector<std::string>& warning
     for (const EditRecord& e : test.edits)
         edits.push_back({{"edit", e.edit}, {"detail", e.detail}, {"pointsBefore", e.pointsBefore}, {"pointsAfter", e.pointsAfter}});
     out["edits"] = edits;
+    const DataQuality& q = test.quality;
+    oj quality;
+    oj gaps = oj::array(), spikes = oj::array();
+    for (const DataGap& g : q.gaps)
+        gaps.push_back({{"from_h", g.from}, {"to_h", g.to}, {"fromLine", g.fromLine}, {"toLine", g.toLine}});
+    for (const DataSpike& s : q.spikes)
+        spikes.push_back({{"time_h", s.time}, {"line", s.line}, {"deviationMPa", s.deviation}});
+    quality["gaps"] = gaps;
+    quality["spikes"] = spikes;
+    quality["repeatedTimesAveraged"] = q.duplicatesAveraged;
+    quality["outliersDropped"] = q.outliersDropped;
+    quality["findings"] = qualityLines(q);
+    out["dataQuality"] = quality;
     out["points"] = test.gauge.size();
     out["derivativeWindow"] = window;
     out["notes"] = test.notes;

@@ -16,14 +16,44 @@ bool isColumnNumber(const std::string& named) {
     return !named.empty() && named.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The column of the pressures when none is named: the header's first
-// pressure column, else the first column after the time that does not hold
-// temperatures.
-std::size_t defaultPressureColumn(const TextTable& table, std::size_t timeColumn) {
+// Whether a column name says the pressure is the bottom-hole one: BHP, Pwf,
+// Pws, downhole, bottom-hole, gauge.
+bool namesBottomHole(const std::string& name) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* w : {"bhp", "pwf", "pws", "bhfp", "bhsip", "downhole", "down-hole", "bottom", "gauge", "gage", "bh "})
+        if (lower.find(w) != std::string::npos) return true;
+    return false;
+}
+
+// The column of the pressures when none is named: the header's pressure
+// column (of several, the one bottom-hole one, with the others in
+// `others`), else the first column after the time that does not hold
+// temperatures. Several pressure columns none or more than one of which is
+// bottom-hole are refused: which one is meant is the user's to say.
+std::size_t defaultPressureColumn(const TextTable& table, std::size_t timeColumn, std::vector<std::size_t>& others) {
     const std::size_t fields = table.rows.front().fields.size();
     if (!table.header.empty()) {
+        std::vector<std::size_t> pressures, bottom;
         for (std::size_t i = 0; i < table.header.size(); ++i)
-            if (i != timeColumn && namesPressure(table.header[i]) && !namesTemperature(table.header[i])) return i;
+            if (i != timeColumn && namesPressure(table.header[i]) && !namesTemperature(table.header[i])) {
+                pressures.push_back(i);
+                if (namesBottomHole(table.header[i])) bottom.push_back(i);
+            }
+        if (pressures.size() == 1) return pressures.front();
+        if (bottom.size() == 1) {
+            for (std::size_t i : pressures)
+                if (i != bottom.front()) others.push_back(i);
+            return bottom.front();
+        }
+        if (pressures.size() > 1) {
+            std::string list;
+            for (std::size_t i : bottom.empty() ? pressures : bottom) list += (list.empty() ? "" : ", ") + columnLabel(table, i);
+            throw ModelError(table.headerLine ? at(table.file, *table.headerLine) : table.file,
+                             "several columns hold pressures (" + list + ")" +
+                                 (bottom.empty() ? "" : std::string(", each of them bottom-hole")) +
+                                 ": choose one with --pressure-column");
+        }
         for (std::size_t i = 0; i < table.header.size(); ++i)
             if (i != timeColumn && !namesTemperature(table.header[i])) return i;
     }
@@ -69,6 +99,14 @@ ChosenUnit choosePressureUnit(const TextTable& table, std::size_t column, const 
     if (!name.empty() && barePsiInName(name))
         throw ModelError(headerAt, "the header gives " + columnLabel(table, column) +
                                        " in psi, which does not say absolute or gauge: give --pressure-unit psia or psig");
+    // A unit in brackets that the program does not know is no reason to
+    // take the readings as MPa.
+    if (!name.empty() && !fromHeader)
+        for (const std::string& b : bracketedUnitsInName(name))
+            if (!b.empty() && b.find_first_not_of("0123456789 ") != std::string::npos)
+                throw ModelError(headerAt, "the header gives " + columnLabel(table, column) + " in " + inQuotes(b) +
+                                               ", a pressure unit the program does not know: the units known are " +
+                                               pressureUnitList() + "; give the unit with --pressure-unit");
     if (fromHeader) {
         c.unit = *fromHeader;
         c.source = "header";
@@ -97,8 +135,9 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
     const std::size_t headerNames = table.header.size();
     const bool joined = joinDateAndClock(table, t);
     std::size_t p = 0;
+    std::vector<std::size_t> otherPressures;
     if (o.pressureColumn.empty()) {
-        p = defaultPressureColumn(table, t);
+        p = defaultPressureColumn(table, t, otherPressures);
     } else {
         p = columnIndex(table, o.pressureColumn, "--pressure-column");
         // Numbers count the file's columns: a date and a clock time that the
@@ -135,6 +174,12 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
     report.timeUnitSource = times.unitSource;
     data.origin = times.origin;
     data.dateFormat = times.format;
+    data.zoned = times.zoned;
+    if (times.stamps) {
+        data.wholeMinutes = true;
+        for (double h : times.hours) data.wholeMinutes = data.wholeMinutes && std::fabs(h * 60.0 - std::round(h * 60.0)) < 1e-6;
+        if (times.origin) data.wholeMinutes = data.wholeMinutes && *times.origin % 60'000'000 == 0;
+    }
 
     std::vector<double> raw, mpa;
     std::vector<int> lines;
@@ -173,6 +218,7 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
                 throw ModelError(at(file, lines[i]), "repeats the time of line " + std::to_string(lines[i - 1]) + " (" +
                                                          timeText(i) + "), and repeated times are refused");
             const int n = data.count.back();
+            if (data.firstReading.empty()) data.firstReading = data.pressure;
             data.pressure.back() = (data.pressure.back() * n + mpa[i]) / (n + 1);
             ++data.count.back();
             ++report.duplicatesAveraged;
@@ -180,10 +226,23 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
         }
         data.time.push_back(time);
         data.pressure.push_back(mpa[i]);
+        if (!data.firstReading.empty()) data.firstReading.push_back(mpa[i]);
         data.line.push_back(lines[i]);
         data.count.push_back(1);
     }
     if (data.size() < 2) throw ModelError(file, "needs at least two points at different times");
+    // Which column was read, in which unit: said every time, for a file
+    // with several pressures is read on one of them.
+    std::string read = "pressures of " + file + ": " + columnLabel(table, p) + " in " + unit.unit.name + " (" +
+                       (unit.source == "assumed" ? std::string("assumed")
+                        : unit.source == "option" ? std::string("from --pressure-unit")
+                                                  : "from the " + unit.source) + ")";
+    if (!otherPressures.empty()) {
+        read += ", the bottom-hole one; not read:";
+        for (std::size_t i : otherPressures) read += " " + columnLabel(table, i);
+        read += " (--pressure-column chooses)";
+    }
+    report.notes.insert(report.notes.begin(), read);
     if (const std::string w = nearConstantWarning(data.pressure, file + " " + columnLabel(table, p)); !w.empty())
         report.warnings.push_back(w);
     if (unit.source == "assumed")

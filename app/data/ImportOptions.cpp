@@ -49,12 +49,16 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
 
     const std::string edits = "Edits";
     c.add_option("--time-shift", o.edits.timeShift, "Hours added to every gauge time (after the time zero)")->group(edits);
+    c.add_flag("--drop-outliers", o.edits.dropOutliers,
+               "Remove the spikes found (readings far off their period's local trend), with the count removed")
+        ->group(edits);
     c.add_option("--cut", o.edits.cuts, "Remove the points from A to B h (A,B); may be repeated")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->group(edits);
     c.add_option("--decimate", o.edits.decimatePerDecade,
-                 "Average the points into this many log-spaced bins per decade of each period's elapsed time")
+                 "Average the points into this many log-spaced bins per decade of each period's elapsed time "
+                 "(0: none; `data` averages a record of more than 5000 points into 30 a decade unless told)")
         ->group(edits);
 }
 

@@ -3,6 +3,7 @@
 // edits, as one record with one function that registers them on a command.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,12 +39,21 @@ struct RateImportOptions {
     std::string unstatedRateUnit;      // the unit of a file that states none; empty: m3/d
 };
 
+// --decimate's value for "decimate a dense record only": a series of more
+// than kDenseRecord points is averaged into kDenseBinsPerDecade log-spaced
+// bins per decade (what the derivative, the line search and the plots
+// need), a sparser one kept as it is.
+inline constexpr int kAutomaticDecimation = -1;
+inline constexpr std::size_t kDenseRecord = 5000;
+inline constexpr int kDenseBinsPerDecade = 30;
+
 // Changes made to the measured series before it is analysed, applied in
-// this order: shift, cuts, decimation.
+// this order: shift, spikes dropped, cuts, decimation.
 struct EditOptions {
     double timeShift = 0.0;               // h added to every gauge time
+    bool dropOutliers = false;            // remove the spikes found (after the shift, before the cuts)
     std::vector<std::string> cuts;        // "A,B": remove the points from A to B h
-    int decimatePerDecade = 0;            // 0: none; else log-spaced bins per decade of each period's elapsed time
+    int decimatePerDecade = 0;            // 0: none; kAutomaticDecimation; else log-spaced bins per decade of each period's elapsed time
 };
 
 struct DataImportOptions {

@@ -25,6 +25,47 @@ namespace {
 
 double hoursBetween(std::int64_t from, std::int64_t to) { return static_cast<double>(to - from) / kMicrosecondsPerHour; }
 
+// Stamps with a UTC offset are placed in UTC, stamps without one on their
+// own clock: the two cannot be put side by side without knowing the zone.
+void refuseMixedZones(bool gaugeZoned, bool otherZoned, const std::string& gaugeFile, const std::string& other,
+                      const std::string& otherWhat) {
+    if (gaugeZoned == otherZoned) return;
+    const std::string with = gaugeZoned ? gaugeFile : other, without = gaugeZoned ? other : gaugeFile;
+    throw ModelError(otherWhat, "the date-times of " + with + " carry UTC offsets and those of " + without +
+                                    " do not, so the two clocks may be hours apart: write " + without +
+                                    "'s date-times with their offset (+02:00, or Z for UTC)");
+}
+
+// Readings that share the time of a rate change (a clock without seconds
+// writes the first minute of flow with the change's own stamp) are not
+// averaged across it: the first is the pressure at the change, the others
+// came after it at times the clock does not tell, and are left out.
+void splitReadingsAtRateChanges(MeasuredTest& test) {
+    GaugeData& g = test.gauge;
+    if (g.firstReading.size() != g.size()) return;
+    const std::vector<double> ends = periodEnds(test.periods);
+    int left = 0, changes = 0;
+    for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+        for (std::size_t i = 0; i < g.size(); ++i) {
+            // Readings that agree (a block exported twice) average to themselves.
+            if (std::fabs(g.time[i] - ends[k]) > 1e-7 || g.count[i] < 2 || g.pressure[i] == g.firstReading[i]) continue;
+            left += g.count[i] - 1;
+            ++changes;
+            g.pressure[i] = g.firstReading[i];
+            g.count[i] = 1;
+        }
+    }
+    g.firstReading.clear();  // the edits that follow keep no first readings
+    if (changes == 0) return;
+    g.report.duplicatesAveraged -= left;
+    test.notes.push_back(std::to_string(left) + " reading(s) stamped with the time of a rate change were left out: the first "
+                         "reading at that time is the pressure at the change, the others came after it at times the "
+                         "stamps do not resolve" + std::string(g.wholeMinutes ? " (the stamps are whole minutes: the "
+                                                                                "clock's resolution is coarser than the "
+                                                                                "first minute of each period)"
+                                                                              : ""));
+}
+
 }  // namespace
 
 void applyEdits(MeasuredTest& test, const EditOptions& edits) {
@@ -34,6 +75,15 @@ void applyEdits(MeasuredTest& test, const EditOptions& edits) {
             throw ModelError("--time-shift", "must be a finite number of hours (got " + shortest(edits.timeShift) + ")");
         test.edits.push_back(shiftTimes(g, edits.timeShift));
     }
+    test.quality = findDataQuality(g, test.periods);
+    if (edits.dropOutliers) {
+        EditRecord e{"outliers dropped", "", static_cast<int>(g.size()), 0};
+        dropOutliers(g, test.quality);
+        e.detail = std::to_string(test.quality.outliersDropped) + " spike(s)";
+        e.pointsAfter = static_cast<int>(g.size());
+        test.edits.push_back(e);
+        if (g.size() < 2) throw ModelError("--drop-outliers", "leaves fewer than two points");
+    }
     for (const std::string& cut : edits.cuts) {
         const auto [from, to] = parseRange(cut, "--cut");
         test.edits.push_back(cutRange(g, from, to));
@@ -41,7 +91,13 @@ void applyEdits(MeasuredTest& test, const EditOptions& edits) {
             g.report.warnings.push_back("--cut " + cut + " removed no point");
         if (g.size() < 2) throw ModelError("--cut", cut + " leaves fewer than two points");
     }
-    if (edits.decimatePerDecade != 0) {
+    if (edits.decimatePerDecade == kAutomaticDecimation) {
+        // A dense record is averaged for the analysis; the count is said.
+        if (g.size() > kDenseRecord) {
+            test.edits.push_back(decimate(g, test.periods, kDenseBinsPerDecade));
+            test.edits.back().detail += ", by default for a dense record (--decimate 0 keeps every point)";
+        }
+    } else if (edits.decimatePerDecade != 0) {
         if (edits.decimatePerDecade < 1 || edits.decimatePerDecade > 1000)
             throw ModelError("--decimate", "must be 1 to 1000 bins per decade (got " + std::to_string(edits.decimatePerDecade) + ")");
         test.edits.push_back(decimate(g, test.periods, edits.decimatePerDecade));
@@ -87,11 +143,13 @@ MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOpti
                                                   " gives hours from a start: both need date-times, or both hours on one clock");
             if (!o.timeZero.empty())
                 throw ModelError("--time-zero", "the date-times of the rate file place the test; leave --time-zero out");
+            refuseMixedZones(g.zoned, h.zoned, gaugeFile, o.ratesFile, o.ratesFile);
             offset = hoursBetween(*g.origin, *h.origin);
         } else if (!o.timeZero.empty()) {
             const TimeInstant z = parseTimeInstant(o.timeZero, dateFormat, "--time-zero");
             if (z.stamp && !g.origin)
                 throw ModelError("--time-zero", "is a date-time but the gauge's times are hours from a start: give hours");
+            if (z.stamp) refuseMixedZones(g.zoned, stampHasZone(o.timeZero), gaugeFile, "--time-zero", "--time-zero");
             offset = z.stamp ? hoursBetween(*g.origin, *z.stamp) : z.hours;
         } else if (g.origin) {
             throw ModelError(o.ratesFile, "gives hours but " + gaugeFile +
@@ -112,6 +170,7 @@ MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOpti
             const TimeInstant z = parseTimeInstant(o.timeZero, dateFormat, "--time-zero");
             if (z.stamp && !g.origin)
                 throw ModelError("--time-zero", "is a date-time but the gauge's times are hours from a start: give hours");
+            if (z.stamp) refuseMixedZones(g.zoned, stampHasZone(o.timeZero), gaugeFile, "--time-zero", "--time-zero");
             zero = z.stamp ? hoursBetween(*g.origin, *z.stamp) : z.hours;
             test.zeroSource = "--time-zero";
         } else {
@@ -124,6 +183,7 @@ MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOpti
         g.origin = *g.origin + static_cast<std::int64_t>(std::llround(zero * kMicrosecondsPerHour));
         test.zeroStamp = g.origin;
     }
+    splitReadingsAtRateChanges(test);
 
     applyEdits(test, o.edits);
     const std::vector<std::string> outside = pointsOutsideNotes(test);

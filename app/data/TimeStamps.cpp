@@ -120,6 +120,12 @@ bool looksLikeClockTime(const std::string& text) {
            digitsAt(text, colon + 1, 2);
 }
 
+bool stampHasZone(const std::string& text) {
+    std::string s = text;
+    const auto offset = takeOffset(s);
+    return offset && s != text;
+}
+
 std::optional<std::int64_t> parseStamp(const std::string& text, DateFormat format) {
     std::string s = text;
     const auto offset = takeOffset(s);

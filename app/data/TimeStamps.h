@@ -26,6 +26,10 @@ bool looksLikeDate(const std::string& text);
 // Whether the text is a clock time alone ("08:00:00", "8:00").
 bool looksLikeClockTime(const std::string& text);
 
+// Whether the stamp carries its zone: a trailing Z or a UTC offset
+// ("+02:00", "-0500").
+bool stampHasZone(const std::string& text);
+
 // The microseconds of a stamp in the given format (not detect); none when
 // it is not a valid stamp of that format.
 std::optional<std::int64_t> parseStamp(const std::string& text, DateFormat format);

@@ -1,0 +1,249 @@
+// Gauge and rate exports with the traps real ones hold (several pressure
+// columns, units the program may not know, clocks in different zones,
+// gaps and spikes, stamps without seconds, dense records), each made from
+// one analytical build-up with known k, S and C. `welltest data` either
+// recovers the three within 2 % and says on the console which column and
+// unit it read, where time 0 lies and what it found in the data, or
+// refuses with a message naming the line and the remedy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/AnalyticalSolutions.h"
+#include "support/SyntheticGauge.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace welltest;
+
+namespace {
+
+// The truth: 80 m³/d for 24 h from 12 March 2024 08:00, then 48 h shut in,
+// after 2 h of static record.
+constexpr double kPermeability = 50.0, kSkin = 3.0, kStorage = 0.05;
+// The semilog line of this record has k 1.5 % low whatever the import (the
+// storage hump's tail lies in its range), and S carries a slope's error
+// about nine times over (S = ½ (b/m − …), b/m ≈ 19): 0.2 is what a 2 %
+// error in k leaves in S.
+constexpr double kSkinTolerance = 0.2;
+const std::vector<double> kDurations{24.0, 48.0}, kRates{80.0, 0.0};
+const std::string kProperties =
+    " --thickness 10 --viscosity 1 --volume-factor 1.2 --porosity 0.15 --compressibility 0.001 --well-radius 0.1";
+constexpr double kPsi = 0.006894757293168361;  // MPa
+
+ReservoirParams reservoir() {
+    ReservoirParams r;
+    r.initialPressure = 30.0;
+    r.permeability = kPermeability;
+    r.thickness = 10.0;
+    r.viscosity = 1.0;
+    r.volumeFactor = 1.2;
+    r.porosity = 0.15;
+    r.totalCompressibility = 0.001;
+    return r;
+}
+
+synthetic::GaugeRecord buildUp(const std::vector<double>& times) {
+    const ReservoirParams res = reservoir();
+    const analytic::VerticalWell well{0.1, kStorage, kSkin};
+    return synthetic::record(times, kDurations, kRates, res.initialPressure,
+                             [&](double t) { return analytic::verticalWellDrawdown(res, well, 1.0, t); }, 0.0005, 7);
+}
+
+const synthetic::GaugeRecord& smartGauge() {
+    static const synthetic::GaugeRecord g = buildUp(synthetic::gaugeTimes(kDurations, 2.0));
+    return g;
+}
+
+// The stamp `hours` after 12 March 2024 08:00 (plus `shiftHours` on the
+// clock written), ISO or dd/mm/yyyy, with `suffix` (an offset) after it.
+std::string stamp(double hours, const std::string& order = "iso", const std::string& suffix = "", double shiftHours = 0,
+                  bool seconds = true) {
+    long total = 8 * 3600 + std::lround((hours + shiftHours) * 3600);
+    if (!seconds) total -= ((total % 60) + 60) % 60;
+    const long day = 12 + static_cast<long>(std::floor(total / 86400.0));
+    total -= (day - 12) * 86400;
+    char buf[64];
+    if (order == "iso")
+        std::snprintf(buf, sizeof buf, "2024-03-%02ldT%02ld:%02ld", day, total / 3600, total / 60 % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%02ld/03/2024 %02ld:%02ld", day, total / 3600, total / 60 % 60);
+    std::string s = buf;
+    if (seconds) {
+        std::snprintf(buf, sizeof buf, ":%02ld", total % 60);
+        s += buf;
+    }
+    return s + suffix;
+}
+
+std::string number(double v, int decimals = 6) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+// A gauge file: the header, then one row per reading.
+std::string gaugeFile(const synthetic::GaugeRecord& g, const std::string& header,
+                      const std::function<std::string(double t, double p)>& row) {
+    std::string s = header + "\n";
+    for (std::size_t i = 0; i < g.time.size(); ++i) s += row(g.time[i], g.pressure[i]) + "\n";
+    return s;
+}
+
+const std::string kIsoRates =
+    "Time,Rate (m3/d)\n2024-03-12T06:00:00,0\n2024-03-12T08:00:00,80\n2024-03-13T08:00:00,0\n2024-03-15T08:00:00,\n";
+
+struct Export {
+    const char* trap;
+    std::string gauge;                // the gauge file's text
+    std::string rates;                // the rate file's text; empty: --durations and --rates
+    std::string arguments;            // after the files
+    std::vector<std::string> said;    // on the console (loaded) or in the refusal
+    bool refused = false;
+    bool dense = false;               // decimated by default; the others with --decimate 30
+    bool storage = true;              // the early time resolved: a unit slope to find
+};
+
+std::vector<Export> exports() {
+    const synthetic::GaugeRecord& g = smartGauge();
+    std::vector<Export> out;
+    out.push_back({"wellhead and bottom-hole pressures side by side",
+                   gaugeFile(g, "Timestamp,WHP (psig),BHP (psig)",
+                             [](double t, double p) { return stamp(t) + "," + number((p - 12) / kPsi, 3) + "," + number(p / kPsi, 4); }),
+                   kIsoRates, "",
+                   {"column 3 (\"BHP (psig)\") in psig", "not read: column 2 (\"WHP (psig)\")", "time 0: 2024-03-12T08:00:00"}});
+    out.push_back({"kgf/cm² in the header",
+                   gaugeFile(g, "Time (h),Pressure (kgf/cm²)",
+                             [](double t, double p) { return number(t, 7) + "," + number(p / 0.0980665, 5); }),
+                   "", "", {"column 2 (\"Pressure (kgf/cm²)\") in kgf/cm2 (from the header)", "time 0: hour 0"}});
+    out.push_back({"psi a written apart",
+                   gaugeFile(g, "Time (h),BHP (psi a)", [](double t, double p) { return number(t, 7) + "," + number(p / kPsi, 4); }),
+                   "", "", {"in psia (from the header)"}});
+    out.push_back({"a pressure unit the program does not know",
+                   gaugeFile(g, "Time (h),Pressure (mmHg)", [](double t, double p) { return number(t, 7) + "," + number(p * 7500.6, 2); }),
+                   "", "", {"gauge.csv:1", "\"mmHg\"", "kgf/cm2", "give the unit with --pressure-unit"}, true});
+    out.push_back({"gauge stamps with UTC offsets, rate file without",
+                   gaugeFile(g, "Timestamp,BHP (MPa)",
+                             [](double t, double p) { return stamp(t, "iso", "+02:00", 2.0) + "," + number(p); }),
+                   kIsoRates, "", {"rates.csv", "carry UTC offsets", "(+02:00, or Z for UTC)"}, true});
+    out.push_back({"gauge in local time with its offset, rate file in UTC",
+                   gaugeFile(g, "Timestamp,BHP (MPa)",
+                             [](double t, double p) { return stamp(t, "iso", "+02:00", 2.0) + "," + number(p); }),
+                   "Time,Rate (m3/d)\n2024-03-12T08:00:00Z,80\n2024-03-13T08:00:00Z,0\n2024-03-15T08:00:00Z,\n", "",
+                   {"time 0: 2024-03-12T08:00:00Z"}});
+    {
+        // 1.5 h without readings in the build-up's five-minute logging, and
+        // a +5 MPa spike after it.
+        synthetic::GaugeRecord gapped;
+        for (std::size_t i = 0; i < g.time.size(); ++i) {
+            if (g.time[i] > 31.0 && g.time[i] < 32.5) continue;
+            gapped.time.push_back(g.time[i]);
+            gapped.pressure.push_back(g.pressure[i] + (std::fabs(g.time[i] - 40.0) < 1e-9 ? 5.0 : 0.0));
+        }
+        out.push_back({"a gap and a spike",
+                       gaugeFile(gapped, "Timestamp,BHP (MPa)", [](double t, double p) { return stamp(t) + "," + number(p); }),
+                       kIsoRates, "--drop-outliers",
+                       {"gap of 1.5 h in the record, from 31 h", "spike dropped at 40 h", "outliers dropped 1 spike(s)"}});
+    }
+    out.push_back({"ISO time zero for dd/mm/yyyy stamps",
+                   gaugeFile(g, "Date time,BHP (MPa)", [](double t, double p) { return stamp(t, "dmy") + "," + number(p); }), "",
+                   "--time-zero 2024-03-12T08:00:00", {"time 0: 2024-03-12T08:00:00, --time-zero"}});
+    out.push_back({"stamps without seconds",
+                   gaugeFile(g, "Date time,BHP (MPa)",
+                             [](double t, double p) { return stamp(t, "dmy", "", 0, false) + "," + number(p); }),
+                   "", "--time-zero \"12/03/2024 08:00\"", {"stamps are whole minutes", "left out"}, false, false, false});
+    {
+        // Every 10 s for the whole test, and the smart gauge's readings too.
+        std::vector<double> times = synthetic::gaugeTimes(kDurations, 2.0);
+        for (long s = -7200 + 10; s < 72 * 3600; s += 10) times.push_back(s / 3600.0);
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end(), [](double a, double b) { return std::fabs(a - b) < 1e-9; }),
+                    times.end());
+        out.push_back({"a dense record",
+                       gaugeFile(buildUp(times), "Time (h),Pressure (MPa)",
+                                 [](double t, double p) { return number(t, 7) + "," + number(p); }),
+                       "", "", {"edit: decimation 30 log-spaced bins per decade of elapsed time, by default for a dense record", "(26797 → 334 points)"}, false, true});
+    }
+    return out;
+}
+
+class GaugeExportTraps : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("welltest-traps-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static fs::path write(const fs::path& folder, const std::string& name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+        return folder / name;
+    }
+    static fs::path dir_;
+};
+
+fs::path GaugeExportTraps::dir_;
+
+}  // namespace
+
+TEST_F(GaugeExportTraps, EachLoadsWithTheTruthOrIsRefusedNamingTheRemedy) {
+    int k = 0;
+    for (const Export& e : exports()) {
+        SCOPED_TRACE(e.trap);
+        const fs::path folder = dir_ / std::to_string(k++);
+        fs::create_directories(folder);
+        std::string command = std::string(WELLTEST_PROGRAM) + " data " + write(folder, "gauge.csv", e.gauge).string();
+        command += e.rates.empty() ? " --durations 24,48 --rates 80,0"
+                                   : " --rates-file " + write(folder, "rates.csv", e.rates).string();
+        command += kProperties + " " + e.arguments + (e.dense ? "" : " --decimate 30") + " -o " + (folder / "out").string();
+        const int status = std::system((command + " > " + (folder / "stdout").string() + " 2> " + (folder / "stderr").string()).c_str());
+        const std::string console = read(folder / "stdout") + read(folder / "stderr");
+        for (const std::string& s : e.said) EXPECT_NE(console.find(s), std::string::npos) << s << "\n" << console;
+        if (e.refused) {
+            EXPECT_NE(status, 0) << console;
+            EXPECT_FALSE(fs::exists(folder / "out"));
+            continue;
+        }
+        ASSERT_EQ(status, 0) << console;
+        if (std::getenv("TRAPS_SHOW")) std::cerr << console;
+        EXPECT_NE(console.find("pressures of "), std::string::npos) << console;
+        EXPECT_NE(console.find("time 0: "), std::string::npos) << console;
+        // The lines of both periods: k and S from their semilog lines, C
+        // from the drawdown's unit slope (the build-up's starts where the
+        // gauge logs every second, past the pure storage).
+        const json results = json::parse(read(folder / "out" / "results.json"));
+        for (int period : {0, 1}) {
+            std::map<std::string, json> lines;
+            for (const json& l : results["periods"][period]["lines"]) lines[l["plot"]] = l["results"];
+            ASSERT_TRUE(lines.count("semilog") && (lines.count("unitSlope") || !e.storage || period == 1)) << results.dump(1);
+            EXPECT_NEAR(lines["semilog"]["permeability"]["value"].get<double>(), kPermeability, 0.02 * kPermeability);
+            EXPECT_NEAR(lines["semilog"]["skin"]["value"].get<double>(), kSkin, kSkinTolerance);
+            if (period == 0 && e.storage) EXPECT_NEAR(lines["unitSlope"]["storage"]["value"].get<double>(), kStorage, 0.02 * kStorage);
+        }
+        // The findings are in summary.json too.
+        const json summary = json::parse(read(folder / "out" / "summary.json"));
+        for (const json& f : summary["dataQuality"]["findings"])
+            EXPECT_NE(console.find(f.get<std::string>()), std::string::npos) << f;
+        // A smooth record has no spike: the trend's curvature is no outlier.
+        if (e.arguments.find("--drop-outliers") == std::string::npos)
+            EXPECT_TRUE(summary["dataQuality"]["spikes"].empty()) << summary["dataQuality"].dump(1);
+    }
+}
