@@ -56,10 +56,21 @@ MatchInputs readMatchInputs(const MatchInputOptions& o, const std::vector<std::s
     if (!in) throw ModelError("", "cannot open the model file " + o.modelFile);
     std::ostringstream text;
     text << in.rdbuf();
-    parseModel(text.str());  // the model file's own messages first
+    parseModelRelativeTo(text.str(), std::filesystem::path(o.modelFile).parent_path());  // the model file's own messages first
     MatchInputs inputs;
     MatchProblem& problem = inputs.problem;
     problem.model = nlohmann::json::parse(text.str());
+    // A rate file named by the model lies beside it: its path made whole,
+    // for the runs parse the model wherever the program was started (and
+    // a fitted model written elsewhere still finds it).
+    const std::filesystem::path folder = std::filesystem::path(o.modelFile).parent_path();
+    if (problem.model.contains("wells") && problem.model.at("wells").is_array())
+        for (nlohmann::json& w : problem.model.at("wells"))
+            if (w.is_object() && w.contains("flowPeriods") && w.at("flowPeriods").is_object() &&
+                w.at("flowPeriods").contains("rateFile") && w.at("flowPeriods").at("rateFile").is_string()) {
+                const std::filesystem::path p(w.at("flowPeriods").at("rateFile").get<std::string>());
+                if (p.is_relative()) w["flowPeriods"]["rateFile"] = std::filesystem::absolute(folder / p).string();
+            }
 
     MatchDataSource source;
     const bool block = problem.model.contains("match");
@@ -102,7 +113,7 @@ MatchInputs readMatchInputs(const MatchInputOptions& o, const std::vector<std::s
     if (import.gauge.pressureColumn.empty()) import.gauge.pressureColumn = source.column;
     // Without rates of their own the data run on the clock of the flow
     // periods the matched well answers.
-    const Model model = parseModel(text.str());
+    const Model model = parseModel(problem.model.dump());
     std::size_t well = 0;
     for (std::size_t i = 0; i < model.wells.size(); ++i)
         if (model.wells[i].name == s.well) well = i;
@@ -114,8 +125,7 @@ MatchInputs readMatchInputs(const MatchInputOptions& o, const std::vector<std::s
     if (!ownClock) {
         const std::size_t source =
             schedule ? static_cast<std::size_t>(schedule - model.wells.data()) : well;
-        import.timeZero = rateFileTimeZero(problem.model.at("wells").at(source),
-                                           std::filesystem::path(o.modelFile).parent_path(), model.units, rateFile);
+        import.timeZero = rateFileTimeZero(problem.model.at("wells").at(source), folder, model.units, rateFile);
     }
     try {
         problem.data = readMeasuredData(file, import, (schedule ? *schedule : model.wells[well]).flowPeriods);

@@ -247,3 +247,39 @@ TEST_F(GaugeExportTraps, EachLoadsWithTheTruthOrIsRefusedNamingTheRemedy) {
             EXPECT_TRUE(summary["dataQuality"]["spikes"].empty()) << summary["dataQuality"].dump(1);
     }
 }
+
+// A model whose well takes its flow periods from a rate file of date-times
+// places the data as --rates-file does: time 0 at the file's first rate,
+// two hours after the gauge's first stamp.
+TEST_F(GaugeExportTraps, AModelsRateFilePlacesTheDataAsRatesFileDoes) {
+    const fs::path folder = dir_ / "model-rates";
+    fs::create_directories(folder);
+    write(folder, "gauge.csv", gaugeFile(smartGauge(), "Timestamp,BHP (MPa)", [](double t, double p) {
+              return stamp(t) + "," + number(p);
+          }));
+    write(folder, "rates.csv", kIsoRates);
+    write(folder, "model.json", R"({
+      "reservoir": { "initialPressure": 30, "permeability": 50, "thickness": 10, "viscosity": 1,
+                     "volumeFactor": 1.2, "porosity": 0.15, "totalCompressibility": 0.001 },
+      "schedule": { "stepsPerDecade": 8 },
+      "wells": [ { "name": "W1", "location": [0, 0], "radius": 0.1, "skin": 3, "storage": 0.05,
+                   "flowPeriods": { "rateFile": "rates.csv" } } ],
+      "boundary": { "shape": "circle", "radius": 3000 }
+    })");
+    const auto overlay = [&](const std::string& name, const std::string& arguments) {
+        const std::string command = std::string(WELLTEST_PROGRAM) + " overlay " + (folder / "model.json").string() +
+                                    " --data " + (folder / "gauge.csv").string() + " --history " + arguments + " -o " +
+                                    (folder / name).string() + " > " + (folder / "stdout").string() + " 2> " +
+                                    (folder / "stderr").string();
+        EXPECT_EQ(std::system(command.c_str()), 0) << read(folder / "stderr");
+        return json::parse(read(folder / name / "overlay.json"));
+    };
+    const json own = overlay("own", "");
+    EXPECT_NE(read(folder / "stderr").find("time 0 of " + (folder / "gauge.csv").string() + ": 2024-03-12T08:00:00"),
+              std::string::npos)
+        << read(folder / "stderr");
+    const json given = overlay("given", "--rates-file " + (folder / "rates.csv").string());
+    const double rms = given["misfit"]["historyRmsMPa"].get<double>();
+    EXPECT_LT(rms, 0.01);  // the model is the truth: what is left is the noise and the mesh
+    EXPECT_NEAR(own["misfit"]["historyRmsMPa"].get<double>(), rms, 1e-9);
+}
