@@ -61,7 +61,8 @@ struct DataImportOptions {
     std::string ratesFile;                // a rate history …
     RateImportOptions rates;
     std::string durations;                // … or the flow periods as lists: "24,48"
-    std::string rateList;                 // "50,0" (m3/d)
+    std::string rateList;                 // "50,0" (m3/d, or listRateUnit)
+    std::string listRateUnit;             // the unit of rateList; empty: m3/d
     std::string timeZero;                 // a date-time or a number of hours; empty: from the rates, else the gauge's start
     EditOptions edits;
 };

@@ -165,6 +165,11 @@ MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOpti
         test.rateHistory = std::move(h);
     } else {
         test.periods = flowPeriodsFromLists(o.durations, o.rateList);
+        if (!o.listRateUnit.empty()) {
+            const auto unit = rateUnitNamed(o.listRateUnit);
+            if (!unit) throw ModelError("--rates", "unknown rate unit " + inQuotes(o.listRateUnit));
+            for (FlowPeriod& p : test.periods) p.rate *= unit->toCubicMetresPerDay;
+        }
         test.rateSource = "--durations/--rates";
         if (!o.timeZero.empty()) {
             const TimeInstant z = parseTimeInstant(o.timeZero, dateFormat, "--time-zero");

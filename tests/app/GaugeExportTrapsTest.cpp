@@ -105,15 +105,20 @@ std::string gaugeFile(const synthetic::GaugeRecord& g, const std::string& header
 const std::string kIsoRates =
     "Time,Rate (m3/d)\n2024-03-12T06:00:00,0\n2024-03-12T08:00:00,80\n2024-03-13T08:00:00,0\n2024-03-15T08:00:00,\n";
 
+// Loaded with k, S and C within their tolerances; refused; or loaded with a
+// warning that the results are not to be trusted.
+enum class Outcome { truth, refused, warned };
+
 struct Export {
     const char* trap;
     std::string gauge;                // the gauge file's text
     std::string rates;                // the rate file's text; empty: --durations and --rates
     std::string arguments;            // after the files
     std::vector<std::string> said;    // on the console (loaded) or in the refusal
-    bool refused = false;
+    Outcome outcome = Outcome::truth;
     bool dense = false;               // decimated by default; the others with --decimate 30
     bool storage = true;              // the early time resolved: a unit slope to find
+    std::string properties = kProperties;
 };
 
 std::vector<Export> exports() {
@@ -133,11 +138,11 @@ std::vector<Export> exports() {
                    "", "", {"in psia (from the header)"}});
     out.push_back({"a pressure unit the program does not know",
                    gaugeFile(g, "Time (h),Pressure (mmHg)", [](double t, double p) { return number(t, 7) + "," + number(p * 7500.6, 2); }),
-                   "", "", {"gauge.csv:1", "\"mmHg\"", "kgf/cm2", "give the unit with --pressure-unit"}, true});
+                   "", "", {"gauge.csv:1", "\"mmHg\"", "kgf/cm2", "give the unit with --pressure-unit"}, Outcome::refused});
     out.push_back({"gauge stamps with UTC offsets, rate file without",
                    gaugeFile(g, "Timestamp,BHP (MPa)",
                              [](double t, double p) { return stamp(t, "iso", "+02:00", 2.0) + "," + number(p); }),
-                   kIsoRates, "", {"rates.csv", "carry UTC offsets", "(+02:00, or Z for UTC)"}, true});
+                   kIsoRates, "", {"rates.csv", "carry UTC offsets", "(+02:00, or Z for UTC)"}, Outcome::refused});
     out.push_back({"gauge in local time with its offset, rate file in UTC",
                    gaugeFile(g, "Timestamp,BHP (MPa)",
                              [](double t, double p) { return stamp(t, "iso", "+02:00", 2.0) + "," + number(p); }),
@@ -163,7 +168,7 @@ std::vector<Export> exports() {
     out.push_back({"stamps without seconds",
                    gaugeFile(g, "Date time,BHP (MPa)",
                              [](double t, double p) { return stamp(t, "dmy", "", 0, false) + "," + number(p); }),
-                   "", "--time-zero \"12/03/2024 08:00\"", {"stamps are whole minutes", "left out"}, false, false, false});
+                   "", "--time-zero \"12/03/2024 08:00\"", {"stamps are whole minutes", "left out"}, Outcome::truth, false, false});
     {
         // Every 10 s for the whole test, and the smart gauge's readings too.
         std::vector<double> times = synthetic::gaugeTimes(kDurations, 2.0);
@@ -174,8 +179,16 @@ std::vector<Export> exports() {
         out.push_back({"a dense record",
                        gaugeFile(buildUp(times), "Time (h),Pressure (MPa)",
                                  [](double t, double p) { return number(t, 7) + "," + number(p); }),
-                       "", "", {"edit: decimation 30 log-spaced bins per decade of elapsed time, by default for a dense record", "(26797 → 334 points)"}, false, true});
+                       "", "", {"edit: decimation 30 log-spaced bins per decade of elapsed time, by default for a dense record", "(26797 → 334 points)"}, Outcome::truth, true});
     }
+    // c_t typed in 1/psi (7e-6 1/psi is 1e-3 1/MPa) with the rest metric:
+    // a 145 times smaller c_t moves S by ½ ln 145 = 2.5, and is warned of.
+    out.push_back({"a compressibility typed in 1/psi",
+                   gaugeFile(g, "Time (h),Pressure (MPa)", [](double t, double p) { return number(t, 7) + "," + number(p); }),
+                   "", "", {"--compressibility 6.895e-06 1/MPa lies outside what reservoirs have", "give --units field"},
+                   Outcome::warned, false, true,
+                   " --thickness 10 --viscosity 1 --volume-factor 1.2 --porosity 0.15 --compressibility 6.894757e-6 "
+                   "--well-radius 0.1"});
     return out;
 }
 
@@ -213,13 +226,18 @@ TEST_F(GaugeExportTraps, EachLoadsWithTheTruthOrIsRefusedNamingTheRemedy) {
         std::string command = std::string(WELLTEST_PROGRAM) + " data " + write(folder, "gauge.csv", e.gauge).string();
         command += e.rates.empty() ? " --durations 24,48 --rates 80,0"
                                    : " --rates-file " + write(folder, "rates.csv", e.rates).string();
-        command += kProperties + " " + e.arguments + (e.dense ? "" : " --decimate 30") + " -o " + (folder / "out").string();
+        command += e.properties + " " + e.arguments + (e.dense ? "" : " --decimate 30") + " -o " + (folder / "out").string();
         const int status = std::system((command + " > " + (folder / "stdout").string() + " 2> " + (folder / "stderr").string()).c_str());
         const std::string console = read(folder / "stdout") + read(folder / "stderr");
         for (const std::string& s : e.said) EXPECT_NE(console.find(s), std::string::npos) << s << "\n" << console;
-        if (e.refused) {
+        if (e.outcome == Outcome::refused) {
             EXPECT_NE(status, 0) << console;
             EXPECT_FALSE(fs::exists(folder / "out"));
+            continue;
+        }
+        if (e.outcome == Outcome::warned) {
+            EXPECT_EQ(status, 0) << console;
+            EXPECT_NE(console.find("warning: --"), std::string::npos) << console;
             continue;
         }
         ASSERT_EQ(status, 0) << console;
@@ -282,4 +300,48 @@ TEST_F(GaugeExportTraps, AModelsRateFilePlacesTheDataAsRatesFileDoes) {
     const double rms = given["misfit"]["historyRmsMPa"].get<double>();
     EXPECT_LT(rms, 0.01);  // the model is the truth: what is left is the noise and the mesh
     EXPECT_NEAR(own["misfit"]["historyRmsMPa"].get<double>(), rms, 1e-9);
+}
+
+// `data --units field` with the properties in ft, cp and 1/psi and the rates
+// in bbl/d gives its metric twin's results, each converted (factors written
+// here from their definitions: ft 0.3048 m, bbl 0.158987294928 m³).
+TEST_F(GaugeExportTraps, FieldUnitsGiveTheMetricResultsConverted) {
+    const fs::path folder = dir_ / "field";
+    fs::create_directories(folder);
+    const fs::path gauge = write(folder, "gauge.csv", gaugeFile(smartGauge(), "Time (h),BHP (psia)", [](double t, double p) {
+                                     return number(t, 7) + "," + number(p / kPsi, 5);
+                                 }));
+    const double ft = 0.3048, bbl = 0.158987294928;
+    const auto data = [&](const std::string& name, const std::string& arguments) {
+        const std::string command = std::string(WELLTEST_PROGRAM) + " -q data " + gauge.string() + " --durations 24,48 " +
+                                    arguments + " --decimate 30 -o " + (folder / name).string() + " 2> " +
+                                    (folder / "stderr").string();
+        EXPECT_EQ(std::system(command.c_str()), 0) << read(folder / "stderr");
+        return json::parse(read(folder / name / "results.json"));
+    };
+    const json metric = data("metric", "--rates 80,0" + kProperties);
+    const json field = data("field", "--units field --rates " + number(80 / bbl, 12) + ",0 --thickness " +
+                                         number(10 / ft, 12) + " --viscosity 1 --volume-factor 1.2 --porosity 0.15 " +
+                                         "--compressibility " + number(0.001 * kPsi, 15) + " --well-radius " +
+                                         number(0.1 / ft, 12));
+    EXPECT_EQ(field["units"], "field");
+    // Field unit → metric factor.
+    const std::map<std::string, double> factor{{"mD", 1.0},        {"", 1.0},          {"bbl/psi", bbl / kPsi},
+                                               {"psi", kPsi},      {"mD·ft", ft},      {"psi per ln cycle", kPsi},
+                                               {"psi per log cycle", kPsi}};
+    int compared = 0;
+    for (int period : {0, 1})
+        for (std::size_t l = 0; l < metric["periods"][period]["lines"].size(); ++l) {
+            const json& m = metric["periods"][period]["lines"][l]["results"];
+            const json& f = field["periods"][period]["lines"][l]["results"];
+            for (const auto& [key, value] : m.items()) {
+                SCOPED_TRACE(key);
+                const std::string unit = f[key]["unit"];
+                ASSERT_TRUE(factor.count(unit)) << unit;
+                const double v = value["value"].get<double>();
+                EXPECT_NEAR(f[key]["value"].get<double>() * factor.at(unit), v, 1e-8 * std::fabs(v));
+                ++compared;
+            }
+        }
+    EXPECT_GE(compared, 12);  // k, kh, S, slopes, C, p* of both periods
 }
