@@ -1,5 +1,7 @@
 #include "data/GaugeImport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -70,7 +72,11 @@ struct ChosenUnit {
 // A pressure unit named in the metadata lines ("Pressure unit: psia",
 // "Units = kPa").
 std::optional<PressureUnit> unitInMetadata(const std::vector<std::string>& metadata) {
-    for (const std::string& line : metadata) {
+    for (const std::string& quoted : metadata) {
+        // "Units","barg" as a spreadsheet quotes it.
+        std::string line;
+        for (char c : quoted)
+            if (c != '"') line += c;
         std::string lower;
         for (char c : line) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (lower.find("unit") == std::string::npos && lower.find("pres") == std::string::npos) continue;
@@ -183,7 +189,11 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
 
     std::vector<double> raw, mpa;
     std::vector<int> lines;
-    for (const TextRow& row : table.rows) {
+    std::vector<std::size_t> rowOf;     // the table row of each reading kept
+    std::vector<int> badLines;          // rows whose pressure is a word ("Bad Input", "No Data")
+    std::string firstBad;
+    for (std::size_t k = 0; k < table.rows.size(); ++k) {
+        const TextRow& row = table.rows[k];
         if (row.fields.size() <= p)
             throw ModelError(at(file, row.line), "has " + std::to_string(row.fields.size()) +
                                                      (row.fields.size() == 1 ? " field" : " fields") + ": no pressure in " +
@@ -193,22 +203,45 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
         if (!v) {
             if (!o.decimalComma && looksLikeDecimalComma(f))
                 throw ModelError(at(file, row.line), "the pressure " + inQuotes(f) + " has a decimal comma: give --decimal-comma");
+            // A historian writes the reading's quality in its place: such a
+            // row holds no reading and is skipped (and counted), unless asked.
+            const bool word = std::any_of(f.begin(), f.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+            if (word && !o.refuseBadRows) {
+                if (badLines.empty()) firstBad = f;
+                badLines.push_back(row.line);
+                continue;
+            }
+            if (word)
+                throw ModelError(at(file, row.line), "the pressure " + inQuotes(f) +
+                                                         " is no reading, and --refuse-bad-rows refuses such rows");
             throw ModelError(at(file, row.line), f.empty() ? "has no pressure (" + columnLabel(table, p) + " is empty)"
                                                            : "the pressure " + inQuotes(f) + " is not a number");
         }
         raw.push_back(*v);
         mpa.push_back(*v * unit.unit.toMPa);
         lines.push_back(row.line);
+        rowOf.push_back(k);
+    }
+    if (!badLines.empty()) {
+        std::string first;
+        for (std::size_t i = 0; i < std::min<std::size_t>(badLines.size(), 5); ++i)
+            first += (i ? ", " : "") + std::to_string(badLines[i]);
+        report.warnings.push_back(std::to_string(badLines.size()) + " row(s) of " + file + " hold a word (" + inQuotes(firstBad) +
+                                  ") in place of a pressure reading and were skipped: line" +
+                                  (badLines.size() > 1 ? "s " : " ") + first + (badLines.size() > 5 ? " …" : "") +
+                                  " (--refuse-bad-rows refuses them)");
+        report.badRowsSkipped = static_cast<int>(badLines.size());
     }
     checkPressureRange(file, mpa, raw, lines, unit.unit);
     report.rows = static_cast<int>(raw.size());
 
     // Time order; repeated times averaged into one point (or refused).
     const auto timeText = [&](std::size_t i) {
-        return times.stamps ? inQuotes(table.rows[i].fields[t]) : table.rows[i].fields[t] + " " + times.unit;
+        const TextRow& row = table.rows[rowOf[i]];
+        return times.stamps ? inQuotes(row.fields[t]) : row.fields[t] + " " + times.unit;
     };
     for (std::size_t i = 0; i < mpa.size(); ++i) {
-        const double time = times.hours[i];
+        const double time = times.hours[rowOf[i]];
         if (!data.time.empty() && time < data.time.back())
             throw ModelError(at(file, lines[i]), "the time " + timeText(i) + " comes before that of line " +
                                                      std::to_string(lines[i - 1]) + " (" + timeText(i - 1) +

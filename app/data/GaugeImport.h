@@ -29,6 +29,7 @@ struct GaugeImportReport {
     PressureReference reference = PressureReference::unstated;
     int rows = 0;                     // data rows read
     int duplicatesAveraged = 0;       // rows merged into the point before them
+    int badRowsSkipped = 0;           // rows whose pressure was a word, not a reading
     std::vector<std::string> warnings;  // doubtful but usable
     std::vector<std::string> notes;     // assumptions made (a unit taken as the program's)
 };

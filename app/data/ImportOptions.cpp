@@ -29,6 +29,9 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
         ->group(gauge);
     c.add_flag("--refuse-duplicates", g.refuseDuplicates, "Refuse repeated times instead of averaging their pressures")
         ->group(gauge);
+    c.add_flag("--refuse-bad-rows", g.refuseBadRows,
+               "Refuse rows whose pressure is a word (a historian's \"Bad Input\") instead of skipping them with a count")
+        ->group(gauge);
 
     const std::string rates = "Rates";
     c.add_option("--rates-file", o.ratesFile,
@@ -36,6 +39,12 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
         ->check(CLI::ExistingFile)
         ->group(rates);
     c.add_option("--rate-unit", o.rates.rateUnit, "Rate unit of the rate file: m3/d, bbl/d, Mscf/d … (default: from its header, else m3/d)")
+        ->group(rates);
+    c.add_option("--rate-delimiter", o.rates.delimiter,
+                 "Field separator of the rate file: comma, semicolon, tab, space or detect (default)")
+        ->group(rates);
+    c.add_option("--rate-decimal", o.rateDecimal,
+                 "Decimal mark of the rate file: point or comma (default: the gauge's, else a point when that fits)")
         ->group(rates);
     c.add_option("--rate-column", o.rates.rateColumn, "Rate column of the rate file, by name or number")->group(rates);
     c.add_option("--rate-time-unit", o.rates.timeUnit, "Unit of the rate file's numeric times (default: from its header, else h)")

@@ -25,6 +25,7 @@ struct GaugeImportOptions {
     std::string dateFormat = "detect"; // iso, dmy, mdy, detect (ambiguous dates are refused)
     std::string pressureUnit;          // MPa, kPa, bar, psia, psig …; empty: from the header, else MPa
     bool refuseDuplicates = false;     // repeated times: refused instead of averaged
+    bool refuseBadRows = false;        // rows whose pressure is a word ("Bad Input"): refused instead of skipped
 };
 
 // How to read a rate-history file.
@@ -60,6 +61,7 @@ struct DataImportOptions {
     GaugeImportOptions gauge;
     std::string ratesFile;                // a rate history …
     RateImportOptions rates;
+    std::string rateDecimal;              // the rate file's decimal mark: point, comma; empty: the gauge's (else a point when it fits)
     std::string durations;                // … or the flow periods as lists: "24,48"
     std::string rateList;                 // "50,0" (m3/d, or listRateUnit)
     std::string listRateUnit;             // the unit of rateList; empty: m3/d

@@ -133,9 +133,30 @@ MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOpti
         // The decimal comma and the date format are the same for both files
         // unless the rate file's own are given.
         RateImportOptions ro = o.rates;
-        ro.decimalComma = ro.decimalComma || o.gauge.decimalComma;
+        if (!o.rateDecimal.empty() && o.rateDecimal != "point" && o.rateDecimal != "comma")
+            throw ModelError("--rate-decimal", "must be point or comma (got " + inQuotes(o.rateDecimal) + ")");
+        const bool asGauge = o.rateDecimal.empty() && !ro.decimalComma;
+        ro.decimalComma = o.rateDecimal == "comma" || ro.decimalComma || (o.rateDecimal.empty() && o.gauge.decimalComma);
         if (ro.dateFormat == "detect") ro.dateFormat = o.gauge.dateFormat;
-        RateHistory h = readRateHistory(o.ratesFile, ro);
+        RateHistory h;
+        try {
+            h = readRateHistory(o.ratesFile, ro);
+        } catch (const ModelError& e) {
+            // A decimal-comma gauge beside a rate file of decimal points and
+            // commas between the fields (two programs wrote them).
+            if (!(asGauge && ro.decimalComma)) throw;
+            RateImportOptions point = ro;
+            point.decimalComma = false;
+            try {
+                h = readRateHistory(o.ratesFile, point);
+            } catch (const ModelError&) {
+                throw ModelError(e.path(), std::string(e.what()).substr(e.path().empty() ? 0 : e.path().size() + 2) +
+                                               " (read with the gauge's decimal comma; a rate file of its own layout "
+                                               "takes --rate-decimal point and --rate-delimiter)");
+            }
+            test.notes.push_back(o.ratesFile + " is read with a decimal point: the gauge's decimal comma does not fit it "
+                                 "(--rate-decimal comma says otherwise)");
+        }
         double offset = 0.0;  // the rate file's hour 0 on the gauge's clock
         if (h.origin) {
             if (!g.origin)

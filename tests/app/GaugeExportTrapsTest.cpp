@@ -102,6 +102,21 @@ std::string gaugeFile(const synthetic::GaugeRecord& g, const std::string& header
     return s;
 }
 
+// "2024-03-12T14:05:00" as a 12-hour clock writes it: "03/12/2024 2:05:00 PM".
+std::string twelveHour(const std::string& iso) {
+    const int hour = std::stoi(iso.substr(11, 2));
+    const int shown = hour % 12 == 0 ? 12 : hour % 12;
+    return iso.substr(5, 2) + "/" + iso.substr(8, 2) + "/" + iso.substr(0, 4) + " " + std::to_string(shown) + iso.substr(13) +
+           (hour < 12 ? " AM" : " PM");
+}
+
+// "2024-03-12T08:00:00" with the month's name, "12-Mar-2024 08:00:00", or a
+// two-digit year, "12/03/24 08:00:00".
+std::string monthName(const std::string& iso) { return iso.substr(8, 2) + "-Mar-" + iso.substr(0, 4) + " " + iso.substr(11); }
+std::string shortYear(const std::string& iso) {
+    return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(2, 2) + " " + iso.substr(11);
+}
+
 const std::string kIsoRates =
     "Time,Rate (m3/d)\n2024-03-12T06:00:00,0\n2024-03-12T08:00:00,80\n2024-03-13T08:00:00,0\n2024-03-15T08:00:00,\n";
 
@@ -181,6 +196,39 @@ std::vector<Export> exports() {
                                  [](double t, double p) { return number(t, 7) + "," + number(p); }),
                        "", "", {"edit: decimation 30 log-spaced bins per decade of elapsed time, by default for a dense record", "(26797 → 334 points)"}, Outcome::truth, true});
     }
+    {
+        // A historian writes the quality of a reading in its place.
+        std::string bad = "Timestamp,BHP (MPa)\n";
+        for (std::size_t i = 0; i < g.time.size(); ++i)
+            bad += stamp(g.time[i]) + "," + (i % 300 == 299 ? std::string("Bad Input") : number(g.pressure[i])) + "\n";
+        out.push_back({"historian rows with a quality text", bad, kIsoRates, "",
+                       {"6 row(s) of", "hold a word (\"Bad Input\") in place of a pressure reading and were skipped: lines 301, 601"}});
+        out.push_back({"historian rows refused when asked", bad, kIsoRates, "--refuse-bad-rows",
+                       {"gauge.csv:301: the pressure \"Bad Input\" is no reading, and --refuse-bad-rows refuses such rows"},
+                       Outcome::refused});
+    }
+    out.push_back({"the unit in quoted metadata",
+                   "\"Well\",\"W-1\"\n\"Units\",\"barg\"\n" +
+                       gaugeFile(g, "Time (h),BHP", [](double t, double p) { return number(t, 7) + "," + number(p * 10, 5); }),
+                   "", "", {"column 2 (\"BHP\") in bar(g) (from the metadata)"}});
+    out.push_back({"a 12-hour clock",
+                   gaugeFile(g, "Date time,BHP (MPa)", [](double t, double p) { return twelveHour(stamp(t)) + "," + number(p); }),
+                   kIsoRates, "", {"time 0: 2024-03-12T08:00:00"}});
+    out.push_back({"month names",
+                   gaugeFile(g, "Date time,BHP (MPa)", [](double t, double p) { return monthName(stamp(t)) + "," + number(p); }),
+                   "", "--time-zero 2024-03-12T08:00:00", {"time 0: 2024-03-12T08:00:00"}});
+    out.push_back({"two-digit years",
+                   gaugeFile(g, "Date time,BHP (MPa)", [](double t, double p) { return shortYear(stamp(t)) + "," + number(p); }),
+                   "", "--date-format dmy --time-zero 2024-03-12T08:00:00", {"time 0: 2024-03-12T08:00:00"}});
+    out.push_back({"a decimal-comma gauge beside a comma-separated rate file",
+                   gaugeFile(g, "Timestamp;BHP (MPa)",
+                             [](double t, double p) {
+                                 std::string v = number(p);
+                                 v[v.find('.')] = ',';
+                                 return stamp(t) + ";" + v;
+                             }),
+                   "Time,Rate (m3/d)\n2024-03-12T06:00:00,0\n2024-03-12T08:00:00,80.0\n2024-03-13T08:00:00,0\n2024-03-15T08:00:00,\n",
+                   "--decimal-comma", {"rates.csv is read with a decimal point"}});
     // c_t typed in 1/psi (7e-6 1/psi is 1e-3 1/MPa) with the rest metric:
     // a 145 times smaller c_t moves S by ½ ln 145 = 2.5, and is warned of.
     out.push_back({"a compressibility typed in 1/psi",
