@@ -262,7 +262,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
     // given in the user's.
     resultsInUnits(analyses, *units);
     nlohmann::ordered_json results = resultsJson(analyses, fp, o.bourdetWindow);
-    results["units"] = unitSystemName(*units);
+    if (field) results["units"] = unitSystemName(*units);  // a metric results.json as it always was
     text("results.json", results.dump(2) + "\n");
     files.push_back("summary.json");
     writeCheckedFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");

@@ -85,6 +85,7 @@ void findSpikes(const GaugeData& g, std::size_t first, std::size_t last, double 
 
 DataQuality findDataQuality(const GaugeData& g, const std::vector<FlowPeriod>& periods) {
     DataQuality q;
+    q.assessed = true;
     q.duplicatesAveraged = g.report.duplicatesAveraged;
     findGaps(g, q);
     // Trends within the static time and each period; a rate change is no spike.

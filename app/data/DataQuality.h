@@ -41,6 +41,7 @@ struct DataQuality {
     std::vector<DataSpike> spikes;
     int duplicatesAveraged = 0;  // readings merged into the one before, at the same time
     int outliersDropped = 0;     // spikes removed (--drop-outliers)
+    bool assessed = false;       // found (the record as read); not yet: nothing is known
 };
 
 // The gaps and spikes of the series (times from the start of period 1);

@@ -75,11 +75,16 @@ void applyEdits(MeasuredTest& test, const EditOptions& edits) {
             throw ModelError("--time-shift", "must be a finite number of hours (got " + shortest(edits.timeShift) + ")");
         test.edits.push_back(shiftTimes(g, edits.timeShift));
     }
-    test.quality = findDataQuality(g, test.periods);
+    // The findings describe the record as read (edits made again later, a
+    // cut's gap among them, are no findings); spikes are dropped from the
+    // series as it is now.
+    if (!test.quality.assessed) test.quality = findDataQuality(g, test.periods);
     if (edits.dropOutliers) {
         EditRecord e{"outliers dropped", "", static_cast<int>(g.size()), 0};
-        dropOutliers(g, test.quality);
-        e.detail = std::to_string(test.quality.outliersDropped) + " spike(s)";
+        DataQuality now = findDataQuality(g, test.periods);
+        dropOutliers(g, now);
+        test.quality.outliersDropped += now.outliersDropped;
+        e.detail = std::to_string(now.outliersDropped) + " spike(s)";
         e.pointsAfter = static_cast<int>(g.size());
         test.edits.push_back(e);
         if (g.size() < 2) throw ModelError("--drop-outliers", "leaves fewer than two points");

@@ -32,8 +32,7 @@ MeasuredData readMeasuredData(const std::string& file, DataImportOptions options
     data.pressure = test.gauge.pressure;
     data.line = test.gauge.line;
     if (ownRates) data.periods = test.periods;
-    data.notes = test.gauge.report.notes;
-    data.notes.insert(data.notes.end(), test.notes.begin(), test.notes.end());
+    data.notes = test.notes;
     for (const std::string& q : qualityLines(test.quality)) data.notes.push_back("data: " + q);
     data.notes.insert(data.notes.end(), test.gauge.report.warnings.begin(), test.gauge.report.warnings.end());
     return data;

@@ -173,8 +173,8 @@ TEST_F(DataProgram, BadDataAreRefusedNamingTheLineAndTheProblem) {
          "FILE:5: the time 0.2 h comes before that of line 4 (0.3 h): the rows must be in time order"},
         {"repeated times refused", "time_h,pressure_MPa\n0,30\n0.1,29.9\n0.1,29.8\n0.2,29.7\n", lists + " --refuse-duplicates",
          "FILE:4: repeats the time of line 3 (0.1 h), and repeated times are refused"},
-        {"a pressure that is no number", "time_h,pressure_MPa\n0,30\n0.1,29.9\n0.2,n/a\n0.3,29.7\n", lists,
-         "FILE:4: the pressure \"n/a\" is not a number"},
+        {"a pressure that is no number", "time_h,pressure_MPa\n0,30\n0.1,29.9\n0.2,29.8.1\n0.3,29.7\n", lists,
+         "FILE:4: the pressure \"29.8.1\" is not a number"},  // a word in its place ("n/a") is a row skipped
         {"a broken row among the first", "time_h,pressure_MPa\n0,30\n0.1;29.9\n0.2,29.8\n0.3,29.7\n", lists,
          "FILE:3: the time \"0.1;29.9\" is not a number"},
         {"a row of data above the header", "0,30\ntime_h,pressure_MPa\n0.1,29.9\n0.2,29.8\n", lists,
