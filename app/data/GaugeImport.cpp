@@ -235,6 +235,32 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
     checkPressureRange(file, mpa, raw, lines, unit.unit);
     report.rows = static_cast<int>(raw.size());
 
+    // A block exported twice or out of order: sorted by time when asked
+    // (stable: readings at one time keep their order).
+    if (o.sort) {
+        std::vector<std::size_t> order(mpa.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return times.hours[rowOf[a]] < times.hours[rowOf[b]]; });
+        int moved = 0;
+        std::vector<double> sortedRaw, sortedMpa;
+        std::vector<int> sortedLines;
+        std::vector<std::size_t> sortedRows;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            moved += order[i] != i;
+            sortedRaw.push_back(raw[order[i]]);
+            sortedMpa.push_back(mpa[order[i]]);
+            sortedLines.push_back(lines[order[i]]);
+            sortedRows.push_back(rowOf[order[i]]);
+        }
+        raw.swap(sortedRaw);
+        mpa.swap(sortedMpa);
+        lines.swap(sortedLines);
+        rowOf.swap(sortedRows);
+        report.rowsSorted = moved;
+        if (moved > 0) report.notes.push_back(std::to_string(moved) + " row(s) of " + file + " were out of time order and sorted (--sort)");
+    }
+
     // Time order; repeated times averaged into one point (or refused).
     const auto timeText = [&](std::size_t i) {
         const TextRow& row = table.rows[rowOf[i]];
@@ -245,8 +271,14 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
         if (!data.time.empty() && time < data.time.back())
             throw ModelError(at(file, lines[i]), "the time " + timeText(i) + " comes before that of line " +
                                                      std::to_string(lines[i - 1]) + " (" + timeText(i - 1) +
-                                                     "): the rows must be in time order");
+                                                     "): the rows must be in time order (--sort sorts them)");
         if (!data.time.empty() && time == data.time.back()) {
+            // The same reading again (a block exported twice): dropped when asked.
+            const double first = data.firstReading.empty() ? data.pressure.back() : data.firstReading.back();
+            if (o.dropDuplicates && mpa[i] == first) {
+                ++report.duplicatesDropped;
+                continue;
+            }
             if (o.refuseDuplicates)
                 throw ModelError(at(file, lines[i]), "repeats the time of line " + std::to_string(lines[i - 1]) + " (" +
                                                          timeText(i) + "), and repeated times are refused");
@@ -264,6 +296,9 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
         data.count.push_back(1);
     }
     if (data.size() < 2) throw ModelError(file, "needs at least two points at different times");
+    if (report.duplicatesDropped > 0)
+        report.notes.push_back(std::to_string(report.duplicatesDropped) + " row(s) of " + file +
+                               " repeat a reading already read, time and pressure, and were dropped (--drop-duplicates)");
     // Which column was read, in which unit: said every time, for a file
     // with several pressures is read on one of them.
     std::string read = "pressures of " + file + ": " + columnLabel(table, p) + " in " + unit.unit.name + " (" +

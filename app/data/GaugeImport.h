@@ -30,6 +30,8 @@ struct GaugeImportReport {
     int rows = 0;                     // data rows read
     int duplicatesAveraged = 0;       // rows merged into the point before them
     int badRowsSkipped = 0;           // rows whose pressure was a word, not a reading
+    int rowsSorted = 0;               // rows moved by --sort
+    int duplicatesDropped = 0;        // rows repeating a reading, dropped by --drop-duplicates
     std::vector<std::string> warnings;  // doubtful but usable
     std::vector<std::string> notes;     // assumptions made (a unit taken as the program's)
 };

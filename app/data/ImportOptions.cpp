@@ -29,6 +29,10 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
         ->group(gauge);
     c.add_flag("--refuse-duplicates", g.refuseDuplicates, "Refuse repeated times instead of averaging their pressures")
         ->group(gauge);
+    c.add_flag("--sort", g.sort, "Sort rows out of time order (a block exported twice) instead of refusing them")->group(gauge);
+    c.add_flag("--drop-duplicates", g.dropDuplicates,
+               "Drop a row that repeats a reading (its time and pressure) instead of averaging it in")
+        ->group(gauge);
     c.add_flag("--refuse-bad-rows", g.refuseBadRows,
                "Refuse rows whose pressure is a word (a historian's \"Bad Input\") instead of skipping them with a count")
         ->group(gauge);
@@ -61,7 +65,7 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
     c.add_flag("--drop-outliers", o.edits.dropOutliers,
                "Remove the spikes found (readings far off their period's local trend), with the count removed")
         ->group(edits);
-    c.add_option("--cut", o.edits.cuts, "Remove the points from A to B h (A,B); may be repeated")
+    c.add_option("--cut", o.edits.cuts, "Remove the points from A to B h (A,B), or between two date-times; may be repeated")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->group(edits);

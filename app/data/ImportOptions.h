@@ -25,6 +25,8 @@ struct GaugeImportOptions {
     std::string dateFormat = "detect"; // iso, dmy, mdy, detect (ambiguous dates are refused)
     std::string pressureUnit;          // MPa, kPa, bar, psia, psig …; empty: from the header, else MPa
     bool refuseDuplicates = false;     // repeated times: refused instead of averaged
+    bool sort = false;                 // rows out of time order sorted instead of refused
+    bool dropDuplicates = false;       // a row repeating a reading (time and pressure) dropped instead of averaged
     bool refuseBadRows = false;        // rows whose pressure is a word ("Bad Input"): refused instead of skipped
 };
 

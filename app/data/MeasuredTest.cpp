@@ -36,6 +36,27 @@ void refuseMixedZones(bool gaugeZoned, bool otherZoned, const std::string& gauge
                                     "'s date-times with their offset (+02:00, or Z for UTC)");
 }
 
+// --cut A,B in hours from time 0, or as two date-times of the gauge's
+// clock ("2024-03-12T10:00:00,2024-03-12T10:30:00"; ISO, or the gauge's own
+// format).
+std::pair<double, double> cutRangeHours(const MeasuredTest& test, const std::string& cut) {
+    const auto comma = cut.find(',');
+    if (comma == std::string::npos || !looksLikeDate(cut.substr(0, comma))) return parseRange(cut, "--cut");
+    if (!test.zeroStamp)
+        throw ModelError("--cut", cut + " gives date-times, but the gauge's times are hours: give hours from time 0");
+    const auto hours = [&](const std::string& text) {
+        const TimeInstant t = parseTimeInstant(text, test.gauge.dateFormat, "--cut");
+        if (!t.stamp) throw ModelError("--cut", "give two date-times or two numbers of hours (got " + inQuotes(cut) + ")");
+        if (stampHasZone(text) != test.gauge.zoned)
+            throw ModelError("--cut", inQuotes(text) + (test.gauge.zoned ? " has no UTC offset, as the gauge's stamps have"
+                                                                         : " has a UTC offset, as the gauge's stamps have not"));
+        return hoursBetween(*test.zeroStamp, *t.stamp);
+    };
+    const double from = hours(cut.substr(0, comma)), to = hours(cut.substr(comma + 1));
+    if (!(from < to)) throw ModelError("--cut", "the first time must be before the second (got " + cut + ")");
+    return {from, to};
+}
+
 // Readings that share the time of a rate change (a clock without seconds
 // writes the first minute of flow with the change's own stamp) are not
 // averaged across it: the first is the pressure at the change, the others
@@ -90,7 +111,7 @@ void applyEdits(MeasuredTest& test, const EditOptions& edits) {
         if (g.size() < 2) throw ModelError("--drop-outliers", "leaves fewer than two points");
     }
     for (const std::string& cut : edits.cuts) {
-        const auto [from, to] = parseRange(cut, "--cut");
+        const auto [from, to] = cutRangeHours(test, cut);
         test.edits.push_back(cutRange(g, from, to));
         if (test.edits.back().pointsAfter == test.edits.back().pointsBefore)
             g.report.warnings.push_back("--cut " + cut + " removed no point");

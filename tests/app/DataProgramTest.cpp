@@ -170,7 +170,7 @@ TEST_F(DataProgram, BadDataAreRefusedNamingTheLineAndTheProblem) {
         {"a decimal comma", "time;pressure\n0;30,125\n1;29,5\n2;29,25\n", lists,
          "FILE:2: the pressure \"30,125\" has a decimal comma: give --decimal-comma"},
         {"times out of order", "time_h,pressure_MPa\n0,30\n0.1,29.9\n0.3,29.8\n0.2,29.7\n", lists,
-         "FILE:5: the time 0.2 h comes before that of line 4 (0.3 h): the rows must be in time order"},
+         "FILE:5: the time 0.2 h comes before that of line 4 (0.3 h): the rows must be in time order (--sort sorts them)"},
         {"repeated times refused", "time_h,pressure_MPa\n0,30\n0.1,29.9\n0.1,29.8\n0.2,29.7\n", lists + " --refuse-duplicates",
          "FILE:4: repeats the time of line 3 (0.1 h), and repeated times are refused"},
         {"a pressure that is no number", "time_h,pressure_MPa\n0,30\n0.1,29.9\n0.2,29.8.1\n0.3,29.7\n", lists,

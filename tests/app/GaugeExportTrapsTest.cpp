@@ -229,6 +229,21 @@ std::vector<Export> exports() {
                              }),
                    "Time,Rate (m3/d)\n2024-03-12T06:00:00,0\n2024-03-12T08:00:00,80.0\n2024-03-13T08:00:00,0\n2024-03-15T08:00:00,\n",
                    "--decimal-comma", {"rates.csv is read with a decimal point"}});
+    {
+        // The block from 30 h to 40 h exported again after the end, and the
+        // reading at 40 h cut out by its date-time.
+        std::string twice = "Timestamp,BHP (MPa)\n", again;
+        for (std::size_t i = 0; i < g.time.size(); ++i) {
+            const std::string row = stamp(g.time[i]) + "," + number(g.pressure[i]) + "\n";
+            twice += row;
+            if (g.time[i] >= 30.0 && g.time[i] <= 40.0) again += row;
+        }
+        out.push_back({"a block exported twice, a reading cut by its date-time", twice + again, kIsoRates,
+                       "--sort --drop-duplicates --cut 2024-03-13T23:59:00,2024-03-14T00:01:00",
+                       {"row(s) of", "were out of time order and sorted (--sort)",
+                        "repeat a reading already read, time and pressure, and were dropped (--drop-duplicates)",
+                        "edit: cut 39.98", "(1921 → 1920 points)"}});
+    }
     // c_t typed in 1/psi (7e-6 1/psi is 1e-3 1/MPa) with the rest metric:
     // a 145 times smaller c_t moves S by ½ ln 145 = 2.5, and is warned of.
     out.push_back({"a compressibility typed in 1/psi",
