@@ -41,7 +41,10 @@ std::string seriesCsv(const MeasuredTest& test) {
     std::string out = stamps ? "time_h,date_time,pressure_MPa,count,line\n" : "time_h,pressure_MPa,count,line\n";
     for (std::size_t i = 0; i < g.size(); ++i) {
         out += shortest(g.time[i]) + ",";
-        if (stamps) out += formatStamp(*g.origin + static_cast<std::int64_t>(std::llround(g.time[i] * kMicrosecondsPerHour))) + ",";
+        // Stamps of a zoned gauge are in UTC, and say so.
+        if (stamps)
+            out += formatStamp(*g.origin + static_cast<std::int64_t>(std::llround(g.time[i] * kMicrosecondsPerHour))) +
+                   (g.zoned ? "Z," : ",");
         out += shortest(g.pressure[i]) + "," + std::to_string(g.count[i]) + "," + std::to_string(g.line[i]) + "\n";
     }
     return out;
@@ -133,7 +136,7 @@ oj dataSummary(const MeasuredTest& test, const std::vector<std::string>& warning
     out["rates"] = rates;
     oj zero;
     zero["from"] = test.zeroSource;
-    if (test.zeroStamp) zero["dateTime"] = formatStamp(*test.zeroStamp);
+    if (test.zeroStamp) zero["dateTime"] = formatStamp(*test.zeroStamp) + (test.gauge.zoned ? "Z" : "");
     out["timeZero"] = zero;
     oj edits = oj::array();
     for (const EditRecord& e : test.edits)

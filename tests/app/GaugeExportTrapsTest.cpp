@@ -323,6 +323,11 @@ TEST_F(GaugeExportTraps, EachLoadsWithTheTruthOrIsRefusedNamingTheRemedy) {
         const json summary = json::parse(read(folder / "out" / "summary.json"));
         for (const json& f : summary["dataQuality"]["findings"])
             EXPECT_NE(console.find(f.get<std::string>()), std::string::npos) << f;
+        // Zoned stamps are in UTC wherever they are written, and say so.
+        if (console.find("Z, the first rate") != std::string::npos) {
+            EXPECT_EQ(summary["timeZero"]["dateTime"], "2024-03-12T08:00:00Z");
+            EXPECT_NE(read(folder / "out" / "data.csv").find("T08:00:00Z,"), std::string::npos);
+        }
         // A smooth record has no spike: the trend's curvature is no outlier.
         if (e.arguments.find("--drop-outliers") == std::string::npos)
             EXPECT_TRUE(summary["dataQuality"]["spikes"].empty()) << summary["dataQuality"].dump(1);
