@@ -89,6 +89,7 @@ struct DataOptions {
     std::string unitSlopeRange, semilogRange, sqrtRange, quarterRootRange, cartesianRange;
     std::optional<double> thickness, viscosity, volumeFactor, porosity, compressibility, wellRadius, area, permeability;
     double shapeFactor = 31.62;
+    std::string units = "metric";    // of the properties, --rates and the results: metric or field
     std::string outputDir;           // empty: out/<gauge name>-data
 };
 // Registers the command and its options on the program.

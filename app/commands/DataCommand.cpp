@@ -12,6 +12,8 @@
 #include "data/Editing.h"
 #include "data/Interpretation.h"
 #include "data/MeasuredTest.h"
+#include "data/PropertyChecks.h"
+#include "data/DelimitedText.h"
 #include "output/NumberText.h"
 #include "data/TimeStamps.h"
 #include "model/ModelFile.h"
@@ -53,6 +55,7 @@ CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
         "data", "Analyse a measured test: import a gauge file and the rates, edit, log-log with the Bourdet derivative, "
                 "straight lines (unit slope, semilog, √t, ¼-root, Cartesian) and their results");
     c->add_option("gauge", o.gaugeFile, "Gauge file: times (or date-times) and pressures")->required()->check(CLI::ExistingFile);
+    o.import.edits.decimatePerDecade = kAutomaticDecimation;  // a dense record averaged unless told
     addDataImportOptions(*c, o.import);
     const std::string analysis = "Analysis";
     c->add_option("--period", o.period, "Flow period to analyse, from 1 (default: every period)")->group(analysis);
@@ -80,6 +83,11 @@ CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
         ->group(props);
     c->add_option("--permeability", o.permeability, "Permeability k (mD), for the fracture conductivity when no semilog line gives it")
         ->check(positive())
+        ->group(props);
+    c->add_option("--units", o.units,
+                  "Units of the properties, of --rates and of a rate file that states none, and of the results: metric "
+                  "(default: m, mPa·s, 1/MPa, m³/d, m²; results in MPa, m³/MPa) or field (ft, cp, 1/psi, bbl/d, ft²; "
+                  "results in psi, bbl/psi, ft)")
         ->group(props);
     c->add_option("-o,--output", o.outputDir, "Output folder (default out/<gauge name>-data)");
     return c;
@@ -165,13 +173,26 @@ int dataCommand(const DataOptions& o, const Console& console) {
     fp.area = o.area;
     fp.shapeFactor = o.shapeFactor;
     fp.permeability = o.permeability;
+    const auto units = unitSystemNamed(o.units);
+    if (!units) throw ModelError("--units", "must be metric or field (got " + inQuotes(o.units) + ")");
+    const bool field = *units == UnitSystem::field;
+    fp = propertiesToMetric(fp, *units);
+    DataImportOptions import = o.import;
+    if (field) {
+        if (import.rates.unstatedRateUnit.empty()) import.rates.unstatedRateUnit = "bbl/d";
+        import.listRateUnit = "bbl/d";
+    }
 
-    const MeasuredTest test = loadMeasuredTest(o.gaugeFile, o.import);
+    const MeasuredTest test = loadMeasuredTest(o.gaugeFile, import);
+    if (field && test.gauge.report.pressureUnitSource == "assumed")
+        throw ModelError("--pressure-unit", "with --units field the gauge's unit must be known: neither the header of " +
+                                                o.gaugeFile + " nor --pressure-unit gives one (give psia or psig)");
     const std::vector<FlowPeriod>& periods = test.periods;
     const int count = static_cast<int>(periods.size());
     if (o.period && (*o.period < 1 || *o.period > count))
         throw ModelError("--period", "must be between 1 and " + std::to_string(count));
     std::vector<std::string> warnings = test.gauge.report.warnings;
+    for (const std::string& w : propertyWarnings(fp, *units)) warnings.push_back(w);
     std::vector<PeriodAnalysis> analyses;
     std::string firstProblem;
     for (int p = 1; p <= count; ++p) {
@@ -237,15 +258,24 @@ int dataCommand(const DataOptions& o, const Console& console) {
                            "Δp/|Δq| and derivative/|Δq| (MPa per m3/d)", normalised, {});
     plotMeasuredHistory(figure("history"), "Measured history: " + gaugeName, test.gauge.time, test.gauge.pressure, periods,
                         "m3/d");
-    text("results.json", resultsJson(analyses, fp, o.bourdetWindow).dump(2) + "\n");
+    // The plots above are drawn in the program's units; the results are
+    // given in the user's.
+    resultsInUnits(analyses, *units);
+    nlohmann::ordered_json results = resultsJson(analyses, fp, o.bourdetWindow);
+    if (field) results["units"] = unitSystemName(*units);  // a metric results.json as it always was
+    text("results.json", results.dump(2) + "\n");
     files.push_back("summary.json");
     writeCheckedFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
     folder.commit();
 
-    console.note("time 0: " + (test.zeroStamp ? formatStamp(*test.zeroStamp) + ", " : std::string()) + test.zeroSource);
+    console.note("time 0: " + (test.zeroStamp ? formatStamp(*test.zeroStamp) + (test.gauge.zoned ? "Z" : "") + ", " : std::string()) + test.zeroSource);
     for (const std::string& n : test.gauge.report.notes) console.note(n);
+    if (field)
+        console.note("--units field: the properties, the rates and the line results in field units; the plots and the "
+                     "CSV files in MPa, m3/d and h");
     for (const std::string& n : test.notes) console.note(n);
     for (const std::string& w : warnings) console.warning(w);
+    for (const std::string& w : qualityLines(test.quality)) console.warning("data: " + w);
     std::string edits;
     for (const EditRecord& e : test.edits)
         edits += "edit: " + e.edit + " " + e.detail + " (" + std::to_string(e.pointsBefore) + " → " +

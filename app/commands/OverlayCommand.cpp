@@ -7,6 +7,7 @@
 #include "commands/MatchInputs.h"
 #include "match/MatchReport.h"
 #include "model/ModelFile.h"
+#include "output/OutputUnits.h"
 #include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
 #include "run/Interrupt.h"
@@ -29,16 +30,22 @@ int overlayCommand(const MatchInputOptions& options, const Console& console) {
     const OverlayResult result = overlayModel(inputs.problem, control);
     throwIfInterrupted();
 
+    // Outputs in the model file's units: a field-units model's overlay in psi and bbl/d.
+    const Model parsed =
+        parseModelRelativeTo(inputs.problem.model.dump(), std::filesystem::path(model).parent_path());
+    const OutputUnits units = outputUnits(parsed);
+    const bool field = units.system == UnitSystem::field;
     const std::string stem = std::filesystem::path(model).stem().string();
-    std::vector<std::string> files = writeOverlay(folder, result.overlay, stem);
+    std::vector<std::string> files = writeOverlay(folder, reportedOverlay(result.overlay, parsed), stem, units);
     nlohmann::ordered_json j;
     j["program"] = "welltest overlay";
     j["model"] = model;
     j["data"] = inputs.dataFile;
     j["well"] = result.overlay.well;
     const auto finite = [](double v) { return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json(); };
-    j["misfit"] = {{"rmsMPa", finite(result.misfit.objectiveRms)},
-                   {"historyRmsMPa", finite(result.misfit.historyRms)},
+    const std::string rmsUnit = field ? units.pressureChange : "MPa", rmsKey = field ? "Psi" : "MPa";
+    j["misfit"] = {{"rms" + rmsKey, finite(reportedPressure(result.misfit.objectiveRms, parsed))},
+                   {"historyRms" + rmsKey, finite(reportedPressure(result.misfit.historyRms, parsed))},
                    {"logLogChangeRms", finite(result.misfit.changeRms)},
                    {"logLogDerivativeRms", finite(result.misfit.derivativeRms)}};
     j["wallTimeSeconds"] = result.wallSeconds;
@@ -49,8 +56,8 @@ int overlayCommand(const MatchInputOptions& options, const Console& console) {
     throwIfInterrupted();
     folder.commit();
     char line[256];
-    std::snprintf(line, sizeof line, "RMS misfit %.4g MPa\nwrote %s", result.misfit.objectiveRms,
-                  folder.target().c_str());
+    std::snprintf(line, sizeof line, "RMS misfit %.4g %s\nwrote %s", reportedPressure(result.misfit.objectiveRms, parsed),
+                  rmsUnit.c_str(), folder.target().c_str());
     console.result(line);
     return 0;
 }

@@ -41,7 +41,10 @@ std::string seriesCsv(const MeasuredTest& test) {
     std::string out = stamps ? "time_h,date_time,pressure_MPa,count,line\n" : "time_h,pressure_MPa,count,line\n";
     for (std::size_t i = 0; i < g.size(); ++i) {
         out += shortest(g.time[i]) + ",";
-        if (stamps) out += formatStamp(*g.origin + static_cast<std::int64_t>(std::llround(g.time[i] * kMicrosecondsPerHour))) + ",";
+        // Stamps of a zoned gauge are in UTC, and say so.
+        if (stamps)
+            out += formatStamp(*g.origin + static_cast<std::int64_t>(std::llround(g.time[i] * kMicrosecondsPerHour))) +
+                   (g.zoned ? "Z," : ",");
         out += shortest(g.pressure[i]) + "," + std::to_string(g.count[i]) + "," + std::to_string(g.line[i]) + "\n";
     }
     return out;
@@ -133,12 +136,25 @@ oj dataSummary(const MeasuredTest& test, const std::vector<std::string>& warning
     out["rates"] = rates;
     oj zero;
     zero["from"] = test.zeroSource;
-    if (test.zeroStamp) zero["dateTime"] = formatStamp(*test.zeroStamp);
+    if (test.zeroStamp) zero["dateTime"] = formatStamp(*test.zeroStamp) + (test.gauge.zoned ? "Z" : "");
     out["timeZero"] = zero;
     oj edits = oj::array();
     for (const EditRecord& e : test.edits)
         edits.push_back({{"edit", e.edit}, {"detail", e.detail}, {"pointsBefore", e.pointsBefore}, {"pointsAfter", e.pointsAfter}});
     out["edits"] = edits;
+    const DataQuality& q = test.quality;
+    oj quality;
+    oj gaps = oj::array(), spikes = oj::array();
+    for (const DataGap& g : q.gaps)
+        gaps.push_back({{"from_h", g.from}, {"to_h", g.to}, {"fromLine", g.fromLine}, {"toLine", g.toLine}});
+    for (const DataSpike& s : q.spikes)
+        spikes.push_back({{"time_h", s.time}, {"line", s.line}, {"deviationMPa", s.deviation}});
+    quality["gaps"] = gaps;
+    quality["spikes"] = spikes;
+    quality["repeatedTimesAveraged"] = q.duplicatesAveraged;
+    quality["outliersDropped"] = q.outliersDropped;
+    quality["findings"] = qualityLines(q);
+    out["dataQuality"] = quality;
     out["points"] = test.gauge.size();
     out["derivativeWindow"] = window;
     out["notes"] = test.notes;

@@ -16,6 +16,9 @@ std::string normalised(std::string_view text) {
         if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xB3) {  // ³
             s += '3';
             ++i;
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xB2) {  // ²
+            s += '2';
+            ++i;
         } else if (c == '^' || c == ' ' || c == '\t' || c == '.') {
             continue;
         } else if (c == '(' || c == ')' || c == '[' || c == ']') {
@@ -34,7 +37,9 @@ struct NamedPressure {
     PressureReference reference;
 };
 constexpr double kPsi = kMegapascalsPerPsi;
-constexpr std::array<NamedPressure, 13> kPressureUnits{{
+constexpr double kKgf = 0.0980665;  // MPa per kgf/cm² (the technical atmosphere, at)
+constexpr double kAtm = 0.101325;   // MPa per standard atmosphere
+constexpr std::array<NamedPressure, 28> kPressureUnits{{
     {"mpa", "MPa", 1.0, PressureReference::unstated},
     {"mpaa", "MPa(a)", 1.0, PressureReference::absolute},
     {"mpag", "MPa(g)", 1.0, PressureReference::gauge},
@@ -48,6 +53,21 @@ constexpr std::array<NamedPressure, 13> kPressureUnits{{
     {"psig", "psig", kPsi, PressureReference::gauge},
     {"lbf/in2a", "psia", kPsi, PressureReference::absolute},
     {"lbf/in2g", "psig", kPsi, PressureReference::gauge},
+    {"kgf/cm2", "kgf/cm2", kKgf, PressureReference::unstated},
+    {"kgf/cm2a", "kgf/cm2(a)", kKgf, PressureReference::absolute},
+    {"kgf/cm2g", "kgf/cm2(g)", kKgf, PressureReference::gauge},
+    {"kg/cm2", "kgf/cm2", kKgf, PressureReference::unstated},
+    {"kg/cm2a", "kgf/cm2(a)", kKgf, PressureReference::absolute},
+    {"kg/cm2g", "kgf/cm2(g)", kKgf, PressureReference::gauge},
+    {"at", "at", kKgf, PressureReference::unstated},
+    {"ata", "at(a)", kKgf, PressureReference::absolute},
+    {"atg", "at(g)", kKgf, PressureReference::gauge},
+    {"atm", "atm", kAtm, PressureReference::unstated},
+    {"atma", "atm(a)", kAtm, PressureReference::absolute},
+    {"atmg", "atm(g)", kAtm, PressureReference::gauge},
+    {"pa", "Pa", 1e-6, PressureReference::unstated},
+    {"paa", "Pa(a)", 1e-6, PressureReference::absolute},
+    {"pag", "Pa(g)", 1e-6, PressureReference::gauge},
 }};
 
 constexpr double kScf = kStandardCubicMetresPerScf;
@@ -158,7 +178,23 @@ bool isBarePsi(std::string_view text) {
     return s == "psi" || s == "lbf/in2";
 }
 
-std::string pressureUnitList() { return "MPa, kPa, bar, psia, psig (MPa, kPa and bar also as MPa(a), MPa(g) …)"; }
+std::string pressureUnitList() {
+    return "MPa, kPa, Pa, bar, kgf/cm2, at, atm, psia, psig (psi a, psi(g); the metric ones also as MPa(a), bar(g) …)";
+}
+
+std::vector<std::string> bracketedUnitsInName(std::string_view name) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char open = name[i];
+        if (open != '(' && open != '[' && open != '{') continue;
+        const char close = open == '(' ? ')' : open == '[' ? ']' : '}';
+        const std::size_t j = name.find(close, i + 1);
+        if (j == std::string_view::npos) break;
+        out.emplace_back(name.substr(i + 1, j - i - 1));
+        i = j;
+    }
+    return out;
+}
 
 std::optional<RateUnit> rateUnitNamed(std::string_view text) {
     const std::string s = normalised(text);
@@ -180,7 +216,17 @@ std::string timeUnitList() { return "h, min, s, d"; }
 
 std::optional<PressureUnit> pressureUnitInName(std::string_view name) {
     for (const std::string& c : unitCandidates(name))
-        if (auto u = pressureUnitNamed(c)) return u;
+        if (auto u = pressureUnitNamed(c)) {
+            // "at" and "Pa" are words too ("pressure at gauge"): units only in brackets.
+            const std::string s = normalised(c);
+            const bool word = s == "at" || s == "ata" || s == "atg" || s == "pa" || s == "paa" || s == "pag";
+            if (word) {
+                bool bracketed = false;
+                for (const std::string& b : bracketedUnitsInName(name)) bracketed = bracketed || normalised(b) == s;
+                if (!bracketed) continue;
+            }
+            return u;
+        }
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace welltest::app {
 
@@ -43,8 +44,10 @@ struct TimeUnit {
 // gauge (see isBarePsi).
 std::optional<PressureUnit> pressureUnitNamed(std::string_view text);
 bool isBarePsi(std::string_view text);
-// "MPa, kPa, bar, psia, psig (bar and Pa units take (a) or (g))"
+// "MPa, kPa, Pa, bar, kgf/cm2, at, atm, psia, psig …": the units known.
 std::string pressureUnitList();
+// What the name holds in brackets: "kgf/cm2" of "Pressure (kgf/cm2)".
+std::vector<std::string> bracketedUnitsInName(std::string_view name);
 
 // m3/d, sm3/d, m3/h, bbl/d, stb/d, scf/d, Mscf/d, MMscf/d. Gas volumes in
 // standard cubic feet (60 °F, 14.696 psia) are converted to the program's

@@ -29,6 +29,13 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
         ->group(gauge);
     c.add_flag("--refuse-duplicates", g.refuseDuplicates, "Refuse repeated times instead of averaging their pressures")
         ->group(gauge);
+    c.add_flag("--sort", g.sort, "Sort rows out of time order (a block exported twice) instead of refusing them")->group(gauge);
+    c.add_flag("--drop-duplicates", g.dropDuplicates,
+               "Drop a row that repeats a reading (its time and pressure) instead of averaging it in")
+        ->group(gauge);
+    c.add_flag("--refuse-bad-rows", g.refuseBadRows,
+               "Refuse rows whose pressure is a word (a historian's \"Bad Input\") instead of skipping them with a count")
+        ->group(gauge);
 
     const std::string rates = "Rates";
     c.add_option("--rates-file", o.ratesFile,
@@ -36,6 +43,12 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
         ->check(CLI::ExistingFile)
         ->group(rates);
     c.add_option("--rate-unit", o.rates.rateUnit, "Rate unit of the rate file: m3/d, bbl/d, Mscf/d … (default: from its header, else m3/d)")
+        ->group(rates);
+    c.add_option("--rate-delimiter", o.rates.delimiter,
+                 "Field separator of the rate file: comma, semicolon, tab, space or detect (default)")
+        ->group(rates);
+    c.add_option("--rate-decimal", o.rateDecimal,
+                 "Decimal mark of the rate file: point or comma (default: the gauge's, else a point when that fits)")
         ->group(rates);
     c.add_option("--rate-column", o.rates.rateColumn, "Rate column of the rate file, by name or number")->group(rates);
     c.add_option("--rate-time-unit", o.rates.timeUnit, "Unit of the rate file's numeric times (default: from its header, else h)")
@@ -49,12 +62,16 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
 
     const std::string edits = "Edits";
     c.add_option("--time-shift", o.edits.timeShift, "Hours added to every gauge time (after the time zero)")->group(edits);
-    c.add_option("--cut", o.edits.cuts, "Remove the points from A to B h (A,B); may be repeated")
+    c.add_flag("--drop-outliers", o.edits.dropOutliers,
+               "Remove the spikes found (readings far off their period's local trend), with the count removed")
+        ->group(edits);
+    c.add_option("--cut", o.edits.cuts, "Remove the points from A to B h (A,B), or between two date-times; may be repeated")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->group(edits);
     c.add_option("--decimate", o.edits.decimatePerDecade,
-                 "Average the points into this many log-spaced bins per decade of each period's elapsed time")
+                 "Average the points into this many log-spaced bins per decade of each period's elapsed time "
+                 "(0: none; `data` averages a record of more than 5000 points into 30 a decade unless told)")
         ->group(edits);
 }
 

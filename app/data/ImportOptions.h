@@ -3,6 +3,7 @@
 // edits, as one record with one function that registers them on a command.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct GaugeImportOptions {
     std::string dateFormat = "detect"; // iso, dmy, mdy, detect (ambiguous dates are refused)
     std::string pressureUnit;          // MPa, kPa, bar, psia, psig …; empty: from the header, else MPa
     bool refuseDuplicates = false;     // repeated times: refused instead of averaged
+    bool sort = false;                 // rows out of time order sorted instead of refused
+    bool dropDuplicates = false;       // a row repeating a reading (time and pressure) dropped instead of averaged
+    bool refuseBadRows = false;        // rows whose pressure is a word ("Bad Input"): refused instead of skipped
 };
 
 // How to read a rate-history file.
@@ -38,20 +42,31 @@ struct RateImportOptions {
     std::string unstatedRateUnit;      // the unit of a file that states none; empty: m3/d
 };
 
+// --decimate's value for "decimate a dense record only": a series of more
+// than kDenseRecord points is averaged into kDenseBinsPerDecade log-spaced
+// bins per decade (what the derivative, the line search and the plots
+// need), a sparser one kept as it is.
+inline constexpr int kAutomaticDecimation = -1;
+inline constexpr std::size_t kDenseRecord = 5000;
+inline constexpr int kDenseBinsPerDecade = 30;
+
 // Changes made to the measured series before it is analysed, applied in
-// this order: shift, cuts, decimation.
+// this order: shift, spikes dropped, cuts, decimation.
 struct EditOptions {
     double timeShift = 0.0;               // h added to every gauge time
+    bool dropOutliers = false;            // remove the spikes found (after the shift, before the cuts)
     std::vector<std::string> cuts;        // "A,B": remove the points from A to B h
-    int decimatePerDecade = 0;            // 0: none; else log-spaced bins per decade of each period's elapsed time
+    int decimatePerDecade = 0;            // 0: none; kAutomaticDecimation; else log-spaced bins per decade of each period's elapsed time
 };
 
 struct DataImportOptions {
     GaugeImportOptions gauge;
     std::string ratesFile;                // a rate history …
     RateImportOptions rates;
+    std::string rateDecimal;              // the rate file's decimal mark: point, comma; empty: the gauge's (else a point when it fits)
     std::string durations;                // … or the flow periods as lists: "24,48"
-    std::string rateList;                 // "50,0" (m3/d)
+    std::string rateList;                 // "50,0" (m3/d, or listRateUnit)
+    std::string listRateUnit;             // the unit of rateList; empty: m3/d
     std::string timeZero;                 // a date-time or a number of hours; empty: from the rates, else the gauge's start
     EditOptions edits;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/DataQuality.h"
 #include "data/GaugeImport.h"
 #include "data/ImportOptions.h"
 #include "data/RateHistory.h"
@@ -31,15 +32,17 @@ struct MeasuredTest {
     std::string zeroSource;                   // how time 0 was found
     std::vector<std::string> notes;
     std::vector<EditRecord> edits;
+    DataQuality quality;                      // gaps, spikes, repeated times: found after the time shift
 };
 
 // Reads the gauge and the rates, puts both on one clock and applies the
 // edits. Throws ModelError.
 MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOptions& options);
 
-// The edits of loadMeasuredTest on a test already loaded (shift, cuts,
-// decimation, in that order), each appended to test.edits; a cut that
-// removes nothing is warned of. Throws ModelError naming the option.
+// The edits of loadMeasuredTest on a test already loaded (shift, spikes
+// dropped, cuts, decimation, in that order), each appended to test.edits;
+// the data's quality is assessed after the shift (test.quality); a cut
+// that removes nothing is warned of. Throws ModelError naming the option.
 void applyEdits(MeasuredTest& test, const EditOptions& edits);
 
 // The notes on points outside the flow periods: after the last one's end

@@ -84,6 +84,7 @@ RateHistory readRateHistory(const std::string& file, const RateImportOptions& o)
     timeOptions.decimalComma = o.decimalComma;
     const TimeValues times = readTimeColumn(table, t, timeOptions);
     h.origin = times.origin;
+    h.zoned = times.zoned;
     h.timeUnit = times.unit;
     if (h.durations && times.stamps) throw ModelError(headerAt, "a duration column holds date-times");
     if (h.durations && endRow) throw ModelError(at(file, table.rows.back().line), "has a duration but no rate");

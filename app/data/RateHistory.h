@@ -25,6 +25,7 @@ struct RateHistory {
     std::vector<int> line;
     std::optional<double> end;              // h, from a last row without a rate, or the sum of durations
     std::optional<std::int64_t> origin;     // date-times: the microseconds of hour 0 (the first row)
+    bool zoned = false;                     // date-times with UTC offsets
     std::string rateUnit;                   // as the file has it
     std::string rateUnitSource;             // option, header, assumed
     bool gas = false;                       // the unit is a gas volume at standard conditions

@@ -104,6 +104,15 @@ TimeValues readTimeColumn(const TextTable& table, std::size_t column, const Time
             out.hours.push_back(static_cast<double>(*us - origin) / kMicrosecondsPerHour);
         }
         out.origin = origin;
+        // Stamps with an offset are placed in UTC, those without on the
+        // clock they were written on: a file that mixes them has no one clock.
+        out.zoned = stampHasZone(stamps.front());
+        for (std::size_t i = 1; i < stamps.size(); ++i)
+            if (stampHasZone(stamps[i]) != out.zoned)
+                throw ModelError(at(table.file, lines[i]),
+                                 inQuotes(stamps[i]) + (out.zoned ? " has no UTC offset" : " has a UTC offset") +
+                                     ", but the stamp of line " + std::to_string(lines[0]) + " (" + inQuotes(stamps[0]) +
+                                     (out.zoned ? ") has one" : ") has none") + ": write every stamp with its offset, or none");
         return out;
     }
     TimeUnit unit{"h", 1.0};
@@ -141,7 +150,9 @@ TimeInstant parseTimeInstant(const std::string& text, DateFormat format, const s
     }
     if (!looksLikeDate(text))
         throw ModelError(option, "must be a date-time (2024-03-01T08:00:00) or a number of hours (got " + inQuotes(text) + ")");
-    DateFormat f = format;
+    // ISO 8601 says which field is which: it is read as such whatever the
+    // gauge's own format.
+    DateFormat f = parseStamp(text, DateFormat::iso) ? DateFormat::iso : format;
     if (f == DateFormat::detect) {
         try {
             f = detectDateFormat({text}, {0}, option);

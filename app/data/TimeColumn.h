@@ -36,6 +36,7 @@ struct TimeValues {
     std::vector<double> hours;            // per row
     std::optional<std::int64_t> origin;   // stamps: the microseconds of hours = 0, the first row's stamp
     bool stamps = false;
+    bool zoned = false;                   // stamps: every one carries a UTC offset or Z (a mix is refused)
     DateFormat format = DateFormat::detect;  // stamps: the format they were read in
     std::string unit;                     // "h", "min" … or the date format's name
     std::string unitSource;               // "option", "header", "assumed"

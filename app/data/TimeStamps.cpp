@@ -42,6 +42,64 @@ std::optional<std::pair<int, int>> dayMonthFields(const std::string& s) {
     return std::make_pair(fields[0], fields[1]);
 }
 
+// The stamp with a month's name ("14-May-2024", "14 May 2024") as its
+// number ("14/05/2024") and a two-digit year in full ("14/05/24" as
+// "14/05/2024"; 70 to 99 are 1970 to 1999). `named` says whether the month
+// was a name: then the order is day, month, year whatever the format.
+std::string expandedDate(const std::string& text, bool* named = nullptr) {
+    static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    std::string s = text;
+    if (named) *named = false;
+    // d-Mon-yyyy, d Mon yyyy, d/Mon/yyyy.
+    std::size_t i = 0;
+    while (i < s.size() && i < 2 && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    if (i >= 1 && i < s.size() && (s[i] == '-' || s[i] == ' ' || s[i] == '/' || s[i] == '.')) {
+        const char sep = s[i];
+        std::size_t j = i + 1;
+        while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
+        if (j - i - 1 >= 3 && j < s.size() && s[j] == sep) {
+            std::string name;
+            for (std::size_t k = i + 1; k < i + 4; ++k) name += static_cast<char>(std::tolower(static_cast<unsigned char>(s[k])));
+            for (int m = 0; m < 12; ++m)
+                if (name == kMonths[m]) {
+                    char month[4];
+                    std::snprintf(month, sizeof month, "%02d", m + 1);
+                    s = s.substr(0, i) + "/" + month + "/" + s.substr(j + 1);
+                    if (named) *named = true;
+                    break;
+                }
+        }
+    }
+    // d/m/yy: two digits of year, then the end or a space.
+    std::size_t k = 0;
+    int fields = 0;
+    while (fields < 2) {
+        const std::size_t start = k;
+        while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k])) && k - start < 2) ++k;
+        if (k == start || k >= s.size() || !(s[k] == '/' || s[k] == '.' || s[k] == '-')) return s;
+        ++k;
+        ++fields;
+    }
+    if (digitsAt(s, k, 2) && (k + 2 == s.size() || s[k + 2] == ' ')) {
+        const int yy = (s[k] - '0') * 10 + (s[k + 1] - '0');
+        s.insert(k, yy >= 70 ? "19" : "20");
+    }
+    return s;
+}
+
+// Takes a trailing " AM" or " PM" off the stamp and says whether it was
+// PM; none when the clock has neither.
+std::optional<bool> takeMeridiem(std::string& s) {
+    if (s.size() < 3) return std::nullopt;
+    std::string tail;
+    for (std::size_t i = s.size() - 2; i < s.size(); ++i) tail += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+    if (tail != "AM" && tail != "PM") return std::nullopt;
+    s.erase(s.size() - 2);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return tail == "PM";
+}
+
 // Takes a trailing "Z", "+hh:mm", "+hhmm" or "+hh" off the stamp and
 // returns its offset from UTC in minutes (0 for none); none when the offset
 // is malformed.
@@ -112,7 +170,9 @@ const char* dateFormatName(DateFormat format) {
     return "detected";
 }
 
-bool looksLikeDate(const std::string& text) { return isIsoShape(text) || dayMonthFields(text).has_value(); }
+bool looksLikeDate(const std::string& text) {
+    return isIsoShape(text) || dayMonthFields(expandedDate(text)).has_value();
+}
 
 bool looksLikeClockTime(const std::string& text) {
     const auto colon = text.find(':');
@@ -120,8 +180,18 @@ bool looksLikeClockTime(const std::string& text) {
            digitsAt(text, colon + 1, 2);
 }
 
-std::optional<std::int64_t> parseStamp(const std::string& text, DateFormat format) {
+bool stampHasZone(const std::string& text) {
     std::string s = text;
+    const auto offset = takeOffset(s);
+    return offset && s != text;
+}
+
+std::optional<std::int64_t> parseStamp(const std::string& text, DateFormat format) {
+    bool named = false;
+    std::string s = expandedDate(text, &named);
+    if (named && format != DateFormat::iso) format = DateFormat::dayMonthYear;
+    // A 12-hour clock: "03/12/2024 2:30:00 PM".
+    const std::optional<bool> pm = takeMeridiem(s);
     const auto offset = takeOffset(s);
     if (!offset) return std::nullopt;
     std::optional<std::int64_t> us;
@@ -143,6 +213,14 @@ std::optional<std::int64_t> parseStamp(const std::string& text, DateFormat forma
             if ((us = parseWith(s, f))) break;
     }
     if (!us) return std::nullopt;
+    if (pm) {
+        constexpr std::int64_t hour = 3'600'000'000;
+        const std::int64_t ofDay = ((*us % (24 * hour)) + 24 * hour) % (24 * hour);
+        const std::int64_t h = ofDay / hour;
+        if (h < 1 || h > 12) return std::nullopt;  // a 12-hour clock reads 1 to 12
+        if (*pm && h < 12) *us += 12 * hour;
+        if (!*pm && h == 12) *us -= 12 * hour;
+    }
     return *us - static_cast<std::int64_t>(*offset) * 60'000'000;
 }
 
@@ -150,9 +228,12 @@ DateFormat detectDateFormat(const std::vector<std::string>& stamps, const std::v
                             const std::string& where) {
     if (stamps.empty()) return DateFormat::iso;
     if (isIsoShape(stamps.front())) return DateFormat::iso;
+    bool named = false;
+    expandedDate(stamps.front(), &named);
+    if (named) return DateFormat::dayMonthYear;  // 14-May-2024 says which is the month
     std::optional<std::size_t> dayFirst, monthFirst;  // a stamp that decides each way
     for (std::size_t i = 0; i < stamps.size(); ++i) {
-        const auto f = dayMonthFields(stamps[i]);
+        const auto f = dayMonthFields(expandedDate(stamps[i]));
         if (!f) continue;
         if (f->first > 12 && !dayFirst) dayFirst = i;
         if (f->second > 12 && !monthFirst) monthFirst = i;

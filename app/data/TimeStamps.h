@@ -1,7 +1,9 @@
 // Date-time stamps of gauge and rate files: ISO 8601
 // (2024-03-01T08:00:00, a space for the T, seconds optional, fractions of
 // seconds, Z or an offset), dd/mm/yyyy HH:MM:SS and mm/dd/yyyy HH:MM:SS (with
-// '/', '.' or '-' between the date's fields). Parsed by Howard Hinnant's
+// '/', '.' or '-' between the date's fields; a two-digit year, 70 to 99 being
+// 1970 to 1999; the month by its name, 14-May-2024, which fixes the order; a
+// 12-hour clock with AM or PM). Parsed by Howard Hinnant's
 // date library; a stamp is kept as microseconds since 1970-01-01 on the
 // clock it was written in (an offset, when given, is taken off so that
 // stamps with different offsets compare).
@@ -25,6 +27,10 @@ const char* dateFormatName(DateFormat format);
 bool looksLikeDate(const std::string& text);
 // Whether the text is a clock time alone ("08:00:00", "8:00").
 bool looksLikeClockTime(const std::string& text);
+
+// Whether the stamp carries its zone: a trailing Z or a UTC offset
+// ("+02:00", "-0500").
+bool stampHasZone(const std::string& text);
 
 // The microseconds of a stamp in the given format (not detect); none when
 // it is not a valid stamp of that format.

@@ -176,7 +176,11 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     }
     if (!problem.data.periods.empty()) {
         nlohmann::json periods = nlohmann::json::array();
-        for (const FlowPeriod& p : problem.data.periods) periods.push_back({{"duration", p.duration}, {"rate", p.rate}});
+        // The measured rates are the program's (m³/d); the document is in
+        // its own units and is converted as it is parsed.
+        const Quantity rate = given.fluid.gas ? Quantity::gasRate : Quantity::liquidRate;
+        for (const FlowPeriod& p : problem.data.periods)
+            periods.push_back({{"duration", p.duration}, {"rate", fromMetric(p.rate, rate, given.units)}});
         document["wells"][well]["flowPeriods"] = periods;
     }
 

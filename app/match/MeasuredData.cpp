@@ -33,6 +33,7 @@ MeasuredData readMeasuredData(const std::string& file, DataImportOptions options
     data.line = test.gauge.line;
     if (ownRates) data.periods = test.periods;
     data.notes = test.notes;
+    for (const std::string& q : qualityLines(test.quality)) data.notes.push_back("data: " + q);
     data.notes.insert(data.notes.end(), test.gauge.report.warnings.begin(), test.gauge.report.warnings.end());
     return data;
 }

@@ -77,11 +77,35 @@ OverlaySeries overlaySeries(const MeasuredData& data, const std::vector<DataPoin
     return o;
 }
 
-std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlaySeries& o, const std::string& title) {
+OverlaySeries reportedOverlay(const OverlaySeries& metric, const Model& model) {
+    OverlaySeries o = metric;
+    const auto convert = [&](std::vector<double>& values) {
+        for (double& v : values) v = reportedPressure(v, model);  // a factor: changes convert as readings do
+    };
+    convert(o.dataPressure);
+    convert(o.modelPressure);
+    convert(o.residual);
+    o.periods = reportedPeriods(metric.periods, model);
+    for (LogLogOverlay& l : o.logLog)
+        for (auto* points : {&l.data, &l.model})
+            for (DataPoint& p : *points) {
+                p.y = reportedPressure(p.y, model);
+                p.z = reportedPressure(p.z, model);
+            }
+    return o;
+}
+
+std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlaySeries& o, const std::string& title,
+                                      const OutputUnits& units) {
     std::vector<std::string> files;
+    // Column names: "data_psia", "residual_psi"; a metric overlay keeps its
+    // plain MPa names.
+    const bool field = units.system == UnitSystem::field;
+    const std::string p = field ? units.pressure : "MPa", dp = field ? units.pressureChange : "MPa";
+    const std::string rate = field ? units.rate : "m³/d";
     {
         CheckedFile f(folder.file("overlay-history.csv"));
-        f.write("time_h,data_MPa,model_MPa,residual_MPa\n");
+        f.write("time_h,data_" + p + ",model_" + p + ",residual_" + dp + "\n");
         for (std::size_t i = 0; i < o.dataTime.size(); ++i) {
             const double r = i < o.residual.size() ? o.residual[i] : kNaN;
             const std::string line = shortest(o.dataTime[i]) + "," + shortest(o.dataPressure[i]) + "," +
@@ -99,7 +123,8 @@ std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlayS
         splitLogLog(l.model, pair.modelElapsed, pair.modelChange, pair.modelDerivative);
         const std::string name = "overlay-loglog-p" + std::to_string(l.period) + ".csv";
         CheckedFile f(folder.file(name));
-        f.write("elapsed_h,data_change_MPa,data_derivative_MPa,model_change_MPa,model_derivative_MPa\n");
+        f.write("elapsed_h,data_change_" + dp + ",data_derivative_" + dp + ",model_change_" + dp + ",model_derivative_" + dp +
+                "\n");
         for (std::size_t k = 0; k < pair.dataElapsed.size(); ++k) {
             const double dt = pair.dataElapsed[k];
             // The model's columns only where it has records.
@@ -116,12 +141,12 @@ std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlayS
         pairs.push_back(std::move(pair));
     }
     if (!pairs.empty()) {
-        plotLogLogOverlay(folder.file("overlay-loglog"), "Log-log: " + title, pairs);
+        plotLogLogOverlay(folder.file("overlay-loglog"), "Log-log: " + title, pairs, dp);
         files.insert(files.end(), {"overlay-loglog.png", "overlay-loglog.svg"});
     }
-    HistoryPair history{o.well, o.dataTime, o.dataPressure, o.modelTime, o.modelPressure, o.periods};
+    HistoryPair history{o.well, o.dataTime, o.dataPressure, o.modelTime, o.modelPressure, o.periods, p, rate};
     plotHistoryOverlay(folder.file("overlay-history"), "History: " + title, history);
-    plotResiduals(folder.file("residuals"), "Residuals: " + title, o.residualTime, o.residual);
+    plotResiduals(folder.file("residuals"), "Residuals: " + title, o.residualTime, o.residual, dp);
     files.insert(files.end(), {"overlay-history.png", "overlay-history.svg", "residuals.png", "residuals.svg"});
     return files;
 }

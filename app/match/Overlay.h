@@ -10,6 +10,7 @@
 
 #include "match/MeasuredData.h"
 #include "model/Model.h"
+#include "output/OutputUnits.h"
 #include "output/OutputFolder.h"
 
 namespace welltest::app {
@@ -40,10 +41,15 @@ OverlaySeries overlaySeries(const MeasuredData& data, const std::vector<DataPoin
                             const std::vector<FlowPeriod>& schedule, const std::vector<int>& periods,
                             double firstTime, double window, const std::string& well);
 
+// The series (in the program's MPa and m³/d) in the units of the model
+// file: pressures, changes, derivatives, residuals and rates.
+OverlaySeries reportedOverlay(const OverlaySeries& metric, const Model& model);
+
 // overlay-history.csv (time, data, model, residual), overlay-loglog-pN.csv
-// and the plots overlay-loglog, overlay-history and residuals (PNG, SVG).
-// Returns the names of the files written.
+// and the plots overlay-loglog, overlay-history and residuals (PNG, SVG),
+// their columns and axes named in `units` (the series' own). Returns the
+// names of the files written.
 std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlaySeries& overlay,
-                                      const std::string& title);
+                                      const std::string& title, const OutputUnits& units = {});
 
 }  // namespace welltest::app

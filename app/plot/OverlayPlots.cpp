@@ -73,7 +73,7 @@ void frame(plstream& pls, const char* xopt, const char* yopt) {
 }  // namespace
 
 void plotLogLogOverlay(const std::filesystem::path& stem, const std::string& title,
-                       const std::vector<LogLogPair>& pairs) {
+                       const std::vector<LogLogPair>& pairs, const std::string& changeUnit) {
     Range x, y;
     for (const LogLogPair& p : pairs) {
         for (const auto* v : {&p.dataElapsed, &p.modelElapsed})
@@ -93,7 +93,7 @@ void plotLogLogOverlay(const std::filesystem::path& stem, const std::string& tit
         frame(pls, "l", "l");
         pls.box("bclnst", 0, 0, "bclnstv", 0, 0);
         pls.schr(0, 1.1);
-        pls.lab("Δt (h)", "Δp and derivative (MPa)", title.c_str());
+        pls.lab("Δt (h)", ("Δp and derivative (" + changeUnit + ")").c_str(), title.c_str());
         pls.schr(0, 1.0);
         std::vector<LegendEntry> legend;
         std::vector<PLFLT> lx, ly;
@@ -141,7 +141,7 @@ void plotHistoryOverlay(const std::filesystem::path& stem, const std::string& ti
         pls.wind(t.low, t.high, pr.low, pr.high);
         frame(pls, "", "");
         pls.box("bcst", 0, 0, "bcnstv", 0, 0);
-        pls.mtex("l", 5.0, 0.5, 0.5, "pressure (MPa)");
+        pls.mtex("l", 5.0, 0.5, 0.5, ("pressure (" + h.pressureUnit + ")").c_str());
         pls.mtex("t", 1.5, 0.5, 0.5, title.c_str());
         pls.col0(colour::grey);
         pls.schr(0, glyphSize(h.dataTime.size()));
@@ -160,23 +160,24 @@ void plotHistoryOverlay(const std::filesystem::path& stem, const std::string& ti
         frame(pls, "", "");
         pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
         pls.mtex("b", 3.0, 0.5, 0.5, "time (h)");
-        pls.mtex("l", 5.0, 0.5, 0.5, "rate (m³/d)");
+        pls.mtex("l", 5.0, 0.5, 0.5, ("rate (" + h.rateUnit + ")").c_str());
         drawRateSteps(pls, h.periods, 0.0, colour::blue);
     });
 }
 
 void plotResiduals(const std::filesystem::path& stem, const std::string& title, const std::vector<double>& time,
-                   const std::vector<double>& residualMPa) {
+                   const std::vector<double>& residualIn, const std::string& unitIn) {
     // Residuals of a good match are gauge noise: kPa reads better than
     // powers of ten of MPa.
     double largest = 0.0;
-    for (double v : residualMPa)
+    for (double v : residualIn)
         if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
-    const bool kPa = largest < 0.1;
-    std::vector<double> residual = residualMPa;
+    const bool kPa = unitIn == "MPa" && largest < 0.1;
+    std::vector<double> residual = residualIn;
     if (kPa)
         for (double& v : residual) v *= 1000.0;
-    const char* unit = kPa ? "kPa" : "MPa";
+    const std::string unitText = kPa ? "kPa" : unitIn;
+    const char* unit = unitText.c_str();
     Range t, r;
     double sum = 0.0;
     for (std::size_t i = 0; i < time.size(); ++i) {

@@ -18,22 +18,25 @@ struct LogLogPair {
 };
 
 // Writes stem.png and stem.svg.
+// `changeUnit` labels the Δp axis ("MPa", "psi").
 void plotLogLogOverlay(const std::filesystem::path& stem, const std::string& title,
-                       const std::vector<LogLogPair>& pairs);
+                       const std::vector<LogLogPair>& pairs, const std::string& changeUnit = "MPa");
 
 struct HistoryPair {
     std::string well;
     std::vector<double> dataTime, dataPressure;
     std::vector<double> modelTime, modelPressure;
     std::vector<FlowPeriod> periods;
+    std::string pressureUnit = "MPa";  // of the pressures and the rates, for the axes
+    std::string rateUnit = "m³/d";
 };
 
 // Pressure of data and model, the rate history under it.
 void plotHistoryOverlay(const std::filesystem::path& stem, const std::string& title, const HistoryPair& history);
 
-// Model − data against time (h), with the band of twice the RMS; drawn in
-// kPa when every residual is below 0.1 MPa.
+// Model − data against time (h), with the band of twice the RMS; residuals
+// in MPa are drawn in kPa when every one is below 0.1 MPa, others in `unit`.
 void plotResiduals(const std::filesystem::path& stem, const std::string& title, const std::vector<double>& time,
-                   const std::vector<double>& residualMPa);
+                   const std::vector<double>& residual, const std::string& unit = "MPa");
 
 }  // namespace welltest::app

@@ -203,6 +203,48 @@ TEST_F(FieldUnits, GasWellGivesItsMetricTwinsPressuresInPsig) {
     EXPECT_NEAR(s["model"]["fluid"]["temperature"].get<double>(), 194.0, 1e-9);
 }
 
+// overlay of a field model and of its metric twin on the same gauge and
+// rate files (in MPa and m³/d): the same overlay, in psi. The measured
+// rates are converted once (twice would run the model at 0.159 × the
+// rates and move every model pressure).
+TEST_F(FieldUnits, OverlayGivesItsMetricTwinsOverlayInPsi) {
+    const fs::path truth = run(storageAndSkinWell(), "overlay-truth");
+    // The data: the model's pressures less 0.01 MPa, so that residuals are not nought.
+    const Table wells = readCsv(truth / "wells.csv");
+    std::string gauge = "time_h,P1 (MPa)\n";
+    for (const auto& row : wells.rows) gauge += std::to_string(row[0]) + "," + std::to_string(row[1] - 0.01) + "\n";
+    std::ofstream(dir_ / "overlay-gauge.csv") << gauge;
+    std::ofstream(dir_ / "overlay-rates.csv") << "time_h,rate (m3/d)\n0,80\n5,0\n10,\n";
+    const auto overlay = [&](const json& model, const std::string& name) {
+        const fs::path file = dir_ / (name + ".json"), out = dir_ / name;
+        std::ofstream(file) << model.dump(2);
+        const std::string command = std::string(WELLTEST_PROGRAM) + " overlay " + file.string() + " --data " +
+                                    (dir_ / "overlay-gauge.csv").string() + " --rates-file " +
+                                    (dir_ / "overlay-rates.csv").string() + " --history -o " + out.string() + " > " +
+                                    (dir_ / "stdout.txt").string() + " 2> " + (dir_ / "stderr.txt").string();
+        EXPECT_EQ(std::system(command.c_str()), 0) << read(dir_ / "stderr.txt");
+        return out;
+    };
+    const fs::path metric = overlay(storageAndSkinWell(), "overlay-metric");
+    const fs::path field = overlay(fieldTwin(storageAndSkinWell()), "overlay-field");
+    const std::string printed = read(dir_ / "stdout.txt");
+
+    const Table mh = readCsv(metric / "overlay-history.csv"), fh = readCsv(field / "overlay-history.csv");
+    EXPECT_EQ(mh.header, "time_h,data_MPa,model_MPa,residual_MPa");
+    EXPECT_EQ(fh.header, "time_h,data_psia,model_psia,residual_psi");
+    expectConverted(mh, fh, {1, 2, 3});
+    const Table ml = readCsv(metric / "overlay-loglog-p2.csv"), fl = readCsv(field / "overlay-loglog-p2.csv");
+    EXPECT_EQ(fl.header, "elapsed_h,data_change_psi,data_derivative_psi,model_change_psi,model_derivative_psi");
+    expectConverted(ml, fl, {1, 2, 3, 4});
+
+    const json mj = json::parse(read(metric / "overlay.json")), fj = json::parse(read(field / "overlay.json"));
+    const double rms = mj["misfit"]["historyRmsMPa"].get<double>();
+    EXPECT_NEAR(rms, 0.01, 1e-3);
+    EXPECT_NEAR(fj["misfit"]["historyRmsPsi"].get<double>() * kPsi, rms, 1e-8 * rms);
+    EXPECT_NEAR(fj["misfit"]["rmsPsi"].get<double>() * kPsi, mj["misfit"]["rmsMPa"].get<double>(), 1e-8 * rms);
+    EXPECT_NE(printed.find(" psi\n"), std::string::npos) << printed;
+}
+
 // Refusals of a field model: the value as written, the range in its units,
 // rounded inwards so that every value shown as allowed is.
 std::string refusal(const json& model) {
