@@ -1,0 +1,188 @@
+// Deconvolution against analytical solutions: a well with storage and skin
+// at the centre of a closed circle, tested by three drawdowns and two
+// build-ups whose pressures are superposed from the drawdown solution with
+// gauge noise. The circle's boundary lies beyond what the longest build-up
+// sees; the deconvolved response must show it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "deconvolution/Deconvolution.h"
+#include "deconvolution/DeconvolutionData.h"
+#include "deconvolution/GaugeNoise.h"
+#include "model/ModelFile.h"
+#include "support/AnalyticalSolutions.h"
+#include "support/SyntheticGauge.h"
+
+using namespace welltest;
+using namespace welltest::app;
+
+namespace {
+
+constexpr double kNoise = 0.0005;  // MPa
+
+struct MultiRateTest {
+    ReservoirParams res;
+    analytic::VerticalWell well{0.1, 0.01, 2.0, analytic::RadialBoundary::NoFlowCircle, 550.0};
+    // Drawdown, build-up, drawdown, drawdown, build-up.
+    std::vector<double> durations{24.0, 24.0, 12.0, 24.0, 48.0}, rates{100.0, 0.0, 60.0, 120.0, 0.0};
+    synthetic::GaugeRecord gauge;
+
+    MultiRateTest() {
+        res.initialPressure = 30.0;
+        res.permeability = 50.0;
+        res.thickness = 10.0;
+        res.viscosity = 1.0;
+        res.volumeFactor = 1.2;
+        res.porosity = 0.15;
+        res.totalCompressibility = 0.001;
+        gauge = synthetic::record(synthetic::gaugeTimes(durations, 2.0), durations, rates, res.initialPressure,
+                                  [this](double t) { return unitChange(t); }, kNoise, 7);
+    }
+    double unitChange(double t) const { return analytic::verticalWellDrawdown(res, well, 1.0, t); }
+    double unitDerivative(double t) const { return analytic::verticalWellDrawdownDerivative(res, well, 1.0, t); }
+    std::vector<FlowPeriod> periods(const std::vector<double>& q) const {
+        std::vector<FlowPeriod> p;
+        for (std::size_t i = 0; i < durations.size(); ++i) p.push_back({durations[i], q[i]});
+        return p;
+    }
+    DeconvolutionData data(std::vector<int> chosen = {}) const {
+        return deconvolutionData(gauge.time, gauge.pressure, periods(rates), std::move(chosen));
+    }
+};
+
+// The largest relative deviation of the deconvolved derivative from the
+// true one, from the second log cycle of the response to its end.
+double worstDerivativeError(const Deconvolution& d, const MultiRateTest& t, double* where = nullptr) {
+    double worst = 0.0;
+    for (double z = std::log(10.0 * d.firstTime()); z <= std::log(d.lastTime()) + 1e-9; z += 0.05) {
+        const double time = std::min(std::exp(z), d.lastTime());
+        const double e = std::abs(d.unitDerivative(time) / t.unitDerivative(time) - 1.0);
+        if (e > worst) {
+            worst = e;
+            if (where) *where = time;
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+TEST(Deconvolution, RecoversTheWholeTestsResponseAndTheInitialPressure) {
+    const MultiRateTest t;
+    // The boundary: beyond the longest build-up (48 h) the derivative leaves
+    // radial flow; by the end of the test it has more than doubled.
+    const double radial = t.unitDerivative(10.0);
+    ASSERT_LT(t.unitDerivative(48.0) / radial, 1.05);
+    ASSERT_GT(t.unitDerivative(132.0) / radial, 2.0);
+
+    const Deconvolution d = deconvolve(t.data(), {});
+    double where = 0.0;
+    const double worst = worstDerivativeError(d, t, &where);
+    std::printf("deconvolution: %zu nodes %.3g-%.3g h, lambda %.3g (%s), noise %.3g MPa, rms %.3g MPa, p_i %.4f MPa, "
+                "worst derivative error %.2f %% at %.3g h, %zu weights tried\n",
+                d.nodes.size(), d.firstTime(), d.lastTime(), d.lambda, d.lambdaChoice.c_str(), d.noise, d.rms,
+                d.initialPressure, 100 * worst, where, d.trials.size());
+    // The second differences' estimate scatters by a few per cent; the
+    // least-regularised fit's residual, against which the weight is chosen,
+    // is the realisation's own.
+    EXPECT_NEAR(d.noise, kNoise, 0.1 * kNoise);
+    EXPECT_NEAR(d.residualNoise, kNoise, 0.02 * kNoise);
+    EXPECT_LT(worst, 0.03);
+    EXPECT_TRUE(d.initialPressureFitted);
+    EXPECT_NEAR(d.initialPressure, t.res.initialPressure, 0.01);
+    EXPECT_LT(d.rms, 1.05 * kNoise);
+    EXPECT_TRUE(d.warnings.empty());
+}
+
+// The third period's rate reported 10 % high: held, it leaves a misfit far
+// above the noise and says so; corrected, it comes back within 2 % and the
+// response with it.
+TEST(Deconvolution, RecoversARateErrorOfTenPerCent) {
+    const MultiRateTest t;
+    std::vector<double> reported = t.rates;
+    reported[2] *= 1.1;
+    const DeconvolutionData data = deconvolutionData(t.gauge.time, t.gauge.pressure, t.periods(reported), {});
+
+    const Deconvolution held = deconvolve(data, {});
+    std::printf("rates held: rms %.3g MPa, worst derivative error %.1f %%, %zu warnings\n", held.rms,
+                100 * worstDerivativeError(held, t), held.warnings.size());
+    EXPECT_GT(held.rms, 1.5 * kNoise);
+    EXPECT_FALSE(held.warnings.empty());
+
+    DeconvolutionSettings s;
+    s.rateErrors = true;
+    const Deconvolution d = deconvolve(data, s);
+    std::printf("rates corrected (reference period %d):", d.referencePeriod);
+    for (std::size_t j = 0; j < d.rates.size(); ++j) std::printf(" %.3f", d.rates[j]);
+    std::printf("; rms %.3g MPa, p_i %.4f MPa, worst derivative error %.2f %%\n", d.rms, d.initialPressure,
+                100 * worstDerivativeError(d, t));
+    EXPECT_EQ(d.referencePeriod, 1);
+    EXPECT_TRUE(d.rateCorrected[2] && d.rateCorrected[3]);
+    EXPECT_FALSE(d.rateCorrected[0] || d.rateCorrected[1] || d.rateCorrected[4]);
+    EXPECT_NEAR(d.rates[2] / t.rates[2], 1.0, 0.02);
+    EXPECT_NEAR(d.rates[3] / t.rates[3], 1.0, 0.02);
+    EXPECT_LT(worstDerivativeError(d, t), 0.03);
+    EXPECT_NEAR(d.initialPressure, t.res.initialPressure, 0.01);
+    EXPECT_TRUE(d.warnings.empty());
+}
+
+// Levitan's first pitfall: an initial pressure held at a wrong value cannot
+// be fitted by any one response, and the fit says so; held at the true
+// value it fits within the noise.
+TEST(Deconvolution, HeldInitialPressureIsCheckedAgainstTheData) {
+    const MultiRateTest t;
+    for (const double error : {0.0, 0.05}) {
+        DeconvolutionSettings s;
+        s.initialPressure = t.res.initialPressure + error;
+        const Deconvolution d = deconvolve(t.data(), s);
+        std::printf("p_i held %+.2f MPa off: rms %.3g MPa, worst derivative error %.1f %%\n", error, d.rms,
+                    100 * worstDerivativeError(d, t));
+        EXPECT_FALSE(d.initialPressureFitted);
+        EXPECT_EQ(d.initialPressure, *s.initialPressure);
+        if (error == 0.0) {
+            EXPECT_TRUE(d.warnings.empty());
+            EXPECT_LT(worstDerivativeError(d, t), 0.03);
+        } else {
+            ASSERT_FALSE(d.warnings.empty());
+            EXPECT_NE(d.warnings.front().find("not consistent"), std::string::npos) << d.warnings.front();
+        }
+    }
+}
+
+TEST(Deconvolution, RefusesWhatCannotBeDeconvolved) {
+    // A drawdown of 10 h and a build-up of 10 h, read every hour.
+    const std::vector<double> time{-1, 1, 2, 3, 5, 8, 10, 11, 12, 14, 17, 20};
+    const std::vector<double> pressure(time.size(), 30.0);
+    const std::vector<FlowPeriod> twoPeriods{{10.0, 50.0}, {10.0, 0.0}};
+    struct Case {
+        const char* what;
+        std::vector<FlowPeriod> periods;
+        std::vector<int> chosen;
+        std::vector<double> time;
+        const char* message;
+    };
+    const std::vector<double> noBuildUp{1, 2, 3, 5, 8, 10};
+    const std::vector<Case> cases{
+        {"a single period", {{20.0, 50.0}}, {}, time, "two flow periods or more"},
+        {"a period that does not exist", twoPeriods, {3}, time, "period 3 does not exist"},
+        {"a period without pressures", {{10.0, 50.0}, {10.0, 0.0}, {5.0, 30.0}}, {3}, time, "period 3 has 0 pressures"},
+        {"a period of one pressure", twoPeriods, {2}, {1, 2, 3, 15}, "period 2 has 1 pressure inside"},
+        {"rates that end before the gauge", {{10.0, 50.0}, {8.0, 0.0}}, {}, time, "the rates end at 18 h"},
+    };
+    for (const Case& c : cases) {
+        try {
+            deconvolutionData(c.time, std::vector<double>(c.time.size(), 30.0), c.periods, c.chosen);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const ModelError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+    // What is left out is said: the static point, the period without pressures.
+    const DeconvolutionData d = deconvolutionData(time, pressure, {{10.0, 50.0}, {10.0, 0.0}, {5.0, 30.0}}, {});
+    EXPECT_EQ(d.chosen, (std::vector<int>{1, 2}));
+    EXPECT_EQ(d.time.size(), 11u);
+    ASSERT_EQ(d.notes.size(), 2u);
+    EXPECT_NE(d.notes[0].find("period 3 not fitted"), std::string::npos);
+}
