@@ -91,11 +91,11 @@ int deconvolveCommand(const DeconvolveOptions& o, const Console& console) {
 
     // The deconvolved response beside each fitted period's own Δp and
     // derivative per unit rate change, as a drawdown of unit rate would show.
-    std::vector<MeasuredCurve> curves{{"deconvolved, unit rate", series.time, series.change, series.derivative}};
+    std::vector<MeasuredCurve> curves{{"deconvolved", series.time, series.change, series.derivative}};
     for (int p : data.chosen) {
         try {
             const PeriodResponse r = periodResponse(test.gauge, test.periods, p, kDefaultBourdetWindow);
-            MeasuredCurve c{periodName(test.periods, p) + ", per rate change", r.elapsed, {}, {}};
+            MeasuredCurve c{periodName(test.periods, p) + ", normalised", r.elapsed, {}, {}};
             for (std::size_t i = 0; i < r.size(); ++i) {
                 c.change.push_back(r.normalisedChange(i));
                 c.derivative.push_back(r.normalisedDerivative(i));
@@ -109,7 +109,7 @@ int deconvolveCommand(const DeconvolveOptions& o, const Console& console) {
                        curves, {});
     // The pressure match: the history the response and the (corrected)
     // rates reconstruct over the data, and its residuals.
-    HistoryPair history{"deconvolution", test.gauge.time, test.gauge.pressure, data.time, d.fitted, test.periods};
+    HistoryPair history{gaugeName, test.gauge.time, test.gauge.pressure, data.time, d.fitted, test.periods};
     for (std::size_t j = 0; j < history.periods.size(); ++j) history.periods[j].rate = d.rates[j];
     plotHistoryOverlay(folder.file("pressure-match"), "Pressure match of the deconvolution: " + gaugeName, history);
     std::vector<double> residuals;

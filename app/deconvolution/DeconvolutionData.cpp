@@ -65,16 +65,12 @@ DeconvolutionData deconvolutionData(const std::vector<double>& time, const std::
                                                " inside it; a fitted period needs two or more");
     }
     d.chosen = chosen;
-    int statics = 0;
     for (std::size_t k = 0; k < time.size(); ++k) {
-        if (time[k] <= 0.0) ++statics;
         if (!std::binary_search(chosen.begin(), chosen.end(), periodOf[k])) continue;
         d.time.push_back(time[k]);
         d.pressure.push_back(pressure[k]);
         d.period.push_back(periodOf[k]);
     }
-    if (statics > 0)
-        d.notes.push_back(std::to_string(statics) + " points at or before time 0 (the static time) not fitted");
     return d;
 }
 

@@ -24,19 +24,14 @@ constexpr double kNoise = 0.0005;  // MPa
 
 struct MultiRateTest {
     ReservoirParams res;
-    analytic::VerticalWell well{0.1, 0.01, 2.0, analytic::RadialBoundary::NoFlowCircle, 550.0};
-    // Drawdown, build-up, drawdown, drawdown, build-up.
-    std::vector<double> durations{24.0, 24.0, 12.0, 24.0, 48.0}, rates{100.0, 0.0, 60.0, 120.0, 0.0};
+    // The example of docs/deconvolution.md: r_e 550 m; drawdown, build-up,
+    // drawdown, drawdown, build-up.
+    analytic::VerticalWell well = synthetic::multiRateExampleWell();
+    std::vector<double> durations = synthetic::multiRateExampleDurations(), rates = synthetic::multiRateExampleRates();
     synthetic::GaugeRecord gauge;
 
     MultiRateTest() {
-        res.initialPressure = 30.0;
-        res.permeability = 50.0;
-        res.thickness = 10.0;
-        res.viscosity = 1.0;
-        res.volumeFactor = 1.2;
-        res.porosity = 0.15;
-        res.totalCompressibility = 0.001;
+        res = synthetic::exampleReservoir();
         gauge = synthetic::record(synthetic::gaugeTimes(durations, 2.0), durations, rates, res.initialPressure,
                                   [this](double t) { return unitChange(t); }, kNoise, 7);
     }
@@ -179,10 +174,10 @@ TEST(Deconvolution, RefusesWhatCannotBeDeconvolved) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
         }
     }
-    // What is left out is said: the static point, the period without pressures.
+    // A period left out for want of pressures is said.
     const DeconvolutionData d = deconvolutionData(time, pressure, {{10.0, 50.0}, {10.0, 0.0}, {5.0, 30.0}}, {});
     EXPECT_EQ(d.chosen, (std::vector<int>{1, 2}));
     EXPECT_EQ(d.time.size(), 11u);
-    ASSERT_EQ(d.notes.size(), 2u);
+    ASSERT_EQ(d.notes.size(), 1u);
     EXPECT_NE(d.notes[0].find("period 3 not fitted"), std::string::npos);
 }
