@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include <ceres/ceres.h>
 
@@ -36,9 +37,10 @@ class DeconvolutionCost : public ceres::CostFunction {
 public:
     DeconvolutionCost(const DeconvolutionData& data, const std::vector<double>& z, const Positions& positions,
                       const Layout& layout, const std::vector<double>& measuredRates, double heldPressure,
-                      double noise, double rateUncertainty)
+                      double noise, double rateUncertainty, unsigned threads)
         : data_(data), z_(z), positions_(positions), layout_(layout), measured_(measuredRates),
-          heldPressure_(heldPressure), inverseNoise_(1.0 / noise), rateUncertainty_(rateUncertainty) {
+          heldPressure_(heldPressure), inverseNoise_(1.0 / noise), rateUncertainty_(rateUncertainty),
+          threads_(std::max(1u, threads)) {
         int corrected = 0;
         for (int i : layout.rateIndex) corrected += i >= 0;
         set_num_residuals(static_cast<int>(data.time.size()) + std::max(0, layout.nodes - 2) + corrected);
@@ -57,26 +59,22 @@ public:
         const std::vector<double> q = rates(x);
         const double pi = layout_.pressure >= 0 ? x[layout_.pressure] : heldPressure_;
         const std::size_t M = data_.time.size();
-        std::vector<double> u;
-        for (std::size_t k = 0; k < M; ++k) {
-            const int P = data_.period[k];
-            const NodePosition* at = &positions_.at[positions_.first[k]];
-            double* row = J ? J + k * n : nullptr;
-            if (row) std::fill(row, row + n, 0.0);
-            u.assign(P + 1, 0.0);
-            double p = pi;
-            for (int j = 0; j < P; ++j) {
-                const double dq = q[j] - (j > 0 ? q[j - 1] : 0.0);
-                u[j] = row ? response.addGradient(at[j], -dq * inverseNoise_, row) : response.value(at[j]);
-                p -= dq * u[j];
-            }
-            residuals[k] = (p - data_.pressure[k]) * inverseNoise_;
-            if (!std::isfinite(residuals[k])) return false;
-            if (!row) continue;
-            if (layout_.pressure >= 0) row[layout_.pressure] = inverseNoise_;
-            for (int j = 0; j < P; ++j)
-                if (layout_.rateIndex[j] >= 0) row[layout_.rateIndex[j]] = (u[j + 1] - u[j]) * inverseNoise_;
+        // The points in chunks side by side: each row depends on x alone.
+        const std::size_t chunks = std::min<std::size_t>(threads_, std::max<std::size_t>(1, M / 2000));
+        std::vector<char> ok(chunks, 1);
+        const auto work = [&](std::size_t c) {
+            ok[c] = points(M * c / chunks, M * (c + 1) / chunks, response, q, pi, residuals, J) ? 1 : 0;
+        };
+        if (chunks == 1) {
+            work(0);
+        } else {
+            std::vector<std::thread> pool;
+            for (std::size_t c = 1; c < chunks; ++c) pool.emplace_back(work, c);
+            work(0);
+            for (std::thread& t : pool) t.join();
         }
+        for (char c : ok)
+            if (!c) return false;
         // Curvature: √(λ h) (g_{i−1} − 2 g_i + g_{i+1}) / h², whose squares
         // sum to λ ∫ g″² dz on even nodes.
         std::size_t r = M;
@@ -104,6 +102,33 @@ public:
                 row[c] = scale;
             }
             ++r;
+        }
+        return true;
+    }
+
+    // Residuals (and Jacobian rows, when J) of points [begin, end).
+    bool points(std::size_t begin, std::size_t end, const UnitResponse& response, const std::vector<double>& q, double pi,
+                double* residuals, double* J) const {
+        const int n = layout_.size;
+        std::vector<double> u;
+        for (std::size_t k = begin; k < end; ++k) {
+            const int P = data_.period[k];
+            const NodePosition* at = &positions_.at[positions_.first[k]];
+            double* row = J ? J + k * n : nullptr;
+            if (row) std::fill(row, row + n, 0.0);
+            u.assign(P + 1, 0.0);
+            double p = pi;
+            for (int j = 0; j < P; ++j) {
+                const double dq = q[j] - (j > 0 ? q[j - 1] : 0.0);
+                u[j] = row ? response.addGradient(at[j], -dq * inverseNoise_, row) : response.value(at[j]);
+                p -= dq * u[j];
+            }
+            residuals[k] = (p - data_.pressure[k]) * inverseNoise_;
+            if (!std::isfinite(residuals[k])) return false;
+            if (!row) continue;
+            if (layout_.pressure >= 0) row[layout_.pressure] = inverseNoise_;
+            for (int j = 0; j < P; ++j)
+                if (layout_.rateIndex[j] >= 0) row[layout_.rateIndex[j]] = (u[j + 1] - u[j]) * inverseNoise_;
         }
         return true;
     }
@@ -137,6 +162,7 @@ private:
     const Layout& layout_;
     const std::vector<double>& measured_;
     double heldPressure_, inverseNoise_, rateUncertainty_;
+    unsigned threads_;
     double lambda_ = 1.0;
 };
 
@@ -155,9 +181,9 @@ int solve(ceres::Problem& problem, std::vector<double>& x) {
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-    options.linear_solver_type = ceres::DENSE_QR;
+    options.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
     options.max_num_iterations = 200;
-    options.function_tolerance = 1e-12;
+    options.function_tolerance = 1e-10;
     options.gradient_tolerance = 1e-14;
     options.parameter_tolerance = 1e-12;
     options.logging_type = ceres::SILENT;
@@ -284,7 +310,9 @@ Deconvolution deconvolve(const DeconvolutionData& data, const DeconvolutionSetti
     for (int j = 0; j < count; ++j)
         if (layout.rateIndex[j] >= 0) x[layout.rateIndex[j]] = periods[j].rate;
 
-    DeconvolutionCost cost(data, d.nodes, positions, layout, d.measuredRates, heldPressure, d.noise, s.rateUncertainty);
+    const unsigned threads = s.threads > 0 ? static_cast<unsigned>(s.threads) : std::min(4u, std::thread::hardware_concurrency());
+    DeconvolutionCost cost(data, d.nodes, positions, layout, d.measuredRates, heldPressure, d.noise, s.rateUncertainty,
+                           threads);
     ceres::Problem::Options problemOptions;
     problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
     ceres::Problem problem(problemOptions);
@@ -358,7 +386,7 @@ Deconvolution deconvolve(const DeconvolutionData& data, const DeconvolutionSetti
                                  significant(least, 3) + " MPa): the weight is the one of the least misfit");
         } else if (within != 0) {
             double below = solved[within].trial.lambda, above = 10.0 * below;
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 0; i < 4; ++i) {  // to a factor 10^(1/16) = 1.15 in λ
                 const double middle = std::sqrt(above * below);
                 if (trial(middle) <= target) below = middle;
                 else above = middle;

@@ -46,6 +46,7 @@ struct DeconvolutionSettings {
     std::optional<double> noise;            // σ, MPa; none: estimated from the data
     double nodesPerLogCycle = 8.0;
     double rateUncertainty = 0.2;           // ε
+    int threads = 0;                        // evaluating the points side by side; 0: up to 4, one per core
 };
 
 // One weight of the scan.

@@ -14,10 +14,10 @@
 // and at a time inside segment i, a fraction u of it along,
 // Δp_u = I_i + S(g_i, g_{i+1}, h_i, u).
 //
-// Steps: the integrals S by five-point Gauss–Legendre (exact to ~1e-9 for
-// the |b − a| ≤ 3 that a node spacing of 0.2–0.5 in ln t meets), the I_i
-// and their gradients ∂I_i/∂g_j (a lower-triangular table) once per
-// evaluation, then each time's value and gradient from its segment.
+// Steps: S in closed form, h e^a u (e^{(b−a)u} − 1)/((b − a)u), and its
+// derivatives likewise (series where b − a is near 0); the I_i and their
+// gradients ∂I_i/∂g_j (a lower-triangular table) once per evaluation, then
+// each time's value and gradient from its segment.
 #pragma once
 
 #include <vector>
@@ -50,6 +50,7 @@ public:
 private:
     const std::vector<double>& z_;
     const double* g_;
+    std::vector<double> exp_;       // e^{g_i}
     std::vector<double> integral_;  // I_i
     std::vector<double> gradient_;  // ∂I_i/∂g_j, row i, j ≤ i, N × N
 };

@@ -11,6 +11,7 @@
 #include "deconvolution/Deconvolution.h"
 #include "deconvolution/DeconvolutionData.h"
 #include "deconvolution/GaugeNoise.h"
+#include "deconvolution/UnitResponse.h"
 #include "model/ModelFile.h"
 #include "support/AnalyticalSolutions.h"
 #include "support/SyntheticGauge.h"
@@ -63,6 +64,43 @@ double worstDerivativeError(const Deconvolution& d, const MultiRateTest& t, doub
 }
 
 }  // namespace
+
+// The response written through g: flat g is radial flow, Δp_u = e^g (1 +
+// ln(t/t_0)); g rising with slope 1 is wellbore storage, Δp_u = e^{g(ln t)}
+// at every t; and the gradient the fit uses is the response's own (against
+// central differences, on a g that bends both ways and one segment of
+// nearly equal ends, where the closed form gives way to its series).
+TEST(Deconvolution, UnitResponseIntegratesTheLogDerivative) {
+    std::vector<double> z;
+    for (int i = 0; i < 9; ++i) z.push_back(-4.0 + 1.0 * i);
+    const std::vector<double> flat(9, -3.0);
+    std::vector<double> storage;
+    for (double v : z) storage.push_back(v - 1.0);
+    const UnitResponse radial(z, flat.data()), unitSlope(z, storage.data());
+    for (double t : {0.005, 0.0183, 0.1, 1.0, 7.3, 50.0, 200.0}) {
+        const NodePosition p = locate(z, t);
+        const double expected = t < std::exp(z.front()) ? std::exp(-3.0) * t / std::exp(z.front())
+                                                        : std::exp(-3.0) * (1.0 + std::log(t) - z.front());
+        EXPECT_NEAR(radial.value(p) / expected, 1.0, 1e-12) << t;
+        if (t > std::exp(z.back())) continue;  // beyond the last node g stays level
+        EXPECT_NEAR(unitSlope.value(p) / (t * std::exp(-1.0)), 1.0, 1e-12) << t;
+        EXPECT_NEAR(unitSlope.derivative(p) / (t * std::exp(-1.0)), 1.0, 1e-12) << t;
+    }
+    std::vector<double> g{-3.0, -2.2, -2.5, -2.5 + 1e-5, -3.1, -1.0, -0.4, -0.9, -0.8};
+    for (double t : {0.01, 0.05, 0.6, 1.3, 3.0, 30.0, 5000.0}) {
+        const NodePosition p = locate(z, t);
+        std::vector<double> gradient(9, 0.0);
+        const double value = UnitResponse(z, g.data()).addGradient(p, 1.0, gradient.data());
+        EXPECT_DOUBLE_EQ(value, UnitResponse(z, g.data()).value(p));
+        for (int j = 0; j < 9; ++j) {
+            std::vector<double> up = g, down = g;
+            up[j] += 1e-6;
+            down[j] -= 1e-6;
+            const double fd = (UnitResponse(z, up.data()).value(p) - UnitResponse(z, down.data()).value(p)) / 2e-6;
+            EXPECT_NEAR(gradient[j], fd, 1e-7 * std::max(1.0, std::abs(fd))) << "t " << t << ", node " << j;
+        }
+    }
+}
 
 TEST(Deconvolution, RecoversTheWholeTestsResponseAndTheInitialPressure) {
     const MultiRateTest t;
