@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include <Eigen/Dense>
 #include <ceres/ceres.h>
 
 #include "data/MeasuredTest.h"
@@ -408,6 +409,32 @@ Deconvolution deconvolve(const DeconvolutionData& data, const DeconvolutionSetti
     d.initialPressureFitted = layout.pressure >= 0;
     d.initialPressure = d.initialPressureFitted ? x[layout.pressure] : heldPressure;
     d.rates = cost.rates(x.data());
+
+    // Standard deviations of p_i and the corrected rates from the
+    // curvature of the objective at the solution, (JᵀJ)⁻¹ with the
+    // penalty's rows in J, scaled by the misfit reached: what the data
+    // and the smoothness together determine.
+    {
+        std::vector<double> residuals(cost.num_residuals()), jacobian(static_cast<std::size_t>(cost.num_residuals()) * layout.size);
+        const double* p = x.data();
+        double* J = jacobian.data();
+        cost.Evaluate(&p, residuals.data(), &J);
+        const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> Jm(
+            jacobian.data(), cost.num_residuals(), layout.size);
+        const Eigen::MatrixXd H = Jm.transpose() * Jm;
+        const Eigen::MatrixXd C = H.ldlt().solve(Eigen::MatrixXd::Identity(layout.size, layout.size));
+        const double scale = std::pow(d.rms / d.noise, 2);
+        const auto deviation = [&](int i) { return std::sqrt(std::max(0.0, C(i, i) * scale)); };
+        if (layout.pressure >= 0) d.initialPressureDeviation = deviation(layout.pressure);
+        d.rateDeviations.assign(count, 0.0);
+        for (int j = 0; j < count; ++j)
+            if (layout.rateIndex[j] >= 0) d.rateDeviations[j] = deviation(layout.rateIndex[j]);
+    }
+    if (d.initialPressureFitted && !(d.initialPressureDeviation < 0.01))
+        d.warnings.push_back("the fitted initial pressure " + significant(d.initialPressure, 6) + " MPa is poorly determined (± " +
+                             significant(d.initialPressureDeviation, 2) +
+                             " MPa, one standard deviation): the periods fitted do not fix it (build-ups alone seldom "
+                             "do); give it (--initial-pressure), or fit a drawdown too");
     if (d.longestFitted < 0.5 * data.time.back())
         d.notes.push_back("from " + significant(d.longestFitted, 3) + " h (the longest fitted period's duration) to " +
                           significant(data.time.back(), 3) +

@@ -62,8 +62,10 @@ struct Deconvolution {
     std::vector<double> g;          // ln(dΔp_u/d ln t), MPa per m³/d
     double initialPressure = 0.0;   // MPa
     bool initialPressureFitted = false;
+    double initialPressureDeviation = 0.0;  // its standard deviation when fitted, MPa
     std::vector<double> measuredRates, rates;  // m³/d, per period
     std::vector<bool> rateCorrected;
+    std::vector<double> rateDeviations;  // standard deviations of the corrected rates, m³/d (0: held)
     int referencePeriod = 0;        // from 1; 0 when the rates were not corrected
     double lambda = 0.0;
     std::string lambdaChoice;       // "given", "discrepancy principle", …

@@ -66,6 +66,7 @@ nlohmann::ordered_json deconvolutionJson(const DeconvolutionData& data, const De
     j["points"] = data.time.size();
     j["nodes"] = {{"count", d.nodes.size()}, {"firstTime_h", d.firstTime()}, {"lastTime_h", d.lastTime()}};
     j["initialPressure"] = {{"value_MPa", d.initialPressure}, {"fitted", d.initialPressureFitted}};
+    if (d.initialPressureFitted) j["initialPressure"]["standardDeviation_MPa"] = d.initialPressureDeviation;
     j["regularisation"] = {{"lambda", d.lambda}, {"choice", d.lambdaChoice}, {"roughness", d.roughness}};
     nlohmann::ordered_json trials = nlohmann::ordered_json::array();
     for (const RegularisationTrial& t : d.trials)
@@ -80,6 +81,7 @@ nlohmann::ordered_json deconvolutionJson(const DeconvolutionData& data, const De
                          {"measured_m3d", d.measuredRates[p]},
                          {"rate_m3d", d.rates[p]},
                          {"correction_percent", correctionPercent(d, p)},
+                         {"standardDeviation_m3d", d.rateDeviations[p]},
                          {"role", rateRole(d, p)}});
     j["rates"] = rates;
     j["longestFittedPeriod_h"] = d.longestFitted;
@@ -99,11 +101,12 @@ std::string deconvolutionText(const DeconvolutionData& data, const Deconvolution
            (d.residualNoise > 0.0 ? ", " + significant(d.residualNoise, 3) + " MPa (the least-regularised fit's residual)" : "") +
            "; pressure misfit " + significant(d.rms, 3) + " MPa rms\n";
     out += "initial pressure " + significant(d.initialPressure, 7) + " MPa (" +
-           (d.initialPressureFitted ? "fitted" : "given") + ")\n";
+           (d.initialPressureFitted ? "fitted, ± " + significant(d.initialPressureDeviation, 2) + " MPa" : "given") + ")\n";
     for (std::size_t j = 0; j < data.periods.size(); ++j)
         if (d.rateCorrected[j])
             out += "rate of period " + std::to_string(j + 1) + ": " + significant(d.measuredRates[j], 5) + " → " +
-                   significant(d.rates[j], 5) + " m3/d (" + significant(correctionPercent(d, j), 3) + " %)\n";
+                   significant(d.rates[j], 5) + " ± " + significant(d.rateDeviations[j], 2) + " m3/d (" +
+                   significant(correctionPercent(d, j), 3) + " %)\n";
     return out;
 }
 

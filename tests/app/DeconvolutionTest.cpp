@@ -50,10 +50,12 @@ struct MultiRateTest {
 
 // The largest relative deviation of the deconvolved derivative from the
 // true one, from the second log cycle of the response to its end.
-double worstDerivativeError(const Deconvolution& d, const MultiRateTest& t, double* where = nullptr) {
+double worstDerivativeError(const Deconvolution& d, const MultiRateTest& t, double* where = nullptr,
+                            double until = INFINITY) {
     double worst = 0.0;
-    for (double z = std::log(10.0 * d.firstTime()); z <= std::log(d.lastTime()) + 1e-9; z += 0.05) {
-        const double time = std::min(std::exp(z), d.lastTime());
+    const double last = std::min(until, d.lastTime());
+    for (double z = std::log(10.0 * d.firstTime()); z <= std::log(last) + 1e-9; z += 0.05) {
+        const double time = std::min(std::exp(z), last);
         const double e = std::abs(d.unitDerivative(time) / t.unitDerivative(time) - 1.0);
         if (e > worst) {
             worst = e;
@@ -218,4 +220,27 @@ TEST(Deconvolution, RefusesWhatCannotBeDeconvolved) {
     EXPECT_EQ(d.time.size(), 11u);
     ASSERT_EQ(d.notes.size(), 1u);
     EXPECT_NE(d.notes[0].find("period 3 not fitted"), std::string::npos);
+}
+
+// Levitan's practice: one build-up at a time, with the initial pressure
+// given. Left free, a build-up alone does not fix p_i, and the fit says so;
+// given, the last build-up alone recovers the response to 100 h within
+// 5 % (less closely than all five periods: 4.5 % at 64 h; beyond 100 h the
+// end rests on the first drawdown's term alone and bends away by ~9 %).
+TEST(Deconvolution, ABuildUpAloneNeedsTheInitialPressure) {
+    const MultiRateTest t;
+    const Deconvolution free = deconvolve(t.data({5}), {});
+    std::printf("build-up 5 alone, p_i free: %.4f ± %.3f MPa\n", free.initialPressure, free.initialPressureDeviation);
+    ASSERT_FALSE(free.warnings.empty());
+    EXPECT_NE(free.warnings.front().find("poorly determined"), std::string::npos) << free.warnings.front();
+
+    DeconvolutionSettings s;
+    s.initialPressure = t.res.initialPressure;
+    const Deconvolution held = deconvolve(t.data({5}), s);
+    double where = 0.0;
+    const double worst = worstDerivativeError(held, t, &where, 100.0);
+    std::printf("build-up 5 alone, p_i given: worst derivative error to 100 h %.2f %% at %.3g h, to the end %.1f %%\n",
+                100 * worst, where, 100 * worstDerivativeError(held, t));
+    EXPECT_TRUE(held.warnings.empty());
+    EXPECT_LT(worst, 0.05);
 }
