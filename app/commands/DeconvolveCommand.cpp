@@ -84,6 +84,8 @@ int deconvolveCommand(const DeconvolveOptions& o, const Console& console) {
     writeCheckedFile(folder.file("deconvolved.csv"), responseCsv(series));
     writeCheckedFile(folder.file("pressure-match.csv"), pressureMatchCsv(data, d));
     writeCheckedFile(folder.file("rates.csv"), ratesCsv(data, d));
+    const double rate = drawdownRate(d);
+    writeCheckedFile(folder.file("drawdown.csv"), drawdownCsv(d, series, rate));
     nlohmann::ordered_json results = deconvolutionJson(data, d);
     results["gauge"] = o.gaugeFile;
     results["rateSource"] = test.rateSource;
@@ -122,7 +124,11 @@ int deconvolveCommand(const DeconvolveOptions& o, const Console& console) {
     for (const std::string& n : d.notes) console.note(n);
     for (const std::string& w : test.gauge.report.warnings) console.warning(w);
     for (const std::string& w : d.warnings) console.warning(w);
-    console.result(deconvolutionText(data, d) + "wrote " + folder.target().string());
+    const std::string duration = shortest(d.lastTime()), q = shortest(rate);
+    console.result(deconvolutionText(data, d) + "wrote " + folder.target().string() +
+                   "\nthe response as one drawdown of " + q + " m3/d for " + duration + " h: welltest match MODEL --data " +
+                   (folder.target() / "drawdown.csv").string() + " --durations " + duration + " --rates " + q +
+                   " --loglog 1");
     return 0;
 }
 

@@ -207,7 +207,6 @@ double Deconvolution::unitDerivative(double t) const {
 }
 
 double Deconvolution::firstTime() const { return std::exp(nodes.front()); }
-double Deconvolution::lastTime() const { return std::exp(nodes.back()); }
 
 Deconvolution deconvolve(const DeconvolutionData& data, const DeconvolutionSettings& s) {
     const std::vector<FlowPeriod>& periods = data.periods;
@@ -243,6 +242,7 @@ Deconvolution deconvolve(const DeconvolutionData& data, const DeconvolutionSetti
     const double spacing = std::log(10.0) / s.nodesPerLogCycle;
     const int N = std::max(4, static_cast<int>(std::ceil((z1 - z0) / spacing - 1e-9)) + 1);
     for (int i = 0; i < N; ++i) d.nodes.push_back(z0 + (z1 - z0) * i / (N - 1));
+    d.end = data.time.back();
 
     Positions positions;
     for (std::size_t k = 0; k < M; ++k) {

@@ -83,7 +83,8 @@ struct Deconvolution {
     double unitChange(double t) const;
     double unitDerivative(double t) const;
     double firstTime() const;       // t_0, h
-    double lastTime() const;        // t_{N−1}, h
+    double lastTime() const { return end; }  // t_{N−1}, h: the last point's time exactly
+    double end = 0.0;
 };
 
 // Throws ModelError for settings it cannot use (a reference period without

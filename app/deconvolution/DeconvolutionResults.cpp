@@ -60,6 +60,20 @@ std::string ratesCsv(const DeconvolutionData& data, const Deconvolution& d) {
     return out;
 }
 
+double drawdownRate(const Deconvolution& d) {
+    double rate = 0.0;
+    for (double q : d.rates)
+        if (std::abs(q) > std::abs(rate)) rate = q;
+    return rate;
+}
+
+std::string drawdownCsv(const Deconvolution& d, const ResponseSeries& series, double rate) {
+    std::string out = "time_h,pressure_MPa\n0," + shortest(d.initialPressure) + "\n";
+    for (std::size_t i = 0; i < series.time.size(); ++i)
+        out += shortest(series.time[i]) + "," + shortest(d.initialPressure - rate * series.change[i]) + "\n";
+    return out;
+}
+
 nlohmann::ordered_json deconvolutionJson(const DeconvolutionData& data, const Deconvolution& d) {
     nlohmann::ordered_json j;
     j["periodsFitted"] = data.chosen;
@@ -85,6 +99,7 @@ nlohmann::ordered_json deconvolutionJson(const DeconvolutionData& data, const De
                          {"role", rateRole(d, p)}});
     j["rates"] = rates;
     j["longestFittedPeriod_h"] = d.longestFitted;
+    j["drawdown"] = {{"file", "drawdown.csv"}, {"rate_m3d", drawdownRate(d)}, {"duration_h", d.lastTime()}};
     j["notes"] = d.notes;
     j["warnings"] = d.warnings;
     return j;

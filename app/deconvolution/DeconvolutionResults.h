@@ -26,6 +26,15 @@ std::string pressureMatchCsv(const DeconvolutionData& data, const Deconvolution&
 // period, duration_h, measured_rate_m3d, rate_m3d, correction_percent, role.
 std::string ratesCsv(const DeconvolutionData& data, const Deconvolution& d);
 
+// The response as the record of one drawdown at `rate` (m³/d) from p_i:
+// time_h, pressure_MPa, p_i − rate · Δp_u(t), from a point at time 0 (at
+// p_i) to the end, for `welltest match --data` with --durations and
+// --rates of that one drawdown.
+std::string drawdownCsv(const Deconvolution& d, const ResponseSeries& series, double rate);
+// The rate of that drawdown: the largest flowing rate of the test (after
+// correction), so that Δp stays in the range the data had.
+double drawdownRate(const Deconvolution& d);
+
 nlohmann::ordered_json deconvolutionJson(const DeconvolutionData& data, const Deconvolution& d);
 
 // The weight and how it was chosen, the noise, the misfit, p_i, the rates.

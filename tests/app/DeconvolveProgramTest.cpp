@@ -57,8 +57,8 @@ TEST_F(DeconvolveProgram, ExampleTestToTheUnitRateResponse) {
     const fs::path out = dir_ / "deconvolution";
     std::string text;
     ASSERT_EQ(welltest("deconvolve " + kGauge + kRates + " -o " + out.string(), &text), 0) << read(dir_ / "stderr.txt");
-    for (const char* f : {"deconvolved.csv", "pressure-match.csv", "rates.csv", "results.json", "loglog.png", "loglog.svg",
-                          "pressure-match.png", "residuals.svg"})
+    for (const char* f : {"deconvolved.csv", "drawdown.csv", "pressure-match.csv", "rates.csv", "results.json", "loglog.png",
+                          "loglog.svg", "pressure-match.png", "residuals.svg"})
         EXPECT_TRUE(fs::exists(out / f)) << f;
     EXPECT_NE(text.find("regularisation λ = "), std::string::npos) << text;
     const json r = json::parse(read(out / "results.json"));
@@ -68,6 +68,11 @@ TEST_F(DeconvolveProgram, ExampleTestToTheUnitRateResponse) {
     EXPECT_LT(r["misfit"]["rms_MPa"].get<double>(), 0.00055);
     EXPECT_GE(r["regularisation"]["trials"].size(), 3u);
     EXPECT_TRUE(r["warnings"].empty());
+    // The response as one drawdown at the largest rate, for match --data.
+    EXPECT_EQ(r["drawdown"]["rate_m3d"], 120.0);
+    EXPECT_EQ(r["drawdown"]["duration_h"], 132.0);
+    EXPECT_NE(text.find("--data " + (out / "drawdown.csv").string() + " --durations 132 --rates 120"), std::string::npos)
+        << text;
 
     // The response per unit rate: radial flow at 1.866 μ B / (2 k h) per
     // m³/d, then the closed circle's rise, twice that by the end.
@@ -106,4 +111,32 @@ TEST_F(DeconvolveProgram, RefusesWhatItCannotUse) {
         EXPECT_NE(err.find(c.message), std::string::npos) << c.arguments << ": " << err;
         EXPECT_FALSE(fs::exists(out)) << c.arguments;
     }
+}
+
+// The response as one drawdown, overlaid by the numerical engine: the model
+// of the true closed circle lies on its derivative; one of a circle 800 m
+// across, which no build-up of the test could tell from it, does not.
+TEST_F(DeconvolveProgram, TheResponseAsADrawdownIsMatchedByTheEngine) {
+    const fs::path out = dir_ / "deconvolution";
+    ASSERT_EQ(welltest("deconvolve " + kGauge + kRates + " -q -o " + out.string()), 0) << read(dir_ / "stderr.txt");
+    double misfit[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const fs::path model = dir_ / ("circle" + std::to_string(k) + ".json");
+        std::ofstream(model) << R"({"reservoir": {"initialPressure": 30, "permeability": 50, "thickness": 10, "viscosity": 1,
+            "volumeFactor": 1.2, "porosity": 0.15, "totalCompressibility": 0.001},
+          "schedule": {"stepsPerDecade": 10, "firstTime": 0.001},
+          "wells": [{"name": "W1", "location": [0, 0], "radius": 0.1, "skin": 2, "storage": 0.01,
+                     "flowPeriods": [{"duration": 132, "rate": 120}]}],
+          "boundary": {"shape": "circle", "centre": [0, 0], "radius": )"
+                             << (k == 0 ? 550 : 800) << R"(, "condition": "noFlow"}})";
+        const fs::path overlay = dir_ / ("overlay" + std::to_string(k));
+        ASSERT_EQ(welltest("overlay " + model.string() + " --data " + (out / "drawdown.csv").string() +
+                           " --durations 132 --rates 120 --loglog 1 -q -o " + overlay.string()),
+                  0)
+            << read(dir_ / "stderr.txt");
+        misfit[k] = json::parse(read(overlay / "overlay.json"))["misfit"]["logLogDerivativeRms"].get<double>();
+    }
+    std::printf("log-log derivative misfit of the engine: r_e 550 m %.4f, 800 m %.4f\n", misfit[0], misfit[1]);
+    EXPECT_LT(misfit[0], 0.02);
+    EXPECT_GT(misfit[1], 3 * misfit[0]);
 }
