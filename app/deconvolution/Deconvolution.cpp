@@ -178,7 +178,10 @@ double roughnessOf(const std::vector<double>& z, const std::vector<double>& x) {
     return sum;
 }
 
-int solve(ceres::Problem& problem, std::vector<double>& x) {
+// Levenberg–Marquardt on the normal equations (the Jacobian is points ×
+// nodes, dense; the penalty keeps JᵀJ well conditioned); returns the
+// iterations taken.
+int solve(ceres::Problem& problem) {
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
@@ -190,7 +193,6 @@ int solve(ceres::Problem& problem, std::vector<double>& x) {
     options.logging_type = ceres::SILENT;
     ceres::Solver::Summary summary;
     ceres::Solve(options, &problem, &summary);
-    (void)x;
     return static_cast<int>(summary.iterations.size());
 }
 
@@ -328,7 +330,7 @@ Deconvolution deconvolve(const DeconvolutionData& data, const DeconvolutionSetti
         cost.setLambda(lambda);
         Solved t;
         t.trial.lambda = lambda;
-        t.trial.iterations = solve(problem, x);
+        t.trial.iterations = solve(problem);
         t.trial.rms = cost.misfit(x, nullptr);
         t.trial.roughness = roughnessOf(d.nodes, x);
         t.x = x;

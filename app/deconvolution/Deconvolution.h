@@ -20,14 +20,16 @@
 // Steps: nodes evenly spaced in ln t from the shortest elapsed time of a
 // point after its own rate change to the last point's time; g started flat
 // at a level the data's pressure range gives; Levenberg–Marquardt (Ceres,
-// dense QR, the Jacobian in closed form) at each weight λ of a descending
+// dense normal equations, the Jacobian in closed form, the points evaluated
+// side by side) at each weight λ of a descending
 // scan, each started from the last; the weight chosen by the discrepancy
 // principle (the largest λ whose rms misfit is within the gauge noise: the
 // residual noise of the least-regularised fit, or the noise given),
 // bracketed by the scan and refined by bisection in ln λ. The noise the
 // second differences of the data give (GaugeNoise.h) scales the residuals
 // and checks the fit: a least misfit far above it means the periods do not
-// share one response.
+// share one response. Last, the standard deviations of p_i and of the
+// corrected rates from (JᵀJ)⁻¹ at the solution, scaled by the misfit.
 #pragma once
 
 #include <optional>
