@@ -14,9 +14,10 @@ RATES = str(REPO / "examples" / "data" / "multi-rate-rates.csv")
 RADIAL = 1.866 * 1.2 / (2 * 50 * 10)  # the radial-flow derivative per m³/d of the example
 
 
+# 20 points a decade of each period (about 450): quick under the sanitizers.
 @pytest.fixture(scope="module")
 def test():
-    return welltest.read_gauge(GAUGE, RATES)
+    return welltest.read_gauge(GAUGE, RATES, decimate=20)
 
 
 def test_arrays_give_the_programs_response(test, program, tmp_path):
@@ -26,11 +27,11 @@ def test_arrays_give_the_programs_response(test, program, tmp_path):
     at10 = np.interp(np.log(10.0), np.log(d.time), d.unit_derivative)
     assert abs(at10 / RADIAL - 1) < 0.02
     assert d.unit_derivative[-1] > 2 * RADIAL  # the closed circle, beyond the longest build-up
-    assert d.rms < 0.00055 and not d.warnings
+    assert d.rms < 0.0005 and not d.warnings
     # A MeasuredTest gives the same; so does the program, to the last digit.
     same = welltest.deconvolve(test)
     assert np.array_equal(same.unit_derivative, d.unit_derivative)
-    program("deconvolve", GAUGE, "--rates-file", RATES, "-o", tmp_path / "out")
+    program("deconvolve", GAUGE, "--rates-file", RATES, "--decimate", 20, "-o", tmp_path / "out")
     header, written = read_csv(tmp_path / "out" / "deconvolved.csv")
     assert np.array_equal(written[:, header.index("unit_derivative_MPa_per_m3d")], d.unit_derivative)
     results = json.loads((tmp_path / "out" / "results.json").read_text())

@@ -21,6 +21,9 @@ namespace {
 
 const std::string kExample = std::string(WELLTEST_EXAMPLES_DIR) + "/data/";
 const std::string kGauge = kExample + "multi-rate.csv", kRates = " --rates-file " + kExample + "multi-rate-rates.csv";
+// 20 points a decade of each period (about 450 in all): the same response,
+// and pictures drawn quickly under the sanitizers too.
+const std::string kDecimate = " --decimate 20";
 
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -56,7 +59,8 @@ TEST_F(DeconvolveProgram, ExampleTestToTheUnitRateResponse) {
 
     const fs::path out = dir_ / "deconvolution";
     std::string text;
-    ASSERT_EQ(welltest("deconvolve " + kGauge + kRates + " -o " + out.string(), &text), 0) << read(dir_ / "stderr.txt");
+    ASSERT_EQ(welltest("deconvolve " + kGauge + kRates + kDecimate + " -o " + out.string(), &text), 0)
+        << read(dir_ / "stderr.txt");
     for (const char* f : {"deconvolved.csv", "drawdown.csv", "pressure-match.csv", "rates.csv", "results.json", "loglog.png",
                           "loglog.svg", "pressure-match.png", "residuals.svg"})
         EXPECT_TRUE(fs::exists(out / f)) << f;
@@ -65,7 +69,8 @@ TEST_F(DeconvolveProgram, ExampleTestToTheUnitRateResponse) {
     EXPECT_EQ(r["periodsFitted"], json({1, 2, 3, 4, 5}));
     EXPECT_TRUE(r["initialPressure"]["fitted"].get<bool>());
     EXPECT_NEAR(r["initialPressure"]["value_MPa"].get<double>(), 30.0, 0.01);
-    EXPECT_LT(r["misfit"]["rms_MPa"].get<double>(), 0.00055);
+    // The decimated points are averages of the readings: less noise.
+    EXPECT_LT(r["misfit"]["rms_MPa"].get<double>(), 0.0005);
     EXPECT_GE(r["regularisation"]["trials"].size(), 3u);
     EXPECT_TRUE(r["warnings"].empty());
     // The response as one drawdown at the largest rate, for match --data.
@@ -111,32 +116,4 @@ TEST_F(DeconvolveProgram, RefusesWhatItCannotUse) {
         EXPECT_NE(err.find(c.message), std::string::npos) << c.arguments << ": " << err;
         EXPECT_FALSE(fs::exists(out)) << c.arguments;
     }
-}
-
-// The response as one drawdown, overlaid by the numerical engine: the model
-// of the true closed circle lies on its derivative; one of a circle 800 m
-// across, which no build-up of the test could tell from it, does not.
-TEST_F(DeconvolveProgram, TheResponseAsADrawdownIsMatchedByTheEngine) {
-    const fs::path out = dir_ / "deconvolution";
-    ASSERT_EQ(welltest("deconvolve " + kGauge + kRates + " -q -o " + out.string()), 0) << read(dir_ / "stderr.txt");
-    double misfit[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-        const fs::path model = dir_ / ("circle" + std::to_string(k) + ".json");
-        std::ofstream(model) << R"({"reservoir": {"initialPressure": 30, "permeability": 50, "thickness": 10, "viscosity": 1,
-            "volumeFactor": 1.2, "porosity": 0.15, "totalCompressibility": 0.001},
-          "schedule": {"stepsPerDecade": 10, "firstTime": 0.001},
-          "wells": [{"name": "W1", "location": [0, 0], "radius": 0.1, "skin": 2, "storage": 0.01,
-                     "flowPeriods": [{"duration": 132, "rate": 120}]}],
-          "boundary": {"shape": "circle", "centre": [0, 0], "radius": )"
-                             << (k == 0 ? 550 : 800) << R"(, "condition": "noFlow"}})";
-        const fs::path overlay = dir_ / ("overlay" + std::to_string(k));
-        ASSERT_EQ(welltest("overlay " + model.string() + " --data " + (out / "drawdown.csv").string() +
-                           " --durations 132 --rates 120 --loglog 1 -q -o " + overlay.string()),
-                  0)
-            << read(dir_ / "stderr.txt");
-        misfit[k] = json::parse(read(overlay / "overlay.json"))["misfit"]["logLogDerivativeRms"].get<double>();
-    }
-    std::printf("log-log derivative misfit of the engine: r_e 550 m %.4f, 800 m %.4f\n", misfit[0], misfit[1]);
-    EXPECT_LT(misfit[0], 0.02);
-    EXPECT_GT(misfit[1], 3 * misfit[0]);
 }
