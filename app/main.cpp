@@ -121,6 +121,9 @@ int main(int argc, char** argv) {
     DataOptions data;
     CLI::App* dataCmd = addDataCommand(app, data);
 
+    DeconvolveOptions deconvolve;
+    CLI::App* deconvolveCmd = addDeconvolveCommand(app, deconvolve);
+
     // match and overlay read a model and measured data alike.
     const auto addInputs = [](CLI::App* cmd, MatchInputOptions& in, const char* outputDefault) {
         cmd->add_option("model", in.modelFile, "Model file (JSON), with or without a match block")
@@ -201,6 +204,7 @@ int main(int argc, char** argv) {
         if (*studyCmd) return studyCommand(study, console);
         if (*loglogCmd) return logLogCommand(loglog, console);
         if (*dataCmd) return dataCommand(data, console);
+        if (*deconvolveCmd) return deconvolveCommand(deconvolve, console);
         if (*gasCmd) return gasCommand(gas, console);
         if (*matchCmd) return matchCommand(match, console);
         if (*workerCmd) return runForwardWorker(3);

@@ -1,5 +1,6 @@
 // Writes the example data of docs/analysing-data.md: examples/data/build-up.csv
-// (a synthetic gauge export) and examples/data/rates.csv, into the folder
+// (a synthetic gauge export) and examples/data/rates.csv, and those of
+// docs/deconvolution.md (multi-rate.csv, multi-rate-rates.csv), into the folder
 // given (default examples/data of the source tree).
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +12,9 @@
 int main(int argc, char** argv) {
     const std::filesystem::path dir = argc > 1 ? argv[1] : WELLTEST_EXAMPLES_DIR "/data";
     for (const auto& [name, text] : {std::pair{"build-up.csv", welltest::synthetic::exampleGaugeFile()},
-                                     std::pair{"rates.csv", welltest::synthetic::exampleRatesFile()}}) {
+                                     std::pair{"rates.csv", welltest::synthetic::exampleRatesFile()},
+                                     std::pair{"multi-rate.csv", welltest::synthetic::multiRateGaugeFile()},
+                                     std::pair{"multi-rate-rates.csv", welltest::synthetic::multiRateRatesFile()}}) {
         std::ofstream out(dir / name, std::ios::binary);
         out << text;
         out.close();

@@ -96,6 +96,22 @@ struct DataOptions {
 CLI::App* addDataCommand(CLI::App& program, DataOptions& options);
 int dataCommand(const DataOptions& options, const Console& console);
 
+// `welltest deconvolve`: the unit-rate response of a multi-rate test.
+struct DeconvolveOptions {
+    std::string gaugeFile;
+    DataImportOptions import;
+    std::vector<int> periods;             // the flow periods fitted, from 1; empty: every one with pressures
+    std::optional<double> initialPressure;  // held; none: fitted
+    bool freeInitialPressure = false;
+    std::string regularisation = "auto";  // auto, or λ
+    bool rateErrors = false;
+    int referencePeriod = 0;              // 0: the longest flowing period
+    double nodesPerCycle = 8.0;
+    std::string outputDir;                // empty: out/<gauge name>-deconvolution
+};
+CLI::App* addDeconvolveCommand(CLI::App& program, DeconvolveOptions& options);
+int deconvolveCommand(const DeconvolveOptions& options, const Console& console);
+
 struct GasOptions {
     std::string compositionFile;
     double temperatureC = 0.0;

@@ -26,6 +26,7 @@ void bindLogLog(py::module_& m);
 void bindGas(py::module_& m);
 void bindData(py::module_& m);
 void bindMatch(py::module_& m);
+void bindDeconvolution(py::module_& m);
 
 // Nodes (N × 2), triangles (M × 3, node indices from 0), their sub-domains,
 // the mesh statistics as JSON text, the meshing time, and what keeps the

@@ -11,4 +11,5 @@ PYBIND11_MODULE(_welltest, m) {
     bindGas(m);
     bindData(m);
     bindMatch(m);
+    bindDeconvolution(m);
 }

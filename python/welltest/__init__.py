@@ -11,8 +11,9 @@ and its rates as ``welltest data`` does into a :class:`MeasuredTest`, which
 is edited, gives each flow period's Bourdet derivative and fits the
 straight lines with their results; :func:`match` fits a model's free
 parameters to it as ``welltest match`` does, :func:`overlay` draws a model
-over it. The numbers are the program's, to the last digit. See
-docs/python.md.
+over it, and :func:`deconvolve` gives the unit-rate response of all its
+flow periods as ``welltest deconvolve`` does. The numbers are the
+program's, to the last digit. See docs/python.md.
 
 Runs release the GIL and use shared-memory blocks of their own, so runs in
 threads or in a process pool go side by side; Ctrl-C stops a run cleanly
@@ -51,6 +52,7 @@ def _load_extension():
 _welltest = _load_extension()
 from ._data import (Analysis, Edit, MeasuredTest, PeriodResponse, RateHistory, bourdet_derivative, read_gauge,
                     read_rates)
+from ._deconvolution import Deconvolution, deconvolve
 from ._errors import DataError, ModelError
 from ._match import Match, Overlay, OverlayLogLog, match, overlay
 from ._model import Model, as_model, json_text
@@ -59,7 +61,7 @@ from ._results import GasProperties, LogLog, Mesh, Result, _loglog, _mesh, _resu
 __all__ = ["Model", "ModelError", "DataError", "Result", "Mesh", "LogLog", "GasProperties",
            "MeasuredTest", "RateHistory", "PeriodResponse", "Analysis", "Edit", "Match", "Overlay", "OverlayLogLog",
            "run", "mesh", "loglog", "gas_properties", "read_gauge", "read_rates", "derivative",
-           "bourdet_derivative", "match", "overlay"]
+           "bourdet_derivative", "match", "overlay", "Deconvolution", "deconvolve"]
 
 _BLOCK_SET = re.compile(r"[A-Za-z0-9_-]{0,64}")
 

@@ -11,6 +11,8 @@
 
 #include <welltest/records.h>
 
+#include "support/AnalyticalSolutions.h"
+
 namespace welltest::synthetic {
 
 struct GaugeRecord {
@@ -40,5 +42,15 @@ GaugeRecord record(const std::vector<double>& times, const std::vector<double>& 
 ReservoirParams exampleReservoir();
 std::string exampleGaugeFile();
 std::string exampleRatesFile();
+
+// The deconvolution example: the same well and fluid (C 0.01 m³/MPa, S 2)
+// at the centre of a closed circle of radius 550 m, three drawdowns and two
+// build-ups (100 m³/d 24 h, shut in 24 h, 60 m³/d 12 h, 120 m³/d 24 h, shut
+// in 48 h) after 2 h of static record, 0.0005 MPa of noise; hours and MPa.
+analytic::VerticalWell multiRateExampleWell();
+std::vector<double> multiRateExampleDurations();
+std::vector<double> multiRateExampleRates();
+std::string multiRateGaugeFile();
+std::string multiRateRatesFile();
 
 }  // namespace welltest::synthetic

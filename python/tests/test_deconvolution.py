@@ -1,0 +1,51 @@
+"""Deconvolution from Python: the example multi-rate test deconvolved from
+numpy arrays, the same numbers as the program writes, and its refusals."""
+
+import json
+
+import numpy as np
+import pytest
+
+import welltest
+from conftest import REPO, read_csv
+
+GAUGE = str(REPO / "examples" / "data" / "multi-rate.csv")
+RATES = str(REPO / "examples" / "data" / "multi-rate-rates.csv")
+RADIAL = 1.866 * 1.2 / (2 * 50 * 10)  # the radial-flow derivative per m³/d of the example
+
+
+# 20 points a decade of each period (about 450): quick under the sanitizers.
+@pytest.fixture(scope="module")
+def test():
+    return welltest.read_gauge(GAUGE, RATES, decimate=20)
+
+
+def test_arrays_give_the_programs_response(test, program, tmp_path):
+    d = welltest.deconvolve(test.time, test.pressure, durations=test.durations, rates=test.rates)
+    assert isinstance(d.unit_derivative, np.ndarray) and not d.unit_derivative.flags.writeable
+    assert d.initial_pressure_fitted and abs(d.initial_pressure - 30.0) < 0.01
+    at10 = np.interp(np.log(10.0), np.log(d.time), d.unit_derivative)
+    assert abs(at10 / RADIAL - 1) < 0.02
+    assert d.unit_derivative[-1] > 2 * RADIAL  # the closed circle, beyond the longest build-up
+    assert d.rms < 0.0005 and not d.warnings
+    # A MeasuredTest gives the same; so does the program, to the last digit.
+    same = welltest.deconvolve(test)
+    assert np.array_equal(same.unit_derivative, d.unit_derivative)
+    program("deconvolve", GAUGE, "--rates-file", RATES, "--decimate", 20, "-o", tmp_path / "out")
+    header, written = read_csv(tmp_path / "out" / "deconvolved.csv")
+    assert np.array_equal(written[:, header.index("unit_derivative_MPa_per_m3d")], d.unit_derivative)
+    results = json.loads((tmp_path / "out" / "results.json").read_text())
+    assert results["regularisation"]["lambda"] == d.regularisation == d.results["regularisation"]["lambda"]
+
+
+def test_refusals_name_the_argument(test):
+    with pytest.raises(welltest.DataError, match="periods: period 9 does not exist"):
+        welltest.deconvolve(test, periods=[1, 9])
+    with pytest.raises(welltest.DataError, match="two flow periods or more"):
+        welltest.deconvolve(test.time, test.pressure, durations=[140], rates=[100])
+    with pytest.raises(welltest.DataError, match="the rates end at 48 h"):
+        welltest.deconvolve(test.time, test.pressure, durations=[24, 24], rates=[100, 0])
+    with pytest.raises(welltest.DataError, match="regularisation"):
+        welltest.deconvolve(test, regularisation="none")
+    with pytest.raises(welltest.DataError, match="reference_period"):
+        welltest.deconvolve(test, reference_period=2)
