@@ -116,6 +116,7 @@ struct MatchInputOptions {
     std::vector<int> logLogPeriods;       // log-log term over these flow periods
     bool history = false;                 // with --loglog: keep the history term too
     bool noHistory = false;               // no history term
+    std::string semilogRange, unitSlopeRange;  // "A,B" (h) of the start's straight lines; empty: the block's, else found
     std::string outputDir;
 };
 
@@ -124,6 +125,7 @@ struct MatchOptions {
     std::vector<std::string> parameters;  // PATH[:MIN:MAX[:log|linear]], replacing the block's
     std::optional<int> maxRuns;
     std::optional<int> maxIterations;
+    std::optional<double> tolerance;      // of the stopping rule; none: the block's, else 0.1 / (n − P)
     std::optional<int> jobs;              // runs side by side; 0: one per core
     bool inThreads = false;               // side by side in threads of the program, not worker processes
 };

@@ -1,5 +1,7 @@
 #include "commands/MatchInputs.h"
 
+#include "data/Editing.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,6 +47,8 @@ MatchInputs readMatchInputs(const MatchInputOptions& o, const std::vector<std::s
         s.logLog.window = *o.bourdetWindow;
     }
     if (o.startFromModel) s.startFromData = false;
+    if (!o.semilogRange.empty()) s.semilogRange = parseRange(o.semilogRange, "--semilog-range");
+    if (!o.unitSlopeRange.empty()) s.unitSlopeRange = parseRange(o.unitSlopeRange, "--unit-slope-range");
 
     std::string file;
     if (!o.dataFile.empty()) {

@@ -14,6 +14,7 @@
 #include "match/MatchEvaluator.h"
 #include "match/ParameterStatistics.h"
 #include "match/StartingPoint.h"
+#include "match/StoppingRule.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
 #include "model/TimeNodes.h"
@@ -37,6 +38,10 @@ constexpr double kChiSquareTolerance = 0.1;
 // point then has a mesh of its own, whose differences from the current one
 // outweigh what is left to gain.
 constexpr int kRefusedStepsOnNewMeshes = 3;
+// A held initial pressure farther than this many gauge scatters (and
+// than this many MPa) from the static record is warned of.
+constexpr double kStaticRecordMargin = 5.0;
+constexpr double kStaticRecordLeast = 0.001;
 // The change of the pressures by a Jacobian's step must exceed the mesh's
 // own noise by this factor for the data to be said to see the parameter.
 constexpr double kMeshNoiseMargin = 3.0;
@@ -109,8 +114,8 @@ void refuseBoundsOutsideRanges(const ParameterSpace& space, const std::vector<Fr
 // k, and the well's skin and storage, without a start of their own start
 // from the data's straight lines, held within the bounds they are given.
 void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData& data,
-                            const std::vector<FlowPeriod>& periods, const Model& model, int well, double window,
-                            std::vector<std::string>& notes) {
+                            const std::vector<FlowPeriod>& periods, const Model& model, int well,
+                            const MatchSettings& settings, std::vector<std::string>& notes) {
     const std::string w = "/wells/" + std::to_string(well) + "/";
     const auto wanted = [&](const FreeParameter& p) {
         return !p.start && !p.keepModelStart &&
@@ -119,7 +124,8 @@ void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData
     bool any = false;
     for (const FreeParameter& p : free) any = any || wanted(p);
     if (!any) return;
-    const StraightLineStart lines = straightLineStart(data, periods, model, well, window);
+    const StraightLineStart lines = straightLineStart(data, periods, model, well, settings.logLog.window,
+                                                      settings.semilogRange, settings.unitSlopeRange);
     notes.insert(notes.end(), lines.notes.begin(), lines.notes.end());
     for (FreeParameter& p : free) {
         if (!wanted(p)) continue;
@@ -136,17 +142,25 @@ void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData
     }
 }
 
-}  // namespace
-
-const char* stopName(MatchStop stop) {
-    switch (stop) {
-        case MatchStop::converged: return "converged";
-        case MatchStop::iterationLimit: return "iteration limit";
-        case MatchStop::runLimit: return "run limit";
-        case MatchStop::failed: return "failed";
-    }
-    return "?";
+// A match compares pressures themselves: with the initial pressure held,
+// a static record that disagrees with it can only be met by distorting
+// every other parameter.
+std::optional<std::string> fixedInitialPressureWarning(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
+                                                       const std::vector<FreeParameter>& free, const Model& model) {
+    for (const FreeParameter& p : free)
+        if (p.path == "/reservoir/initialPressure") return std::nullopt;
+    const std::optional<double> record = staticPressure(data, periods);
+    if (!record) return std::nullopt;
+    const double sigma = staticScatter(data, periods).value_or(kScatterFloor);
+    const double off = model.reservoir.initialPressure - *record;
+    if (std::fabs(off) <= std::max(kStaticRecordMargin * sigma, kStaticRecordLeast)) return std::nullopt;
+    return "the initial pressure is held at the model's " + text(model.reservoir.initialPressure) + " MPa, " +
+           text(std::fabs(off)) + " MPa " + (off > 0 ? "above" : "below") + " the data's static record before the "
+           "first rate (" + text(*record) + " MPa): the fit can meet it only by distorting the other parameters; "
+           "free it (--parameter /reservoir/initialPressure:MIN:MAX:linear) or correct it";
 }
+
+}  // namespace
 
 MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     const MatchSettings& s = problem.settings;
@@ -184,7 +198,7 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     std::vector<std::string> notes = problem.data.notes;
     std::vector<FreeParameter> free = s.parameters;
     if (s.startFromData) startFromStraightLines(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods,
-                                                withRates, well, s.logLog.window, notes);
+                                                withRates, well, s, notes);
 
     ParameterSpace parameters(document, free, wellCentre(given.wells[well]));
     const nlohmann::json startDocument = parameters.modelAt(parameters.startValues());
@@ -216,8 +230,11 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
                                              "rate history to be taken against");
     std::vector<FlowPeriod> periods = (source ? *source : start.wells[well]).flowPeriods;
     Misfit misfit(problem.data, periods, plannedTimeNodes(start), reportedFirstTime(start), s, notes);
+    std::vector<std::string> warnings;
+    if (const std::optional<std::string> w = fixedInitialPressureWarning(problem.data, periods, s.parameters, start))
+        warnings.push_back(*w);
     return MatchSetup{std::move(document), std::move(start), well, std::move(periods),
-                      std::move(parameters), std::move(misfit), std::move(notes)};
+                      std::move(parameters), std::move(misfit), std::move(notes), std::move(warnings)};
 }
 
 namespace {
@@ -264,9 +281,16 @@ private:
 class MatchCallback : public ceres::IterationCallback {
 public:
     MatchCallback(const MatchSetup& setup, MatchEvaluator& evaluator, const MatchCost& cost, const double* u,
-                  int maxRuns, const MatchControl& control, std::chrono::steady_clock::time_point start)
+                  int maxRuns, const MatchControl& control, std::chrono::steady_clock::time_point start,
+                  StoppingRule& rule)
         : setup_(setup), evaluator_(evaluator), cost_(cost), u_(u), maxRuns_(maxRuns), control_(control),
-          start_(start) {}
+          start_(start), rule_(rule) {
+        for (std::size_t j = 0; j < setup.parameters.size(); ++j) {
+            const ResolvedParameter& p = setup.parameters.parameters()[j];
+            lower_.push_back(setup.parameters.toScaled(j, p.lower));
+            upper_.push_back(setup.parameters.toScaled(j, p.upper));
+        }
+    }
 
     ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
         const std::size_t P = setup_.parameters.size();
@@ -283,6 +307,19 @@ public:
             control_.progress(p);
         }
         if (isSet(control_.cancel)) return ceres::SOLVER_ABORT;
+        // The stopping rule, on the gradient and the Gauss-Newton step at
+        // the accepted point (whose Jacobian Ceres has asked for).
+        if (summary.iteration == 0 || summary.step_is_successful) {
+            std::vector<std::vector<double>> J;
+            if (evaluator_.hasJacobianAt(accepted_)) J = evaluator_.lastJacobian();
+            else if (!evaluator_.jacobian(accepted_, J)) return ceres::SOLVER_CONTINUE;  // Ceres meets the failure itself
+            const GaussNewtonGain at =
+                gaussNewtonGain(J, evaluator_.at(accepted_).residuals, accepted_, lower_, upper_);
+            if (summary.iteration == 0) rule_.start(at);
+            else if (rule_.accepted(at)) return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
+        } else if (rule_.refused()) {
+            return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
+        }
         // Steps refused though smaller than the parameters' own uncertainty
         // are the mesh noise's doing; a larger step refused is the trust
         // region's ordinary shrinking.
@@ -313,6 +350,8 @@ private:
     int maxRuns_;
     const MatchControl& control_;
     std::chrono::steady_clock::time_point start_;
+    StoppingRule& rule_;
+    std::vector<double> lower_, upper_;  // the bounds in u
     bool remeshes() const { return reserved() > 0; }
     // Whether the last trial moved every parameter by less than twice its
     // standard error at the current point.
@@ -395,6 +434,9 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     const MatchSetup setup = prepareMatch(problem);
     for (const std::string& n : setup.notes)
         if (control.note) control.note(n);
+    for (const std::string& w : setup.warnings)
+        if (control.warning) control.warning(w);
+        else if (control.note) control.note(w);
     const MatchSettings& s = problem.settings;
     const int P = static_cast<int>(setup.parameters.size());
     const int n = static_cast<int>(setup.misfit.size());
@@ -427,14 +469,22 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
         ceresProblem.SetParameterLowerBound(u.data(), j, setup.parameters.toScaled(j, p.lower));
         ceresProblem.SetParameterUpperBound(u.data(), j, setup.parameters.toScaled(j, p.upper));
     }
-    MatchCallback callback(setup, evaluator, cost, u.data(), s.maxRuns, control, started);
+    const double tolerance = s.tolerance.value_or(kChiSquareTolerance / std::max(1, n - P));
+    StoppingRule rule(tolerance, n - P);
+    MatchCallback callback(setup, evaluator, cost, u.data(), s.maxRuns, control, started, rule);
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
     options.linear_solver_type = ceres::DENSE_QR;
     options.max_num_iterations = s.maxIterations;
-    options.function_tolerance = s.tolerance.value_or(kChiSquareTolerance / std::max(1, n - P));
-    options.parameter_tolerance = 1e-8;
+    // Convergence is the stopping rule's (StoppingRule.h), judged in the
+    // callback: Ceres' own tests are off, its relative-cost test having
+    // taken a heavily damped first step, which barely lowers the cost, for
+    // a minimum. What Ceres still ends on (a step of exactly nothing, a
+    // trust region shrunk to nothing) is a stall, not a convergence.
+    options.function_tolerance = 0.0;
+    options.parameter_tolerance = 0.0;
+    options.gradient_tolerance = 0.0;
     // Levenberg's damping, (JᵀJ + μI) δ = −Jᵀr, in the scaled unknowns,
     // where a unit is a factor e (or a typical size) for every parameter:
     // a parameter the data hardly see moves little until the others fit.
@@ -453,7 +503,6 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
         largest = std::max(largest, d);
     }
     options.initial_trust_region_radius = largest > 0.0 ? 10.0 / largest : 1.0;
-    options.gradient_tolerance = 1e-12;
     // Bounds are kept by projecting each step onto them. Ceres's projected
     // line search would ask for a gradient, so a whole Jacobian, at every
     // trial point: P runs where one does.
@@ -471,33 +520,41 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     // trial it did not take (a step below the parameter tolerance), and
     // leaves the parameters alone when it fails.
     if (!callback.accepted().empty()) u = callback.accepted();
-    switch (summary.termination_type) {
-        case ceres::CONVERGENCE:
-            result.stop = MatchStop::converged;
-            result.stopReason = "converged: " + summary.message;
-            break;
-        case ceres::NO_CONVERGENCE:
-            result.stop = MatchStop::iterationLimit;
-            result.stopReason = "stopped after " + std::to_string(s.maxIterations) + " iterations (maxIterations) without converging";
-            break;
-        case ceres::USER_SUCCESS:
-            if (callback.meshNoiseStop()) {
-                result.stop = MatchStop::converged;
-                result.stopReason = "converged: " + std::to_string(kRefusedStepsOnNewMeshes) +
-                                    " steps in a row, each smaller than the parameters' uncertainty, made the misfit "
-                                    "worse; with a parameter that moves the geometry each step is run on a new mesh, "
-                                    "whose own differences now outweigh the gain";
-                break;
-            }
-            result.stop = MatchStop::runLimit;
-            result.stopReason = "stopped at the cap of " + std::to_string(s.maxRuns) +
-                                " forward runs (maxRuns) before converging: another iteration needs up to " +
-                                std::to_string(P + 1) + " more";
-            break;
-        default:
-            result.stop = MatchStop::failed;
-            result.stopReason = "failed: " + (evaluator.error().empty() ? summary.message : evaluator.error());
-            break;
+    const auto stopped = [&](MatchStop stop, std::string reason) {
+        result.stop = stop;
+        result.stopReason = std::move(reason);
+    };
+    const std::string remaining = rule.remainingGain().empty() ? "" : ": " + rule.remainingGain();
+    if (rule.converged()) {
+        stopped(MatchStop::converged, "converged: " + rule.reason());
+    } else if (summary.termination_type == ceres::USER_SUCCESS && callback.meshNoiseStop()) {
+        if (rule.acceptedSteps() > 0)
+            stopped(MatchStop::converged,
+                    "converged: " + std::to_string(kRefusedStepsOnNewMeshes) +
+                        " steps in a row, each smaller than the parameters' uncertainty, made the misfit worse; with a "
+                        "parameter that moves the geometry each step is run on a new mesh, whose own differences now "
+                        "outweigh the gain");
+        else
+            stopped(MatchStop::noAcceptedStep, "stopped without an accepted step: " +
+                                                   std::to_string(kRefusedStepsOnNewMeshes) +
+                                                   " steps from the start, each on a new mesh, made the misfit worse; "
+                                                   "the start is not shown to be a minimum");
+    } else if (summary.termination_type == ceres::USER_SUCCESS || evaluator.capReached()) {
+        stopped(MatchStop::runLimit, "stopped at the cap of " + std::to_string(s.maxRuns) +
+                                         " forward runs (maxRuns, --max-runs) before converging" + remaining);
+    } else if (summary.termination_type == ceres::NO_CONVERGENCE) {
+        stopped(MatchStop::iterationLimit, "stopped after " + std::to_string(s.maxIterations) +
+                                               " iterations (maxIterations, --max-iterations) without converging" +
+                                               remaining);
+    } else if (summary.termination_type == ceres::CONVERGENCE) {
+        if (rule.acceptedSteps() == 0)
+            stopped(MatchStop::noAcceptedStep, "stopped without an accepted step: no step from the start lowered the "
+                                               "misfit (" + summary.message + ")" + remaining);
+        else
+            stopped(MatchStop::stalled, "stopped before the misfit was seen to stop falling: " + summary.message +
+                                            remaining);
+    } else {
+        stopped(MatchStop::failed, "failed: " + (evaluator.error().empty() ? summary.message : evaluator.error()));
     }
 
     const EvaluatedPoint& best = evaluator.at(u);
@@ -556,7 +613,39 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     }
     result.correlation = stats.correlation;
     if (result.correlation.empty()) result.correlation.assign(P, std::vector<double>(P, std::nan("")));
+    result.warnings.insert(result.warnings.begin(), setup.warnings.begin(), setup.warnings.end());
     result.warnings.insert(result.warnings.begin(), setup.notes.begin(), setup.notes.end());
+    // The fit against the gauge's own scatter: a model that cannot
+    // reproduce the data determines nothing, however narrow its intervals.
+    if (setup.misfit.historyPoints()) {
+        std::vector<double> t, r;
+        setup.misfit.historyResiduals(best.history, t, r);
+        result.judgement = judgeFit(setup.periods, t, r);
+        result.warnings.insert(result.warnings.end(), result.judgement.notes.begin(), result.judgement.notes.end());
+        if (!result.judgement.reproduces) {
+            for (FittedParameter& f : result.parameters) f.determined = false;
+            if (result.stop == MatchStop::converged)
+                stopped(MatchStop::noFit, result.judgement.verdict + " (" + result.stopReason + ")");
+            else
+                result.warnings.push_back(result.judgement.verdict);
+        }
+    }
+    // A fit held by a bound is the least misfit within the bounds, not a
+    // minimum of the misfit: the data would go farther.
+    if (result.stop == MatchStop::converged) {
+        std::string held;
+        for (const FittedParameter& f : result.parameters)
+            if (f.atBound) {
+                const bool lower = f.value - f.parameter.lower < f.parameter.upper - f.value;
+                held += (held.empty() ? "" : ", ") + f.parameter.label + " at its " + (lower ? "lower" : "upper") +
+                        " bound " + text(lower ? f.parameter.lower : f.parameter.upper);
+            }
+        if (!held.empty())
+            stopped(MatchStop::atBound, "stopped with " + held + ": the misfit would fall beyond it, so this is no "
+                                        "minimum of the misfit; widen the bounds or question the model (" +
+                                        result.stopReason + ")");
+    }
+    if (result.stop != MatchStop::converged) result.warnings.push_back(result.stopReason);
 
     result.fittedModel = setup.parameters.modelAt(x);
     // A match run again from the fitted model starts at the fit.

@@ -14,11 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "match/FitJudgement.h"
 #include "match/MatchSettings.h"
 #include "match/MeasuredData.h"
 #include "match/Misfit.h"
 #include "match/Overlay.h"
 #include "match/ParameterSpace.h"
+#include "match/StoppingRule.h"
 #include "model/Model.h"
 
 namespace welltest::app {
@@ -38,6 +40,7 @@ struct MatchSetup {
     ParameterSpace parameters;
     Misfit misfit;
     std::vector<std::string> notes;   // what was left out of the data, and why
+    std::vector<std::string> warnings;  // doubts before the fit: a fixed initial pressure far from the static record
 };
 
 // Checks the settings against the model and the data: free parameters
@@ -64,6 +67,7 @@ struct MatchControl {
     std::string workerProgram;
     std::function<void(const MatchProgress&)> progress;
     std::function<void(const std::string&)> note;  // notes of the setup, as they come
+    std::function<void(const std::string&)> warning;  // doubts of the setup, before the fit; none: as notes
 };
 
 struct FittedParameter {
@@ -80,8 +84,6 @@ struct FittedParameter {
     std::string warning;                  // why it is not determined, or other doubts
 };
 
-enum class MatchStop { converged, iterationLimit, runLimit, failed };
-
 struct MatchResult {
     nlohmann::json fittedModel;  // the model file with the fitted values, ready for `welltest run`
     std::vector<FittedParameter> parameters;
@@ -96,8 +98,9 @@ struct MatchResult {
     bool inProcesses = false;     // the runs went in worker processes, not threads
     double wallSeconds = 0.0;
     MatchStop stop = MatchStop::converged;
-    std::string stopReason;
-    std::vector<std::string> warnings;  // notes of the setup, undetermined parameters …
+    std::string stopReason;       // in words: why it stopped, and for any stop but `converged` why that is no fit
+    std::vector<std::string> warnings;  // notes of the setup, undetermined parameters, a stop that is no fit …
+    FitJudgement judgement;             // the fit against the gauge's own scatter (history term only)
     OverlaySeries overlay;              // the data and the fitted model
 };
 
@@ -116,6 +119,5 @@ struct OverlayResult {
 };
 OverlayResult overlayModel(const MatchProblem& problem, const MatchControl& control = {});
 
-const char* stopName(MatchStop stop);
 
 }  // namespace welltest::app

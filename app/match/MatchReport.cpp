@@ -70,6 +70,8 @@ nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& se
     j["well"] = r.overlay.well;
     j["stop"] = stopName(r.stop);
     j["stopReason"] = r.stopReason;
+    // Only a converged fit is one to report; any other stop is a warning.
+    j["converged"] = r.stop == MatchStop::converged;
     oj parameters = oj::array();
     for (const FittedParameter& f : r.parameters) {
         oj p;
@@ -116,6 +118,21 @@ nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& se
                            {"derivativeWeight", settings.logLog.derivativeWeight}, {"from", settings.logLog.from},
                            {"to", finite(settings.logLog.to)}};
     j["terms"] = terms;
+    // The fit against the gauge's own scatter.
+    const FitJudgement& g = r.judgement;
+    oj judgement;
+    judgement["gaugeScatterMPa"] = g.scatter ? oj(*g.scatter) : oj();
+    judgement["historyRmsMPa"] = g.rms;
+    judgement["rmsOverScatter"] = g.scatter ? oj(g.rms / *g.scatter) : oj();
+    judgement["reproducesData"] = g.reproduces;
+    if (!g.verdict.empty()) judgement["verdict"] = g.verdict;
+    oj periods = oj::array();
+    for (const PeriodFit& f : g.periods)
+        periods.push_back({{"period", f.period}, {"from", f.from}, {"to", f.to}, {"points", f.points},
+                           {"rmsMPa", f.rms}, {"runsTestZ", finite(f.runsZ)}, {"systematic", f.systematic},
+                           {"fails", f.fails}});
+    judgement["periods"] = periods;
+    j["fit"] = judgement;
     j["iterations"] = r.iterations;
     j["forwardRuns"] = r.forwardRuns;
     j["meshings"] = r.meshings;

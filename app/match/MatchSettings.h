@@ -71,6 +71,10 @@ struct MatchSettings {
     // a change of χ² by less than 0.1 (0.1 / (residuals − parameters)),
     // below anything the data can tell apart.
     std::optional<double> tolerance;
+    // The elapsed times (h) of the semilog line and of the unit slope that
+    // k, S and C start from, as an engineer reads them (`welltest data`'s
+    // --semilog-range, --unit-slope-range); none: found in the data.
+    std::optional<std::pair<double, double>> semilogRange, unitSlopeRange;
 };
 
 // The data file named in a match block, and its pressure column.

@@ -21,7 +21,9 @@ std::string range(const LineResult& l) { return text(l.from) + " to " + text(l.t
 }  // namespace
 
 StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
-                                    const Model& model, int well, double window) {
+                                    const Model& model, int well, double window,
+                                    std::optional<std::pair<double, double>> semilog,
+                                    std::optional<std::pair<double, double>> unitSlope) {
     StraightLineStart start;
     const Well& w = model.wells.at(static_cast<std::size_t>(well));
     if (model.fluid.gas || w.kind != WellKind::vertical) {
@@ -39,7 +41,10 @@ StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<
     std::vector<PeriodAnalysis> analyses;
     for (int p = 1; p <= static_cast<int>(periods.size()); ++p) {
         try {
-            analyses.push_back(analysePeriod(periodResponse(gauge, periods, p, window), periods, fp, {}));
+            LineRanges ranges;
+            ranges.semilog = semilog;
+            ranges.unitSlope = unitSlope;
+            analyses.push_back(analysePeriod(periodResponse(gauge, periods, p, window), periods, fp, ranges));
         } catch (const ModelError&) {
             // A period the data do not cover: no lines there.
         }

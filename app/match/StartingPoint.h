@@ -23,7 +23,11 @@ struct StraightLineStart {
 // build-up, where there is one), C from its unit slope or else from the last
 // period with one. `well` is the model's well the data measure; `window` the
 // Bourdet derivative's L that finds the flat derivative.
+// `semilog`, `unitSlope`: the lines' elapsed times (h) as an engineer
+// gives them, in the period they are found in; none: found.
 StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
-                                    const Model& model, int well, double window);
+                                    const Model& model, int well, double window,
+                                    std::optional<std::pair<double, double>> semilog = std::nullopt,
+                                    std::optional<std::pair<double, double>> unitSlope = std::nullopt);
 
 }  // namespace welltest::app

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -41,13 +42,13 @@ json wellModel(double k, double skin, double storage, std::optional<double> faul
 
 // The model's pressures at the times it reports (time 0, then from its first
 // time on after each change of rate), with noise.
-MeasuredData simulatedData(const json& model, unsigned seed) {
+MeasuredData simulatedData(const json& model, unsigned seed, double sigma = kNoise) {
     ForwardRunner runner(1, nullptr);
     const ForwardOutcome truth = runner.run({model}, 0).at(0);
     EXPECT_TRUE(truth.ok) << truth.error;
     const double first = reportedFirstTime(parseModel(model.dump()));
     std::mt19937 random(seed);
-    std::normal_distribution<double> noise(0.0, kNoise);
+    std::normal_distribution<double> noise(0.0, sigma);
     MeasuredData data;
     data.source = "simulated";
     for (const welltest::DataPoint& p : truth.history) {
@@ -123,6 +124,52 @@ TEST(Match, SlowThreeParametersFromAFarStartRecoverTheTruthWithinTheirIntervals)
                 0.0);
     EXPECT_NO_THROW(parseModel(r.fittedModel.dump()));
     EXPECT_GT(std::fabs(r.correlation[0][1]), 0.5) << "k and S go together through the radial-flow level";
+}
+
+TEST(Match, SlowASparseRecordReachesTheMinimumThroughDampedFirstSteps) {
+    // 24 points, every third time node, near a fault at 100 m, fitted for
+    // k and the fault's distance from 250 m, where the data hardly see it:
+    // its Jacobian column is small beside k's, so Levenberg's damping holds
+    // its first steps short and they lower the cost by less than the
+    // tolerance on its fall, 0.1 / (n − P), though nearly all of the cost
+    // is the fault's. The minimiser's relative-cost test alone stopped
+    // there, with the fault far off and intervals that excluded it.
+    const double truth = 100.0;
+    const MeasuredData all = simulatedData(wellModel(20.0, 4.0, 0.05, truth), 17);
+    MeasuredData data = all;
+    data.time.clear();
+    data.pressure.clear();
+    for (std::size_t i = 0; i < all.time.size(); i += 3) {
+        data.time.push_back(all.time[i]);
+        data.pressure.push_back(all.pressure[i]);
+    }
+    MatchProblem problem{wellModel(20.0, 4.0, 0.05, 250.0), {}, data};
+    problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000),
+                                   parameter("/barriers/0/distance", 20, 400)};
+    problem.settings.parallelRuns = 3;
+    problem.settings.startFromData = false;
+    int refused = 0;
+    std::vector<double> rms;  // at each accepted point
+    MatchControl control = inWorkers();
+    control.progress = [&](const MatchProgress& p) {
+        refused += !p.improved;
+        if (p.improved) rms.push_back(p.rms);
+    };
+    const MatchResult r = fitModel(problem, control);
+    // The case holds what fooled the minimiser's own test: an accepted step,
+    // not the last, that lowered the cost by less than 0.1 / (n − P).
+    const double tolerance = 0.1 / (static_cast<double>(data.time.size()) - 2.0);
+    int damped = 0;
+    for (std::size_t i = 1; i + 1 < rms.size(); ++i) damped += 1.0 - std::pow(rms[i] / rms[i - 1], 2) < tolerance;
+    EXPECT_GT(damped, 0) << "no damped step on the way: the case does not show the fault";
+
+    EXPECT_EQ(r.stop, MatchStop::converged) << r.stopReason;
+    EXPECT_NE(r.stopReason.find("the misfit stopped falling"), std::string::npos) << r.stopReason;
+    expectWithin(fitted(r, "/reservoir/permeability"), 20.0, 0.02, true);
+    expectWithin(fitted(r, "/barriers/0/distance"), truth, 0.05, true);
+    EXPECT_NEAR(r.misfit.historyRms / kNoise, 1.0, 0.4) << "at the noise, not above it";
+    std::printf("sparse record: %d points, %d iterations (%d steps refused), %d runs, RMS %.3g MPa\n",
+                static_cast<int>(data.time.size()), r.iterations, refused, r.forwardRuns, r.misfit.historyRms);
 }
 
 TEST(Match, SlowFourParametersFindAFaultsDistance) {

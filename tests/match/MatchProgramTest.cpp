@@ -70,6 +70,8 @@ protected:
         start["match"] = json::parse(R"({ "data": "gauge.csv",
             "parameters": [ { "path": "/reservoir/permeability", "min": 1, "max": 1000 } ] })");
         std::ofstream(dir_ / "start.json") << start.dump(2);
+        start["reservoir"]["initialPressure"] = 30.2;  // 0.2 MPa above the gauge's static record, and held
+        std::ofstream(dir_ / "offset.json") << start.dump(2);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -105,6 +107,8 @@ TEST_F(MatchProgram, MatchWritesTheFittedModelItsReportAndTheOverlays) {
     EXPECT_LT(k["ci95"][0].get<double>(), k["value"].get<double>());
     EXPECT_GT(k["ci95"][1].get<double>(), k["value"].get<double>());
     EXPECT_EQ(report["stop"], "converged");
+    EXPECT_EQ(report["converged"], true);
+    EXPECT_EQ(report["fit"]["reproducesData"], true) << report["fit"].dump();
     EXPECT_NEAR(report["misfit"]["historyRmsMPa"].get<double>(), 0.0005, 0.0002);
     EXPECT_GT(report["forwardRuns"].get<int>(), 2);
     EXPECT_GE(report["wallTimeSeconds"].get<double>(), 0.0);
@@ -117,6 +121,42 @@ TEST_F(MatchProgram, MatchWritesTheFittedModelItsReportAndTheOverlays) {
     // The fitted model is a model file like any other, its k the fit's.
     const welltest::app::Model fittedModel = welltest::app::readModelFile((out / "start-fitted.json").string());
     EXPECT_EQ(fittedModel.reservoir.permeability, k["value"].get<double>());
+}
+
+TEST_F(MatchProgram, AHeldInitialPressureOffTheStaticRecordIsWarnedOfAndEndsAsNoFit) {
+    const fs::path out = dir_ / "offset";
+    const int status = welltest("match " + (dir_ / "offset.json").string() + " -o " + out.string() + " -j 2");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "results written, but no fit: " << read(dir_ / "stderr.txt");
+    const std::string err = read(dir_ / "stderr.txt");
+    const std::size_t warned = err.find("the initial pressure is held at the model's 30.2 MPa");
+    EXPECT_NE(warned, std::string::npos) << err;
+    EXPECT_LT(warned, err.find("iteration 0")) << "before the fit: " << err;
+    EXPECT_NE(err.find("warning: the model does not reproduce the data"), std::string::npos) << err;
+
+    const json report = json::parse(read(out / "match.json"));
+    EXPECT_EQ(report["stop"], "no fit");
+    EXPECT_EQ(report["converged"], false);
+    EXPECT_EQ(report["fit"]["reproducesData"], false);
+    EXPECT_GT(report["fit"]["rmsOverScatter"].get<double>(), 3.0);
+    EXPECT_NEAR(report["fit"]["gaugeScatterMPa"].get<double>(), 0.0005, 0.0002) << "from the data";
+    EXPECT_EQ(report["parameters"][0]["determined"], false);
+}
+
+TEST_F(MatchProgram, TheEngineersStraightLinesGiveTheStart) {
+    const fs::path out = dir_ / "ranges";
+    ASSERT_EQ(welltest("match " + (dir_ / "start.json").string() +
+                       " --semilog-range 2,10 --unit-slope-range 0.01,0.03 --max-runs 4 -o " + out.string()),
+              3 << 8)
+        << "a cap of 4 runs stops it before converging: " << read(dir_ / "stderr.txt");
+    const std::string err = read(dir_ / "stderr.txt");
+    EXPECT_NE(err.find("from the semilog line of period 2 (2.37 to 9.999 h, given)"), std::string::npos) << err;
+    EXPECT_NE(err.find("from the unit slope of period 2 (0.01"), std::string::npos) << err;
+    EXPECT_NE(err.find("warning: stopped at the cap of 4 forward runs"), std::string::npos) << err;
+    const json report = json::parse(read(out / "match.json"));
+    EXPECT_EQ(report["stop"], "run limit");
+    EXPECT_EQ(report["converged"], false);
+    EXPECT_NEAR(report["parameters"][0]["start"].get<double>(), 30.0, 1.5) << "k of the given line";
 }
 
 TEST_F(MatchProgram, OverlayOfTheTrueModelMissesByTheNoise) {
@@ -144,6 +184,7 @@ TEST_F(MatchProgram, BadSettingsAreRefusedBeforeAnyRunAndLeaveNoFolder) {
         {"--parameter /wells/0/name", "/wells/0/name: is not a number"},
         {"--parameter /reservoir/permeability --data " + (dir_ / "late.csv").string(), "outside the flow periods"},
         {"--parameter /reservoir/permeability --loglog 5", "the well has 2 flow periods"},
+        {"--semilog-range 10,2", "--semilog-range: the first time must be before the second"},
     };
     for (const Bad& b : cases) {
         const fs::path out = dir_ / "refused";
