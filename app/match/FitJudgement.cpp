@@ -13,6 +13,10 @@ constexpr double kFailingRms = 3.0;      // × σ over the test
 constexpr double kSystematicRms = 2.0;   // × σ in a period with systematic residuals
 constexpr double kFewRuns = -3.0;        // z of the runs test
 constexpr int kLeastPointsForRuns = 10;
+// A held initial pressure farther than this many gauge scatters (and
+// than this many MPa) from the static record is warned of.
+constexpr double kStaticRecordMargin = 5.0;
+constexpr double kStaticRecordLeast = 0.001;
 // The order of the differences the scatter is taken from: they take out a
 // smooth misfit up to a quadratic in ln t between neighbours.
 constexpr std::size_t kScatterOrder = 3;
@@ -197,6 +201,22 @@ FitJudgement judgeFit(const std::vector<FlowPeriod>& periods, const std::vector<
                     "reservoir, a fixed initial pressure) before reporting its parameters";
     }
     return j;
+}
+
+// A match compares pressures themselves: with the initial pressure held,
+// a static record that disagrees with it can only be met by distorting
+// every other parameter.
+std::optional<std::string> heldInitialPressureWarning(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
+                                                      double initialPressure) {
+    const std::optional<double> record = staticPressure(data, periods);
+    if (!record) return std::nullopt;
+    const double sigma = staticScatter(data, periods).value_or(kScatterFloor);
+    const double off = initialPressure - *record;
+    if (std::fabs(off) <= std::max(kStaticRecordMargin * sigma, kStaticRecordLeast)) return std::nullopt;
+    return "the initial pressure is held at the model's " + text(initialPressure) + " MPa, " +
+           text(std::fabs(off)) + " MPa " + (off > 0 ? "above" : "below") + " the data's static record before the "
+           "first rate (" + text(*record) + " MPa): the fit can meet it only by distorting the other parameters; "
+           "free it (--parameter /reservoir/initialPressure:MIN:MAX:linear) or correct it";
 }
 
 }  // namespace welltest::app

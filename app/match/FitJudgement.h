@@ -79,4 +79,9 @@ FitJudgement judgeFit(const std::vector<FlowPeriod>& periods, const std::vector<
 // before the first flow period that flows): their mean pressure, if any.
 std::optional<double> staticPressure(const MeasuredData& data, const std::vector<FlowPeriod>& periods);
 
+// With the initial pressure held at `initialPressure` (MPa), a warning
+// when the static record lies farther from it than 5 σ (and 0.001 MPa).
+std::optional<std::string> heldInitialPressureWarning(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
+                                                      double initialPressure);
+
 }  // namespace welltest::app

@@ -25,10 +25,6 @@ namespace welltest::app {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// A 95 % interval wider than this factor (log scale) or than this share of
-// the bounds (linear scale) does not determine the parameter.
-constexpr double kWideFactor = 2.0;
-constexpr double kWideShareOfBounds = 0.25;
 // With r = √(w/N)·e the cost is χ²·s²/2, so a relative change of the cost
 // of c is a change of χ² of about c·(n − P): below 0.1 no parameter moves
 // by a noticeable share of its standard error.
@@ -38,10 +34,6 @@ constexpr double kChiSquareTolerance = 0.1;
 // point then has a mesh of its own, whose differences from the current one
 // outweigh what is left to gain.
 constexpr int kRefusedStepsOnNewMeshes = 3;
-// A held initial pressure farther than this many gauge scatters (and
-// than this many MPa) from the static record is warned of.
-constexpr double kStaticRecordMargin = 5.0;
-constexpr double kStaticRecordLeast = 0.001;
 // The change of the pressures by a Jacobian's step must exceed the mesh's
 // own noise by this factor for the data to be said to see the parameter.
 constexpr double kMeshNoiseMargin = 3.0;
@@ -109,55 +101,6 @@ void refuseBoundsOutsideRanges(const ParameterSpace& space, const std::vector<Fr
             }
         }
     }
-}
-
-// k, and the well's skin and storage, without a start of their own start
-// from the data's straight lines, held within the bounds they are given.
-void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData& data,
-                            const std::vector<FlowPeriod>& periods, const Model& model, int well,
-                            const MatchSettings& settings, std::vector<std::string>& notes) {
-    const std::string w = "/wells/" + std::to_string(well) + "/";
-    const auto wanted = [&](const FreeParameter& p) {
-        return !p.start && !p.keepModelStart &&
-               (p.path == "/reservoir/permeability" || p.path == w + "skin" || p.path == w + "storage");
-    };
-    bool any = false;
-    for (const FreeParameter& p : free) any = any || wanted(p);
-    if (!any) return;
-    const StraightLineStart lines = straightLineStart(data, periods, model, well, settings.logLog.window,
-                                                      settings.semilogRange, settings.unitSlopeRange);
-    notes.insert(notes.end(), lines.notes.begin(), lines.notes.end());
-    for (FreeParameter& p : free) {
-        if (!wanted(p)) continue;
-        const std::optional<double> value = p.path == "/reservoir/permeability" ? lines.permeability
-                                            : p.path == w + "skin"              ? lines.skin
-                                                                                : lines.storage;
-        if (!value) continue;
-        double v = *value;
-        if (p.lower && v < *p.lower) v = *p.lower;
-        if (p.upper && v > *p.upper) v = *p.upper;
-        if (v != *value) notes.push_back(p.path + ": the straight line's " + text(*value) + " lies outside the bounds; " +
-                                         "the match starts at " + text(v));
-        p.start = v;
-    }
-}
-
-// A match compares pressures themselves: with the initial pressure held,
-// a static record that disagrees with it can only be met by distorting
-// every other parameter.
-std::optional<std::string> fixedInitialPressureWarning(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
-                                                       const std::vector<FreeParameter>& free, const Model& model) {
-    for (const FreeParameter& p : free)
-        if (p.path == "/reservoir/initialPressure") return std::nullopt;
-    const std::optional<double> record = staticPressure(data, periods);
-    if (!record) return std::nullopt;
-    const double sigma = staticScatter(data, periods).value_or(kScatterFloor);
-    const double off = model.reservoir.initialPressure - *record;
-    if (std::fabs(off) <= std::max(kStaticRecordMargin * sigma, kStaticRecordLeast)) return std::nullopt;
-    return "the initial pressure is held at the model's " + text(model.reservoir.initialPressure) + " MPa, " +
-           text(std::fabs(off)) + " MPa " + (off > 0 ? "above" : "below") + " the data's static record before the "
-           "first rate (" + text(*record) + " MPa): the fit can meet it only by distorting the other parameters; "
-           "free it (--parameter /reservoir/initialPressure:MIN:MAX:linear) or correct it";
 }
 
 }  // namespace
@@ -231,8 +174,12 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     std::vector<FlowPeriod> periods = (source ? *source : start.wells[well]).flowPeriods;
     Misfit misfit(problem.data, periods, plannedTimeNodes(start), reportedFirstTime(start), s, notes);
     std::vector<std::string> warnings;
-    if (const std::optional<std::string> w = fixedInitialPressureWarning(problem.data, periods, s.parameters, start))
-        warnings.push_back(*w);
+    bool initialPressureFree = false;
+    for (const FreeParameter& p : s.parameters) initialPressureFree |= p.path == "/reservoir/initialPressure";
+    if (!initialPressureFree)
+        if (const std::optional<std::string> w =
+                heldInitialPressureWarning(problem.data, periods, start.reservoir.initialPressure))
+            warnings.push_back(*w);
     return MatchSetup{std::move(document), std::move(start), well, std::move(periods),
                       std::move(parameters), std::move(misfit), std::move(notes), std::move(warnings)};
 }
@@ -377,55 +324,6 @@ private:
     int refusedInARow_ = 0;
     int iterations_ = 0;
 };
-
-// The radius of investigation, 2·√(η t), η = k / (281.46 φ μ c_t) in m²/h.
-double investigationRadius(const Model& model, const ReservoirParams& reservoir, double hours) {
-    const double mu = reservoir.viscosity > 0.0 ? reservoir.viscosity : model.reservoir.viscosity;
-    const double ct = reservoir.totalCompressibility > 0.0 ? reservoir.totalCompressibility
-                                                           : model.reservoir.totalCompressibility;
-    if (!(mu > 0.0 && ct > 0.0)) return kInfinity;
-    const double eta = reservoir.permeability / (281.46 * reservoir.porosity * mu * ct);
-    return 2.0 * std::sqrt(eta * hours);
-}
-
-// Why a fitted parameter is not to be trusted, if it is not: `seen` is
-// false where its step did not stand out from the mesh's own noise.
-void judge(FittedParameter& f, bool seen, double investigation, double latest) {
-    const ResolvedParameter& p = f.parameter;
-    std::vector<std::string> doubts;
-    const double span = p.upper - p.lower;
-    if (!seen) {
-        f.determined = false;
-        doubts.push_back("its step changes the pressures by " + text(f.stepSignal) +
-                         " MPa (RMS), no more than a new mesh alone does (" + text(f.meshNoise) + " MPa)");
-    } else if (!std::isfinite(f.standardError)) {
-        f.determined = false;
-        doubts.push_back("the data do not depend on it");
-    } else if (p.scale == ParameterScale::log ? f.upper95 / f.lower95 > kWideFactor
-                                              : f.upper95 - f.lower95 > 2.0 * kWideShareOfBounds * span) {
-        f.determined = false;
-        doubts.push_back("its 95 % interval [" + text(f.lower95) + ", " + text(f.upper95) + "] is wide");
-    }
-    if (std::isfinite(f.standardError) && (f.lower95 < p.lower || f.upper95 > p.upper))
-        doubts.push_back("its 95 % interval reaches past its bounds [" + text(p.lower) + ", " + text(p.upper) + "]");
-    const double tolerance = 1e-6 * std::max(1.0, std::fabs(f.value));
-    if (f.value - p.lower < tolerance || p.upper - f.value < tolerance) {
-        f.atBound = true;
-        doubts.push_back(std::string("it ended at its ") + (f.value - p.lower < tolerance ? "lower" : "upper") +
-                         " bound, so the interval does not hold");
-    }
-    if (p.distance && f.value > investigation) {
-        // Nothing farther could show in the data either.
-        f.determined = false;
-        f.upper95 = kInfinity;
-        doubts.push_back("at " + text(f.value) + " m it lies beyond the radius of investigation of the data (about " +
-                         text(investigation) + " m after " + text(latest) + " h), which cannot see it");
-    }
-    if (doubts.empty()) return;
-    f.warning = p.label + ": ";
-    for (std::size_t i = 0; i < doubts.size(); ++i) f.warning += (i ? "; " : "") + doubts[i];
-    if (!f.determined) f.warning += "; the data do not determine it";
-}
 
 }  // namespace
 

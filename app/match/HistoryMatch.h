@@ -16,6 +16,7 @@
 
 #include "match/FitJudgement.h"
 #include "match/MatchSettings.h"
+#include "match/ParameterJudgement.h"
 #include "match/MeasuredData.h"
 #include "match/Misfit.h"
 #include "match/Overlay.h"
@@ -68,20 +69,6 @@ struct MatchControl {
     std::function<void(const MatchProgress&)> progress;
     std::function<void(const std::string&)> note;  // notes of the setup, as they come
     std::function<void(const std::string&)> warning;  // doubts of the setup, before the fit; none: as notes
-};
-
-struct FittedParameter {
-    ResolvedParameter parameter;
-    double value = 0.0;
-    double lower95 = 0.0, upper95 = 0.0;  // ±∞ where the data do not bound it
-    double standardError = 0.0;           // of ln(value) on a log scale (a relative error), else of the value
-    // Parameters that move the geometry: the RMS change of the pressures
-    // (MPa) that a new mesh alone makes, and that of the Jacobian's step.
-    double meshNoise = 0.0;
-    double stepSignal = 0.0;
-    bool determined = true;               // false: the interval is too wide to mean much
-    bool atBound = false;
-    std::string warning;                  // why it is not determined, or other doubts
 };
 
 struct MatchResult {

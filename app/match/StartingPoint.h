@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "match/MatchSettings.h"
 #include "match/MeasuredData.h"
 #include "model/Model.h"
 
@@ -29,5 +30,13 @@ StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<
                                     const Model& model, int well, double window,
                                     std::optional<std::pair<double, double>> semilog = std::nullopt,
                                     std::optional<std::pair<double, double>> unitSlope = std::nullopt);
+
+// k, and the matched well's skin and storage, free without a start of
+// their own, given the start of the straight lines above (the ranges of
+// `settings` where it has them), held within their bounds; `notes` gets
+// where each came from.
+void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData& data,
+                            const std::vector<FlowPeriod>& periods, const Model& model, int well,
+                            const MatchSettings& settings, std::vector<std::string>& notes);
 
 }  // namespace welltest::app

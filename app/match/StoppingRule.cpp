@@ -102,11 +102,6 @@ bool StoppingRule::judge(double fall, bool afterRefusal) {
         reason_ = "the misfit is zero";
         return true;
     }
-    if (start_.gradientMax > 0.0 && c.gradientMax <= kVanishedGradient * start_.gradientMax) {
-        converged_ = true;
-        reason_ = "the gradient vanished: " + text(c.gradientMax / start_.gradientMax) + " of its start";
-        return true;
-    }
     if (fall <= tolerance_ && c.gain <= tolerance_ * c.cost) {
         converged_ = true;
         reason_ = std::string("the misfit stopped falling: ") +
@@ -115,6 +110,11 @@ bool StoppingRule::judge(double fall, bool afterRefusal) {
                   text(tolerance_) + "), moving the parameters by " + text(c.standardErrors) +
                   " standard errors; gradient " + text(start_.gradientMax > 0.0 ? c.gradientMax / start_.gradientMax : 0.0) +
                   " of its start";
+        return true;
+    }
+    if (start_.gradientMax > 0.0 && c.gradientMax <= kVanishedGradient * start_.gradientMax) {
+        converged_ = true;
+        reason_ = "the gradient vanished: " + text(c.gradientMax / start_.gradientMax) + " of its start";
         return true;
     }
     return false;
