@@ -24,6 +24,7 @@ int overlayCommand(const MatchInputOptions& options, const Console& console) {
     const OverlayResult result = overlayModel(inputs.problem, control);
     throwIfInterrupted();
 
+    for (const std::string& w : result.overlay.warnings) console.warning(w);
     const std::string stem = std::filesystem::path(model).stem().string();
     std::vector<std::string> files = writeOverlay(folder, result.overlay, stem);
     nlohmann::ordered_json j;

@@ -558,6 +558,7 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     result.inProcesses = runner.inProcesses();
     result.overlay = overlaySeries(problem.data, best.history, setup.periods, s.logLog.periods,
                                    setup.misfit.firstTime(), s.logLog.window, setup.start.wells[setup.well].name);
+    result.warnings.insert(result.warnings.end(), result.overlay.warnings.begin(), result.overlay.warnings.end());
     result.wallSeconds = since(started);
     return result;
 }
@@ -580,6 +581,8 @@ OverlayResult overlayModel(const MatchProblem& problem, const MatchControl& cont
     r.overlay = overlaySeries(problem.data, outcome[0].history, setup.periods, problem.settings.logLog.periods,
                               setup.misfit.firstTime(), problem.settings.logLog.window, setup.start.wells[setup.well].name);
     r.notes = setup.notes;
+    r.notes.insert(r.notes.end(), setup.warnings.begin(), setup.warnings.end());
+    r.notes.insert(r.notes.end(), r.overlay.warnings.begin(), r.overlay.warnings.end());
     r.wallSeconds = since(started);
     return r;
 }

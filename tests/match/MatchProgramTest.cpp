@@ -63,6 +63,17 @@ protected:
             if (p.x == 0.0 || elapsed >= first * (1.0 - 1e-9)) csv << p.x << "," << p.y + noise(random) << "\n";
         }
         std::ofstream(dir_ / "truth.json") << model(30.0).dump(2);
+        {
+            // The same gauge started late: its first point 0.1 h into the drawdown.
+            csv.close();
+            std::ifstream all(dir_ / "gauge.csv");
+            std::ofstream late(dir_ / "started-late.csv");
+            std::string line;
+            std::getline(all, line);
+            late << line << "\n";
+            while (std::getline(all, line))
+                if (std::stod(line) >= 0.1) late << line << "\n";
+        }
         std::ofstream late(dir_ / "late.csv");  // a gauge whose clock starts 100 h too late
         late.precision(10);
         for (const auto& p : truth.history) late << p.x + 100.0 << "," << p.y << "\n";
@@ -171,6 +182,36 @@ TEST_F(MatchProgram, OverlayOfTheTrueModelMissesByTheNoise) {
     for (const char* f : {"overlay-loglog.png", "overlay-history.svg", "residuals.png", "overlay-loglog-p2.csv"})
         EXPECT_TRUE(fs::exists(out / f)) << f;
     EXPECT_FALSE(fs::exists(out / "overlay-loglog-p1.csv")) << "only the periods asked for";
+}
+
+TEST_F(MatchProgram, APeriodWhoseDataBeginAfterItsRateChangeIsDrawnFromItsFirstPointWithAWarning) {
+    const fs::path out = dir_ / "started-late";
+    ASSERT_EQ(welltest("overlay " + (dir_ / "truth.json").string() + " --data " +
+                       (dir_ / "started-late.csv").string() + " -o " + out.string()),
+              0)
+        << read(dir_ / "stderr.txt");
+    const std::string err = read(dir_ / "stderr.txt");
+    EXPECT_NE(err.find("the data begin 0.1 h after its rate change at 0 h, with no gauge point before it"),
+              std::string::npos)
+        << err;
+    // Δp from the model's pressure at the rate change: on the true model
+    // the data's Δp is the model's, to the noise.
+    std::ifstream csv(out / "overlay-loglog-p1.csv");
+    std::string line;
+    std::getline(csv, line);
+    int rows = 0;
+    while (std::getline(csv, line)) {
+        std::istringstream cells(line);
+        std::string dt, dataChange, dataDerivative, modelChange;
+        std::getline(cells, dt, ',');
+        std::getline(cells, dataChange, ',');
+        std::getline(cells, dataDerivative, ',');
+        std::getline(cells, modelChange, ',');
+        if (modelChange.empty()) continue;
+        EXPECT_NEAR(std::stod(dataChange), std::stod(modelChange), 0.003) << "at " << dt << " h";
+        ++rows;
+    }
+    EXPECT_GT(rows, 10);
 }
 
 TEST_F(MatchProgram, BadSettingsAreRefusedBeforeAnyRunAndLeaveNoFolder) {
