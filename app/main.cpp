@@ -138,6 +138,8 @@ int main(int argc, char** argv) {
                          "replaces the match block's list)");
     matchCmd->add_flag("--start-from-model", match.inputs.startFromModel,
                        "Start k, S and C from the model's values, not from the data's straight lines");
+    matchCmd->add_flag("--hold-initial-pressure", match.inputs.holdInitialPressure,
+                       "Hold the model's initial pressure instead of freeing it from the data's static record");
     matchCmd->add_option("--semilog-range", match.inputs.semilogRange,
                          "Elapsed times A,B (h) of the radial-flow line that k and S start from (default: the flat "
                          "derivative)");

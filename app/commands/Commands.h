@@ -112,6 +112,7 @@ struct MatchInputOptions {
     DataImportOptions import;
     std::optional<double> bourdetWindow;  // L of the data's derivative; none: the block's, else 0.1
     bool startFromModel = false;          // k, S and C start from the model, not the data's straight lines
+    bool holdInitialPressure = false;     // the model's initial pressure, not free from the static record
     std::string well;                     // empty: the block's, else the first well
     std::vector<int> logLogPeriods;       // log-log term over these flow periods
     bool history = false;                 // with --loglog: keep the history term too

@@ -47,6 +47,7 @@ MatchInputs readMatchInputs(const MatchInputOptions& o, const std::vector<std::s
         s.logLog.window = *o.bourdetWindow;
     }
     if (o.startFromModel) s.startFromData = false;
+    if (o.holdInitialPressure) s.freeInitialPressure = false;
     if (!o.semilogRange.empty()) s.semilogRange = parseRange(o.semilogRange, "--semilog-range");
     if (!o.unitSlopeRange.empty()) s.unitSlopeRange = parseRange(o.unitSlopeRange, "--unit-slope-range");
 

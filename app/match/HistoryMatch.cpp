@@ -34,6 +34,9 @@ constexpr double kChiSquareTolerance = 0.1;
 // point then has a mesh of its own, whose differences from the current one
 // outweigh what is left to gain.
 constexpr int kRefusedStepsOnNewMeshes = 3;
+// ... but only where a Gauss–Newton step would move the parameters by no
+// more than this many standard errors: farther, the refusals are no noise.
+constexpr double kMeshNoiseStandardErrors = 3.0;
 // The change of the pressures by a Jacobian's step must exceed the mesh's
 // own noise by this factor for the data to be said to see the parameter.
 constexpr double kMeshNoiseMargin = 3.0;
@@ -103,6 +106,36 @@ void refuseBoundsOutsideRanges(const ParameterSpace& space, const std::vector<Fr
     }
 }
 
+// The initial pressure free from the static record before the first rate,
+// unless named or held; bounded a margin of the largest change of the data
+// (at least 1 MPa) around the record.
+void freeInitialPressureFromRecord(std::vector<FreeParameter>& free, const MeasuredData& data,
+                                   const std::vector<FlowPeriod>& periods, const MatchSettings& settings,
+                                   std::vector<std::string>& notes) {
+    if (!settings.freeInitialPressure || free.empty()) return;
+    for (const FreeParameter& p : free)
+        if (p.path == "/reservoir/initialPressure") return;
+    const std::optional<double> record = staticPressure(data, periods);
+    if (!record || !(*record > 0.0)) return;
+    double reach = 0.0;
+    for (double p : data.pressure) reach = std::max(reach, std::fabs(p - *record));
+    const double margin = std::max(1.0, 2.0 * reach);
+    FreeParameter p;
+    p.path = "/reservoir/initialPressure";
+    p.lower = std::max(*record - margin, 0.5 * *record);
+    p.upper = *record + margin;
+    p.scale = ParameterScale::linear;
+    p.start = *record;
+    // A unit of u a tenth of the data's largest change: with 30 MPa (the
+    // value's own size) it would be the best-seen unknown by far, and the
+    // damping that follows from it would hold k, S and C still; started at
+    // the record, it has little to move while they fit.
+    p.typical = std::max(0.01, 0.1 * reach);
+    free.push_back(p);
+    notes.push_back("pi is free, started from the data's static record before the first rate (" + text(*record) +
+                    " MPa); --hold-initial-pressure (\"freeInitialPressure\": false) holds the model's");
+}
+
 }  // namespace
 
 MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
@@ -143,6 +176,8 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     if (s.startFromData) startFromStraightLines(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods,
                                                 withRates, well, s, notes);
 
+    freeInitialPressureFromRecord(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods, s,
+                                  notes);
     ParameterSpace parameters(document, free, wellCentre(given.wells[well]));
     const nlohmann::json startDocument = parameters.modelAt(parameters.startValues());
     Model start = parseDocument(startDocument, "the model at the start of the match");
@@ -426,12 +461,16 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     if (rule.converged()) {
         stopped(MatchStop::converged, "converged: " + rule.reason());
     } else if (summary.termination_type == ceres::USER_SUCCESS && callback.meshNoiseStop()) {
-        if (rule.acceptedSteps() > 0)
+        if (rule.acceptedSteps() > 0 && rule.remainingStandardErrors() <= kMeshNoiseStandardErrors)
             stopped(MatchStop::converged,
                     "converged: " + std::to_string(kRefusedStepsOnNewMeshes) +
                         " steps in a row, each smaller than the parameters' uncertainty, made the misfit worse; with a "
                         "parameter that moves the geometry each step is run on a new mesh, whose own differences now "
                         "outweigh the gain");
+        else if (rule.acceptedSteps() > 0)
+            stopped(MatchStop::stalled, "stopped: " + std::to_string(kRefusedStepsOnNewMeshes) +
+                                            " steps in a row, each on a new mesh, made the misfit worse, far from "
+                                            "its minimum" + remaining);
         else
             stopped(MatchStop::noAcceptedStep, "stopped without an accepted step: " +
                                                    std::to_string(kRefusedStepsOnNewMeshes) +

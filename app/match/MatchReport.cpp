@@ -1,5 +1,6 @@
 #include "match/MatchReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +17,22 @@ std::string number(double v) {
 }
 
 std::string withUnit(double v, const std::string& unit) { return number(v) + (unit.empty() ? "" : " " + unit); }
+
+// Enough digits that an interval narrow beside its value (an initial
+// pressure of 30 MPa known to 0.0001) shows its width, two of the width,
+// where five would show none.
+std::string number(double v, int digits) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    return text;
+}
+
+int digitsFor(const FittedParameter& f) {
+    const double width = f.upper95 - f.lower95;
+    if (!(std::isfinite(width) && width > 0.0 && f.value != 0.0)) return 5;
+    if (number(f.lower95, 5) != number(f.upper95, 5)) return 5;
+    return std::clamp(static_cast<int>(std::ceil(std::log10(std::fabs(f.value) / width))) + 2, 5, 10);
+}
 
 nlohmann::ordered_json misfitJson(const MisfitSummary& m) {
     nlohmann::ordered_json j;
@@ -50,10 +67,10 @@ std::string parameterTable(const MatchResult& r) {
     std::string out;
     for (const FittedParameter& f : r.parameters) {
         std::string line = f.parameter.label + std::string(width - f.parameter.label.size(), ' ') + " = " +
-                           withUnit(f.value, f.parameter.unit);
+                           number(f.value, digitsFor(f)) + (f.parameter.unit.empty() ? "" : " " + f.parameter.unit);
         line += std::string(line.size() < 28 ? 28 - line.size() : 1, ' ');
-        line += "95 % [" + (std::isfinite(f.lower95) ? number(f.lower95) : std::string("-inf")) + ", " +
-                (std::isfinite(f.upper95) ? number(f.upper95) : std::string("inf")) + "]";
+        line += "95 % [" + (std::isfinite(f.lower95) ? number(f.lower95, digitsFor(f)) : std::string("-inf")) + ", " +
+                (std::isfinite(f.upper95) ? number(f.upper95, digitsFor(f)) : std::string("inf")) + "]";
         if (!f.determined) line += "  not determined";
         out += line + "\n";
     }

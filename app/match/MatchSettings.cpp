@@ -162,6 +162,10 @@ MatchSettings readMatchSettings(const json& block, const std::string& path, Matc
         if (!v->is_boolean()) throw ModelError(f.at("startFromData"), "must be true or false");
         s.startFromData = v->get<bool>();
     }
+    if (const json* v = f.get("freeInitialPressure")) {
+        if (!v->is_boolean()) throw ModelError(f.at("freeInitialPressure"), "must be true or false");
+        s.freeInitialPressure = v->get<bool>();
+    }
     s.maxRuns = f.count("maxRuns", s.maxRuns, 2);
     s.maxIterations = f.count("maxIterations", s.maxIterations, 1);
     s.parallelRuns = f.count("parallelRuns", s.parallelRuns, 0);

@@ -82,6 +82,9 @@ public:
     // "a Gauss–Newton step would still lower the misfit by 12 % (2.3
     // standard errors)".
     std::string remainingGain() const;
+    // d at the last accepted point: the Gauss–Newton step's length in
+    // standard errors.
+    double remainingStandardErrors() const { return current_.standardErrors; }
 
 private:
     bool judge(double fall, bool afterRefusal);

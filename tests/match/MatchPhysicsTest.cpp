@@ -114,7 +114,14 @@ TEST(Match, SlowThreeParametersFromAFarStartRecoverTheTruthWithinTheirIntervals)
     // The misfit is the noise, and the scatter of the residuals says so.
     EXPECT_NEAR(r.misfit.historyRms / kNoise, 1.0, 0.2);
     EXPECT_NEAR(r.residualStdDev / kNoise, 1.0, 0.2);
-    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    // The initial pressure is free from the data's static record (their
+    // point at time 0), found as well, and said so; nothing else is doubted.
+    ASSERT_EQ(r.parameters.size(), 4u);
+    EXPECT_EQ(r.parameters[3].parameter.label, "pi");
+    EXPECT_NEAR(r.parameters[3].value, 30.0, 3.0 * kNoise);
+    ASSERT_EQ(r.warnings.size(), 1u) << r.warnings.back();
+    EXPECT_NE(r.warnings[0].find("pi is free"), std::string::npos) << r.warnings[0];
+    EXPECT_TRUE(r.judgement.reproduces) << r.judgement.verdict;
     // k, C and a positive skin leave the geometry alone: one mesh for every
     // run of a worker, whatever the values.
     EXPECT_LE(r.meshings, problem.settings.parallelRuns);
@@ -148,6 +155,7 @@ TEST(Match, SlowASparseRecordReachesTheMinimumThroughDampedFirstSteps) {
                                    parameter("/barriers/0/distance", 20, 400)};
     problem.settings.parallelRuns = 3;
     problem.settings.startFromData = false;
+    problem.settings.freeInitialPressure = false;  // k and the fault alone, as in the case this reproduces
     int refused = 0;
     std::vector<double> rms;  // at each accepted point
     MatchControl control = inWorkers();

@@ -136,7 +136,8 @@ TEST_F(MatchProgram, MatchWritesTheFittedModelItsReportAndTheOverlays) {
 
 TEST_F(MatchProgram, AHeldInitialPressureOffTheStaticRecordIsWarnedOfAndEndsAsNoFit) {
     const fs::path out = dir_ / "offset";
-    const int status = welltest("match " + (dir_ / "offset.json").string() + " -o " + out.string() + " -j 2");
+    const int status =
+        welltest("match " + (dir_ / "offset.json").string() + " --hold-initial-pressure -o " + out.string() + " -j 2");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3) << "results written, but no fit: " << read(dir_ / "stderr.txt");
     const std::string err = read(dir_ / "stderr.txt");
@@ -152,6 +153,19 @@ TEST_F(MatchProgram, AHeldInitialPressureOffTheStaticRecordIsWarnedOfAndEndsAsNo
     EXPECT_GT(report["fit"]["rmsOverScatter"].get<double>(), 3.0);
     EXPECT_NEAR(report["fit"]["gaugeScatterMPa"].get<double>(), 0.0005, 0.0002) << "from the data";
     EXPECT_EQ(report["parameters"][0]["determined"], false);
+
+    // By default the initial pressure is free from the static record, and
+    // the same model recovers the truth.
+    const fs::path freed = dir_ / "offset-freed";
+    ASSERT_EQ(welltest("match " + (dir_ / "offset.json").string() + " -o " + freed.string() + " -j 2"), 0)
+        << read(dir_ / "stderr.txt");
+    EXPECT_NE(read(dir_ / "stderr.txt").find("pi is free, started from the data's static record"), std::string::npos);
+    const json fit = json::parse(read(freed / "match.json"));
+    EXPECT_EQ(fit["fit"]["reproducesData"], true);
+    ASSERT_EQ(fit["parameters"].size(), 2u);
+    EXPECT_EQ(fit["parameters"][1]["label"], "pi");
+    EXPECT_NEAR(fit["parameters"][1]["value"].get<double>(), 30.0, 0.002);
+    EXPECT_NEAR(fit["parameters"][0]["value"].get<double>(), 30.0, 0.3);
 }
 
 TEST_F(MatchProgram, TheEngineersStraightLinesGiveTheStart) {
