@@ -552,6 +552,22 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     if (result.correlation.empty()) result.correlation.assign(P, std::vector<double>(P, std::nan("")));
     result.warnings.insert(result.warnings.begin(), setup.warnings.begin(), setup.warnings.end());
     result.warnings.insert(result.warnings.begin(), setup.notes.begin(), setup.notes.end());
+    // A fit held by a bound is the least misfit within the bounds, not a
+    // minimum of the misfit: the data would go farther.
+    // A stall there is the bound's doing: every step is projected back.
+    if (result.stop == MatchStop::converged || result.stop == MatchStop::stalled) {
+        std::string held;
+        for (const FittedParameter& f : result.parameters)
+            if (f.atBound) {
+                const bool lower = f.value - f.parameter.lower < f.parameter.upper - f.value;
+                held += (held.empty() ? "" : ", ") + f.parameter.label + " at its " + (lower ? "lower" : "upper") +
+                        " bound " + text(lower ? f.parameter.lower : f.parameter.upper);
+            }
+        if (!held.empty())
+            stopped(MatchStop::atBound, "stopped with " + held + ": the misfit would fall beyond it, so this is no "
+                                        "minimum of the misfit; widen the bounds or question the model (" +
+                                        result.stopReason + ")");
+    }
     // The fit against the gauge's own scatter: a model that cannot
     // reproduce the data determines nothing, however narrow its intervals.
     if (setup.misfit.historyPoints()) {
@@ -566,21 +582,6 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
             else
                 result.warnings.push_back(result.judgement.verdict);
         }
-    }
-    // A fit held by a bound is the least misfit within the bounds, not a
-    // minimum of the misfit: the data would go farther.
-    if (result.stop == MatchStop::converged) {
-        std::string held;
-        for (const FittedParameter& f : result.parameters)
-            if (f.atBound) {
-                const bool lower = f.value - f.parameter.lower < f.parameter.upper - f.value;
-                held += (held.empty() ? "" : ", ") + f.parameter.label + " at its " + (lower ? "lower" : "upper") +
-                        " bound " + text(lower ? f.parameter.lower : f.parameter.upper);
-            }
-        if (!held.empty())
-            stopped(MatchStop::atBound, "stopped with " + held + ": the misfit would fall beyond it, so this is no "
-                                        "minimum of the misfit; widen the bounds or question the model (" +
-                                        result.stopReason + ")");
     }
     if (result.stop != MatchStop::converged) result.warnings.push_back(result.stopReason);
 

@@ -184,6 +184,21 @@ TEST_F(MatchProgram, TheEngineersStraightLinesGiveTheStart) {
     EXPECT_NEAR(report["parameters"][0]["start"].get<double>(), 30.0, 1.5) << "k of the given line";
 }
 
+TEST_F(MatchProgram, AFitHeldByABoundIsAWarningNotAConvergence) {
+    // k's upper bound 20 mD below the truth of 30: the misfit falls beyond it.
+    const fs::path out = dir_ / "bound";
+    const int status = welltest("match " + (dir_ / "start.json").string() +
+                                " --parameter /reservoir/permeability:1:20 --start-from-model --hold-initial-pressure -j 2 -o " +
+                                out.string());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << read(dir_ / "stderr.txt");
+    EXPECT_NE(read(dir_ / "stderr.txt").find("warning: stopped with k at its upper bound 20"), std::string::npos)
+        << read(dir_ / "stderr.txt");
+    const json report = json::parse(read(out / "match.json"));
+    EXPECT_EQ(report["stop"], "at bound");
+    EXPECT_EQ(report["parameters"][0]["atBound"], true);
+}
+
 TEST_F(MatchProgram, OverlayOfTheTrueModelMissesByTheNoise) {
     const fs::path out = dir_ / "overlay";
     ASSERT_EQ(welltest("overlay " + (dir_ / "truth.json").string() + " --data " + (dir_ / "gauge.csv").string() +
