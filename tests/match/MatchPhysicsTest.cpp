@@ -180,6 +180,25 @@ TEST(Match, SlowASparseRecordReachesTheMinimumThroughDampedFirstSteps) {
                 static_cast<int>(data.time.size()), r.iterations, refused, r.forwardRuns, r.misfit.historyRms);
 }
 
+TEST(Match, SlowAHomogeneousModelOnDataNearAFaultDoesNotReproduceThem) {
+    // The fault at 60 m doubles the derivative after a few hours; no k, S
+    // and C of an infinite-acting well can follow it.
+    const MeasuredData data = simulatedData(wellModel(20.0, 4.0, 0.05, 60.0), 19);
+    MatchProblem problem{wellModel(20.0, 4.0, 0.05), {}, data};
+    problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000),
+                                   parameter("/wells/0/skin", -3, 50), parameter("/wells/0/storage", 0.001, 1)};
+    problem.settings.parallelRuns = 4;
+    const MatchResult r = fitModel(problem, inWorkers());
+
+    EXPECT_EQ(r.stop, MatchStop::noFit) << r.stopReason;
+    EXPECT_NE(r.stopReason.find("the model does not reproduce the data"), std::string::npos) << r.stopReason;
+    EXPECT_NE(r.stopReason.find("period 2"), std::string::npos) << "where it fails: " << r.stopReason;
+    ASSERT_TRUE(r.judgement.scatter);
+    EXPECT_NEAR(*r.judgement.scatter / kNoise, 1.0, 0.3) << "the gauge's scatter, whatever the misfit";
+    EXPECT_GT(r.judgement.rms, 3.0 * *r.judgement.scatter);
+    for (const FittedParameter& f : r.parameters) EXPECT_FALSE(f.determined) << f.parameter.label;
+}
+
 TEST(Match, SlowFourParametersFindAFaultsDistance) {
     const MeasuredData data = simulatedData(wellModel(20.0, 4.0, 0.05, 60.0), 11);
     MatchProblem problem{wellModel(10.0, 12.0, 0.1, 90.0), {}, data};
