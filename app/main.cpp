@@ -155,8 +155,19 @@ int main(int argc, char** argv) {
                          "replaces the match block's list)");
     matchCmd->add_flag("--start-from-model", match.inputs.startFromModel,
                        "Start k, S and C from the model's values, not from the data's straight lines");
+    matchCmd->add_flag("--hold-initial-pressure", match.inputs.holdInitialPressure,
+                       "Hold the model's initial pressure instead of freeing it from the data's static record");
+    matchCmd->add_option("--semilog-range", match.inputs.semilogRange,
+                         "Elapsed times A,B (h) of the radial-flow line that k and S start from (default: the flat "
+                         "derivative)");
+    matchCmd->add_option("--unit-slope-range", match.inputs.unitSlopeRange,
+                         "Elapsed times A,B (h) of the wellbore-storage line that C starts from (default: found)");
     matchCmd->add_option("--max-runs", match.maxRuns, "Cap on forward runs (default 200)")->check(CLI::PositiveNumber);
     matchCmd->add_option("--max-iterations", match.maxIterations, "Cap on iterations (default 50)")
+        ->check(CLI::PositiveNumber);
+    matchCmd->add_option("--tolerance", match.tolerance,
+                         "Relative fall of the misfit, and of what a Gauss-Newton step would still gain, below which "
+                         "the fit has converged (default 0.1 / (residuals - parameters))")
         ->check(CLI::PositiveNumber);
     matchCmd->add_flag("--in-threads", match.inThreads,
                        "Forward runs side by side in threads of the program, sharing their meshes, instead of in "

@@ -132,11 +132,13 @@ struct MatchInputOptions {
     DataImportOptions import;
     std::optional<double> bourdetWindow;  // L of the data's derivative; none: the block's, else 0.1
     bool startFromModel = false;          // k, S and C start from the model, not the data's straight lines
+    bool holdInitialPressure = false;     // the model's initial pressure, not free from the static record
     std::string well;                     // empty: the block's, else the first well
     std::vector<int> logLogPeriods;       // log-log term over these flow periods
     std::string engine = "numerical";     // of the forward runs: numerical or analytic
     bool history = false;                 // with --loglog: keep the history term too
     bool noHistory = false;               // no history term
+    std::string semilogRange, unitSlopeRange;  // "A,B" (h) of the start's straight lines; empty: the block's, else found
     std::string outputDir;
 };
 
@@ -145,6 +147,7 @@ struct MatchOptions {
     std::vector<std::string> parameters;  // PATH[:MIN:MAX[:log|linear]], replacing the block's
     std::optional<int> maxRuns;
     std::optional<int> maxIterations;
+    std::optional<double> tolerance;      // of the stopping rule; none: the block's, else 0.1 / (n − P)
     std::optional<int> jobs;              // runs side by side; 0: one per core
     bool inThreads = false;               // side by side in threads of the program, not worker processes
 };

@@ -27,6 +27,7 @@ int matchCommand(const MatchOptions& options, const Console& console) {
     if (options.maxRuns) settings.maxRuns = *options.maxRuns;
     if (options.maxIterations) settings.maxIterations = *options.maxIterations;
     if (options.jobs) settings.parallelRuns = *options.jobs;
+    if (options.tolerance) settings.tolerance = *options.tolerance;
 
     // Everything that can be refused is refused before the first run and
     // before an output folder exists.
@@ -57,6 +58,10 @@ int matchCommand(const MatchOptions& options, const Console& console) {
         console.note(n);
         noted.insert(n);
     };
+    control.warning = [&console, &noted](const std::string& w) {
+        console.warning(w);
+        noted.insert(w);
+    };
     control.progress = [&console, &setup](const MatchProgress& p) { console.note(progressLine(p, setup.parameters)); };
     const MatchResult result = fitModel(inputs.problem, control);
     throwIfInterrupted();
@@ -73,8 +78,12 @@ int matchCommand(const MatchOptions& options, const Console& console) {
     throwIfInterrupted();
     folder.commit();
 
+    // The stop reason is said with the results, as a warning when the fit
+    // is not one to report.
     for (const std::string& w : result.warnings)
-        if (!noted.count(w)) console.warning(w);
+        if (!noted.count(w) && w != result.stopReason) console.warning(w);
+    const bool trusted = result.stop == MatchStop::converged;
+    if (!trusted) console.warning(result.stopReason);
     char line[512];
     std::snprintf(line, sizeof line,
                   "RMS misfit %.4g MPa (start %.4g); %d iterations, %d forward runs (%d side by side%s, %d meshings) in "
@@ -83,7 +92,10 @@ int matchCommand(const MatchOptions& options, const Console& console) {
                   result.parallelRuns, result.inProcesses ? " in processes" : "", result.meshings, result.wallSeconds, result.stopReason.c_str(),
                   folder.target().c_str());
     console.result(parameterTable(result) + line);
-    return result.stop == MatchStop::failed ? 1 : 0;
+    // Results written either way; a stop that is no fit says so in the
+    // exit status too, for scripts.
+    if (result.stop == MatchStop::failed) return 1;
+    return trusted ? 0 : kUnconvergedExitStatus;
 }
 
 }  // namespace welltest::app

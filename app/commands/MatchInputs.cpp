@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/Editing.h"
 #include "data/RateHistory.h"
 #include "data/TimeStamps.h"
 #include "model/ModelFile.h"
@@ -98,6 +99,9 @@ MatchInputs readMatchInputs(const MatchInputOptions& o, const std::vector<std::s
         s.logLog.window = *o.bourdetWindow;
     }
     if (o.startFromModel) s.startFromData = false;
+    if (o.holdInitialPressure) s.freeInitialPressure = false;
+    if (!o.semilogRange.empty()) s.semilogRange = parseRange(o.semilogRange, "--semilog-range");
+    if (!o.unitSlopeRange.empty()) s.unitSlopeRange = parseRange(o.unitSlopeRange, "--unit-slope-range");
 
     std::string file;
     if (!o.dataFile.empty()) {

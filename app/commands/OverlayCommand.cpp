@@ -35,6 +35,7 @@ int overlayCommand(const MatchInputOptions& options, const Console& console) {
         parseModelRelativeTo(inputs.problem.model.dump(), std::filesystem::path(model).parent_path());
     const OutputUnits units = outputUnits(parsed);
     const bool field = units.system == UnitSystem::field;
+    for (const std::string& w : result.overlay.warnings) console.warning(w);
     const std::string stem = std::filesystem::path(model).stem().string();
     std::vector<std::string> files = writeOverlay(folder, reportedOverlay(result.overlay, parsed), stem, units);
     nlohmann::ordered_json j;

@@ -16,6 +16,7 @@
 #include "match/MatchEvaluator.h"
 #include "match/ParameterStatistics.h"
 #include "match/StartingPoint.h"
+#include "match/StoppingRule.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
 #include "model/TimeNodes.h"
@@ -26,10 +27,6 @@ namespace welltest::app {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// A 95 % interval wider than this factor (log scale) or than this share of
-// the bounds (linear scale) does not determine the parameter.
-constexpr double kWideFactor = 2.0;
-constexpr double kWideShareOfBounds = 0.25;
 // With r = √(w/N)·e the cost is χ²·s²/2, so a relative change of the cost
 // of c is a change of χ² of about c·(n − P): below 0.1 no parameter moves
 // by a noticeable share of its standard error.
@@ -39,6 +36,9 @@ constexpr double kChiSquareTolerance = 0.1;
 // point then has a mesh of its own, whose differences from the current one
 // outweigh what is left to gain.
 constexpr int kRefusedStepsOnNewMeshes = 3;
+// ... but only where a Gauss–Newton step would move the parameters by no
+// more than this many standard errors: farther, the refusals are no noise.
+constexpr double kMeshNoiseStandardErrors = 3.0;
 // The change of the pressures by a Jacobian's step must exceed the mesh's
 // own noise by this factor for the data to be said to see the parameter.
 constexpr double kMeshNoiseMargin = 3.0;
@@ -108,47 +108,37 @@ void refuseBoundsOutsideRanges(const ParameterSpace& space, const std::vector<Fr
     }
 }
 
-// k, and the well's skin and storage, without a start of their own start
-// from the data's straight lines, held within the bounds they are given.
-void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData& data,
-                            const std::vector<FlowPeriod>& periods, const Model& model, int well, double window,
-                            std::vector<std::string>& notes) {
-    const std::string w = "/wells/" + std::to_string(well) + "/";
-    const auto wanted = [&](const FreeParameter& p) {
-        return !p.start && !p.keepModelStart &&
-               (p.path == "/reservoir/permeability" || p.path == w + "skin" || p.path == w + "storage");
-    };
-    bool any = false;
-    for (const FreeParameter& p : free) any = any || wanted(p);
-    if (!any) return;
-    const StraightLineStart lines = straightLineStart(data, periods, model, well, window);
-    notes.insert(notes.end(), lines.notes.begin(), lines.notes.end());
-    for (FreeParameter& p : free) {
-        if (!wanted(p)) continue;
-        const std::optional<double> value = p.path == "/reservoir/permeability" ? lines.permeability
-                                            : p.path == w + "skin"              ? lines.skin
-                                                                                : lines.storage;
-        if (!value) continue;
-        double v = *value;
-        if (p.lower && v < *p.lower) v = *p.lower;
-        if (p.upper && v > *p.upper) v = *p.upper;
-        if (v != *value) notes.push_back(p.path + ": the straight line's " + text(*value) + " lies outside the bounds; " +
-                                         "the match starts at " + text(v));
-        p.start = v;
-    }
+// The initial pressure free from the static record before the first rate,
+// unless named or held; bounded a margin of the largest change of the data
+// (at least 1 MPa) around the record.
+void freeInitialPressureFromRecord(std::vector<FreeParameter>& free, const MeasuredData& data,
+                                   const std::vector<FlowPeriod>& periods, const MatchSettings& settings,
+                                   std::vector<std::string>& notes) {
+    if (!settings.freeInitialPressure || free.empty()) return;
+    for (const FreeParameter& p : free)
+        if (p.path == "/reservoir/initialPressure") return;
+    const std::optional<double> record = staticPressure(data, periods);
+    if (!record || !(*record > 0.0)) return;
+    double reach = 0.0;
+    for (double p : data.pressure) reach = std::max(reach, std::fabs(p - *record));
+    const double margin = std::max(1.0, 2.0 * reach);
+    FreeParameter p;
+    p.path = "/reservoir/initialPressure";
+    p.lower = std::max(*record - margin, 0.5 * *record);
+    p.upper = *record + margin;
+    p.scale = ParameterScale::linear;
+    p.start = *record;
+    // A unit of u a tenth of the data's largest change: with 30 MPa (the
+    // value's own size) it would be the best-seen unknown by far, and the
+    // damping that follows from it would hold k, S and C still; started at
+    // the record, it has little to move while they fit.
+    p.typical = std::max(0.01, 0.1 * reach);
+    free.push_back(p);
+    notes.push_back("pi is free, started from the data's static record before the first rate (" + text(*record) +
+                    " MPa); --hold-initial-pressure (\"freeInitialPressure\": false) holds the model's");
 }
 
 }  // namespace
-
-const char* stopName(MatchStop stop) {
-    switch (stop) {
-        case MatchStop::converged: return "converged";
-        case MatchStop::iterationLimit: return "iteration limit";
-        case MatchStop::runLimit: return "run limit";
-        case MatchStop::failed: return "failed";
-    }
-    return "?";
-}
 
 MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     const MatchSettings& s = problem.settings;
@@ -190,8 +180,10 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     std::vector<std::string> notes = problem.data.notes;
     std::vector<FreeParameter> free = s.parameters;
     if (s.startFromData) startFromStraightLines(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods,
-                                                withRates, well, s.logLog.window, notes);
+                                                withRates, well, s, notes);
 
+    freeInitialPressureFromRecord(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods, s,
+                                  notes);
     ParameterSpace parameters(document, free, wellCentre(given.wells[well]));
     const nlohmann::json startDocument = parameters.modelAt(parameters.startValues());
     Model start = parseDocument(startDocument, "the model at the start of the match");
@@ -222,8 +214,15 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
                                              "rate history to be taken against");
     std::vector<FlowPeriod> periods = (source ? *source : start.wells[well]).flowPeriods;
     Misfit misfit(problem.data, periods, plannedTimeNodes(start), reportedFirstTime(start), s, notes);
+    std::vector<std::string> warnings;
+    bool initialPressureFree = false;
+    for (const FreeParameter& p : s.parameters) initialPressureFree |= p.path == "/reservoir/initialPressure";
+    if (!initialPressureFree)
+        if (const std::optional<std::string> w =
+                heldInitialPressureWarning(problem.data, periods, start.reservoir.initialPressure))
+            warnings.push_back(*w);
     return MatchSetup{std::move(document), std::move(start), well, std::move(periods),
-                      std::move(parameters), std::move(misfit), std::move(notes)};
+                      std::move(parameters), std::move(misfit), std::move(notes), std::move(warnings)};
 }
 
 namespace {
@@ -270,9 +269,16 @@ private:
 class MatchCallback : public ceres::IterationCallback {
 public:
     MatchCallback(const MatchSetup& setup, MatchEvaluator& evaluator, const MatchCost& cost, const double* u,
-                  int maxRuns, const MatchControl& control, std::chrono::steady_clock::time_point start)
+                  int maxRuns, const MatchControl& control, std::chrono::steady_clock::time_point start,
+                  StoppingRule& rule)
         : setup_(setup), evaluator_(evaluator), cost_(cost), u_(u), maxRuns_(maxRuns), control_(control),
-          start_(start) {}
+          start_(start), rule_(rule) {
+        for (std::size_t j = 0; j < setup.parameters.size(); ++j) {
+            const ResolvedParameter& p = setup.parameters.parameters()[j];
+            lower_.push_back(setup.parameters.toScaled(j, p.lower));
+            upper_.push_back(setup.parameters.toScaled(j, p.upper));
+        }
+    }
 
     ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
         const std::size_t P = setup_.parameters.size();
@@ -289,6 +295,19 @@ public:
             control_.progress(p);
         }
         if (isSet(control_.cancel)) return ceres::SOLVER_ABORT;
+        // The stopping rule, on the gradient and the Gauss-Newton step at
+        // the accepted point (whose Jacobian Ceres has asked for).
+        if (summary.iteration == 0 || summary.step_is_successful) {
+            std::vector<std::vector<double>> J;
+            if (evaluator_.hasJacobianAt(accepted_)) J = evaluator_.lastJacobian();
+            else if (!evaluator_.jacobian(accepted_, J)) return ceres::SOLVER_CONTINUE;  // Ceres meets the failure itself
+            const GaussNewtonGain at =
+                gaussNewtonGain(J, evaluator_.at(accepted_).residuals, accepted_, lower_, upper_);
+            if (summary.iteration == 0) rule_.start(at);
+            else if (rule_.accepted(at)) return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
+        } else if (rule_.refused()) {
+            return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
+        }
         // Steps refused though smaller than the parameters' own uncertainty
         // are the mesh noise's doing; a larger step refused is the trust
         // region's ordinary shrinking.
@@ -319,6 +338,8 @@ private:
     int maxRuns_;
     const MatchControl& control_;
     std::chrono::steady_clock::time_point start_;
+    StoppingRule& rule_;
+    std::vector<double> lower_, upper_;  // the bounds in u
     bool remeshes() const { return reserved() > 0; }
     // Whether the last trial moved every parameter by less than twice its
     // standard error at the current point.
@@ -345,57 +366,6 @@ private:
     int iterations_ = 0;
 };
 
-// The radius of investigation, 2·√(η t), η = k / (b φ μ c_t) in m²/h, b the
-// diffusivity constant of the model's run (281.46 stored).
-double investigationRadius(const Model& model, const ReservoirParams& reservoir, double hours) {
-    const double mu = reservoir.viscosity > 0.0 ? reservoir.viscosity : model.reservoir.viscosity;
-    const double ct = reservoir.totalCompressibility > 0.0 ? reservoir.totalCompressibility
-                                                           : model.reservoir.totalCompressibility;
-    if (!(mu > 0.0 && ct > 0.0)) return kInfinity;
-    const double b = unitConstantValues(model.schedule.unitConstants).diffusivity;
-    const double eta = reservoir.permeability / (b * reservoir.porosity * mu * ct);
-    return 2.0 * std::sqrt(eta * hours);
-}
-
-// Why a fitted parameter is not to be trusted, if it is not: `seen` is
-// false where its step did not stand out from the mesh's own noise.
-void judge(FittedParameter& f, bool seen, double investigation, double latest) {
-    const ResolvedParameter& p = f.parameter;
-    std::vector<std::string> doubts;
-    const double span = p.upper - p.lower;
-    if (!seen) {
-        f.determined = false;
-        doubts.push_back("its step changes the pressures by " + text(f.stepSignal) +
-                         " MPa (RMS), no more than a new mesh alone does (" + text(f.meshNoise) + " MPa)");
-    } else if (!std::isfinite(f.standardError)) {
-        f.determined = false;
-        doubts.push_back("the data do not depend on it");
-    } else if (p.scale == ParameterScale::log ? f.upper95 / f.lower95 > kWideFactor
-                                              : f.upper95 - f.lower95 > 2.0 * kWideShareOfBounds * span) {
-        f.determined = false;
-        doubts.push_back("its 95 % interval [" + text(f.lower95) + ", " + text(f.upper95) + "] is wide");
-    }
-    if (std::isfinite(f.standardError) && (f.lower95 < p.lower || f.upper95 > p.upper))
-        doubts.push_back("its 95 % interval reaches past its bounds [" + text(p.lower) + ", " + text(p.upper) + "]");
-    const double tolerance = 1e-6 * std::max(1.0, std::fabs(f.value));
-    if (f.value - p.lower < tolerance || p.upper - f.value < tolerance) {
-        f.atBound = true;
-        doubts.push_back(std::string("it ended at its ") + (f.value - p.lower < tolerance ? "lower" : "upper") +
-                         " bound, so the interval does not hold");
-    }
-    if (p.distance && f.value > investigation) {
-        // Nothing farther could show in the data either.
-        f.determined = false;
-        f.upper95 = kInfinity;
-        doubts.push_back("at " + text(f.value) + " m it lies beyond the radius of investigation of the data (about " +
-                         text(investigation) + " m after " + text(latest) + " h), which cannot see it");
-    }
-    if (doubts.empty()) return;
-    f.warning = p.label + ": ";
-    for (std::size_t i = 0; i < doubts.size(); ++i) f.warning += (i ? "; " : "") + doubts[i];
-    if (!f.determined) f.warning += "; the data do not determine it";
-}
-
 }  // namespace
 
 MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
@@ -403,6 +373,9 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     const MatchSetup setup = prepareMatch(problem);
     for (const std::string& n : setup.notes)
         if (control.note) control.note(n);
+    for (const std::string& w : setup.warnings)
+        if (control.warning) control.warning(w);
+        else if (control.note) control.note(w);
     const MatchSettings& s = problem.settings;
     const int P = static_cast<int>(setup.parameters.size());
     const int n = static_cast<int>(setup.misfit.size());
@@ -437,14 +410,22 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
         ceresProblem.SetParameterLowerBound(u.data(), j, setup.parameters.toScaled(j, p.lower));
         ceresProblem.SetParameterUpperBound(u.data(), j, setup.parameters.toScaled(j, p.upper));
     }
-    MatchCallback callback(setup, evaluator, cost, u.data(), s.maxRuns, control, started);
+    const double tolerance = s.tolerance.value_or(kChiSquareTolerance / std::max(1, n - P));
+    StoppingRule rule(tolerance, n - P);
+    MatchCallback callback(setup, evaluator, cost, u.data(), s.maxRuns, control, started, rule);
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
     options.linear_solver_type = ceres::DENSE_QR;
     options.max_num_iterations = s.maxIterations;
-    options.function_tolerance = s.tolerance.value_or(kChiSquareTolerance / std::max(1, n - P));
-    options.parameter_tolerance = 1e-8;
+    // Convergence is the stopping rule's (StoppingRule.h), judged in the
+    // callback: Ceres' own tests are off, its relative-cost test having
+    // taken a heavily damped first step, which barely lowers the cost, for
+    // a minimum. What Ceres still ends on (a step of exactly nothing, a
+    // trust region shrunk to nothing) is a stall, not a convergence.
+    options.function_tolerance = 0.0;
+    options.parameter_tolerance = 0.0;
+    options.gradient_tolerance = 0.0;
     // Levenberg's damping, (JᵀJ + μI) δ = −Jᵀr, in the scaled unknowns,
     // where a unit is a factor e (or a typical size) for every parameter:
     // a parameter the data hardly see moves little until the others fit.
@@ -463,7 +444,6 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
         largest = std::max(largest, d);
     }
     options.initial_trust_region_radius = largest > 0.0 ? 10.0 / largest : 1.0;
-    options.gradient_tolerance = 1e-12;
     // Bounds are kept by projecting each step onto them. Ceres's projected
     // line search would ask for a gradient, so a whole Jacobian, at every
     // trial point: P runs where one does.
@@ -481,33 +461,45 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     // trial it did not take (a step below the parameter tolerance), and
     // leaves the parameters alone when it fails.
     if (!callback.accepted().empty()) u = callback.accepted();
-    switch (summary.termination_type) {
-        case ceres::CONVERGENCE:
-            result.stop = MatchStop::converged;
-            result.stopReason = "converged: " + summary.message;
-            break;
-        case ceres::NO_CONVERGENCE:
-            result.stop = MatchStop::iterationLimit;
-            result.stopReason = "stopped after " + std::to_string(s.maxIterations) + " iterations (maxIterations) without converging";
-            break;
-        case ceres::USER_SUCCESS:
-            if (callback.meshNoiseStop()) {
-                result.stop = MatchStop::converged;
-                result.stopReason = "converged: " + std::to_string(kRefusedStepsOnNewMeshes) +
-                                    " steps in a row, each smaller than the parameters' uncertainty, made the misfit "
-                                    "worse; with a parameter that moves the geometry each step is run on a new mesh, "
-                                    "whose own differences now outweigh the gain";
-                break;
-            }
-            result.stop = MatchStop::runLimit;
-            result.stopReason = "stopped at the cap of " + std::to_string(s.maxRuns) +
-                                " forward runs (maxRuns) before converging: another iteration needs up to " +
-                                std::to_string(P + 1) + " more";
-            break;
-        default:
-            result.stop = MatchStop::failed;
-            result.stopReason = "failed: " + (evaluator.error().empty() ? summary.message : evaluator.error());
-            break;
+    const auto stopped = [&](MatchStop stop, std::string reason) {
+        result.stop = stop;
+        result.stopReason = std::move(reason);
+    };
+    const std::string remaining = rule.remainingGain().empty() ? "" : ": " + rule.remainingGain();
+    if (rule.converged()) {
+        stopped(MatchStop::converged, "converged: " + rule.reason());
+    } else if (summary.termination_type == ceres::USER_SUCCESS && callback.meshNoiseStop()) {
+        if (rule.acceptedSteps() > 0 && rule.remainingStandardErrors() <= kMeshNoiseStandardErrors)
+            stopped(MatchStop::converged,
+                    "converged: " + std::to_string(kRefusedStepsOnNewMeshes) +
+                        " steps in a row, each smaller than the parameters' uncertainty, made the misfit worse; with a "
+                        "parameter that moves the geometry each step is run on a new mesh, whose own differences now "
+                        "outweigh the gain");
+        else if (rule.acceptedSteps() > 0)
+            stopped(MatchStop::stalled, "stopped: " + std::to_string(kRefusedStepsOnNewMeshes) +
+                                            " steps in a row, each on a new mesh, made the misfit worse, far from "
+                                            "its minimum" + remaining);
+        else
+            stopped(MatchStop::noAcceptedStep, "stopped without an accepted step: " +
+                                                   std::to_string(kRefusedStepsOnNewMeshes) +
+                                                   " steps from the start, each on a new mesh, made the misfit worse; "
+                                                   "the start is not shown to be a minimum");
+    } else if (summary.termination_type == ceres::USER_SUCCESS || evaluator.capReached()) {
+        stopped(MatchStop::runLimit, "stopped at the cap of " + std::to_string(s.maxRuns) +
+                                         " forward runs (maxRuns, --max-runs) before converging" + remaining);
+    } else if (summary.termination_type == ceres::NO_CONVERGENCE) {
+        stopped(MatchStop::iterationLimit, "stopped after " + std::to_string(s.maxIterations) +
+                                               " iterations (maxIterations, --max-iterations) without converging" +
+                                               remaining);
+    } else if (summary.termination_type == ceres::CONVERGENCE) {
+        if (rule.acceptedSteps() == 0)
+            stopped(MatchStop::noAcceptedStep, "stopped without an accepted step: no step from the start lowered the "
+                                               "misfit (" + summary.message + ")" + remaining);
+        else
+            stopped(MatchStop::stalled, "stopped before the misfit was seen to stop falling: " + summary.message +
+                                            remaining);
+    } else {
+        stopped(MatchStop::failed, "failed: " + (evaluator.error().empty() ? summary.message : evaluator.error()));
     }
 
     const EvaluatedPoint& best = evaluator.at(u);
@@ -566,7 +558,40 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     }
     result.correlation = stats.correlation;
     if (result.correlation.empty()) result.correlation.assign(P, std::vector<double>(P, std::nan("")));
+    result.warnings.insert(result.warnings.begin(), setup.warnings.begin(), setup.warnings.end());
     result.warnings.insert(result.warnings.begin(), setup.notes.begin(), setup.notes.end());
+    // A fit held by a bound is the least misfit within the bounds, not a
+    // minimum of the misfit: the data would go farther.
+    // A stall there is the bound's doing: every step is projected back.
+    if (result.stop == MatchStop::converged || result.stop == MatchStop::stalled) {
+        std::string held;
+        for (const FittedParameter& f : result.parameters)
+            if (f.atBound) {
+                const bool lower = f.value - f.parameter.lower < f.parameter.upper - f.value;
+                held += (held.empty() ? "" : ", ") + f.parameter.label + " at its " + (lower ? "lower" : "upper") +
+                        " bound " + text(lower ? f.parameter.lower : f.parameter.upper);
+            }
+        if (!held.empty())
+            stopped(MatchStop::atBound, "stopped with " + held + ": the misfit would fall beyond it, so this is no "
+                                        "minimum of the misfit; widen the bounds or question the model (" +
+                                        result.stopReason + ")");
+    }
+    // The fit against the gauge's own scatter: a model that cannot
+    // reproduce the data determines nothing, however narrow its intervals.
+    if (setup.misfit.historyPoints()) {
+        std::vector<double> t, r;
+        setup.misfit.historyResiduals(best.history, t, r);
+        result.judgement = judgeFit(setup.periods, t, r);
+        result.warnings.insert(result.warnings.end(), result.judgement.notes.begin(), result.judgement.notes.end());
+        if (!result.judgement.reproduces) {
+            for (FittedParameter& f : result.parameters) f.determined = false;
+            if (result.stop == MatchStop::converged)
+                stopped(MatchStop::noFit, result.judgement.verdict + " (" + result.stopReason + ")");
+            else
+                result.warnings.push_back(result.judgement.verdict);
+        }
+    }
+    if (result.stop != MatchStop::converged) result.warnings.push_back(result.stopReason);
 
     result.fittedModel = setup.parameters.modelAt(x);
     // A match run again from the fitted model starts at the fit.
@@ -581,6 +606,7 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     result.inProcesses = runner.inProcesses();
     result.overlay = overlaySeries(problem.data, best.history, setup.periods, s.logLog.periods,
                                    setup.misfit.firstTime(), s.logLog.window, setup.start.wells[setup.well].name);
+    result.warnings.insert(result.warnings.end(), result.overlay.warnings.begin(), result.overlay.warnings.end());
     result.wallSeconds = since(started);
     return result;
 }
@@ -604,6 +630,8 @@ OverlayResult overlayModel(const MatchProblem& problem, const MatchControl& cont
     r.overlay = overlaySeries(problem.data, outcome[0].history, setup.periods, problem.settings.logLog.periods,
                               setup.misfit.firstTime(), problem.settings.logLog.window, setup.start.wells[setup.well].name);
     r.notes = setup.notes;
+    r.notes.insert(r.notes.end(), setup.warnings.begin(), setup.warnings.end());
+    r.notes.insert(r.notes.end(), r.overlay.warnings.begin(), r.overlay.warnings.end());
     r.wallSeconds = since(started);
     return r;
 }

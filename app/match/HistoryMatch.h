@@ -14,11 +14,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "match/FitJudgement.h"
 #include "match/MatchSettings.h"
+#include "match/ParameterJudgement.h"
 #include "match/MeasuredData.h"
 #include "match/Misfit.h"
 #include "match/Overlay.h"
 #include "match/ParameterSpace.h"
+#include "match/StoppingRule.h"
 #include "model/Model.h"
 
 namespace welltest::app {
@@ -38,6 +41,7 @@ struct MatchSetup {
     ParameterSpace parameters;
     Misfit misfit;
     std::vector<std::string> notes;   // what was left out of the data, and why
+    std::vector<std::string> warnings;  // doubts before the fit: a fixed initial pressure far from the static record
 };
 
 // Checks the settings against the model and the data: free parameters
@@ -70,23 +74,8 @@ struct MatchControl {
     bool meshCache = false;
     std::function<void(const MatchProgress&)> progress;
     std::function<void(const std::string&)> note;  // notes of the setup, as they come
+    std::function<void(const std::string&)> warning;  // doubts of the setup, before the fit; none: as notes
 };
-
-struct FittedParameter {
-    ResolvedParameter parameter;
-    double value = 0.0;
-    double lower95 = 0.0, upper95 = 0.0;  // ±∞ where the data do not bound it
-    double standardError = 0.0;           // of ln(value) on a log scale (a relative error), else of the value
-    // Parameters that move the geometry: the RMS change of the pressures
-    // (MPa) that a new mesh alone makes, and that of the Jacobian's step.
-    double meshNoise = 0.0;
-    double stepSignal = 0.0;
-    bool determined = true;               // false: the interval is too wide to mean much
-    bool atBound = false;
-    std::string warning;                  // why it is not determined, or other doubts
-};
-
-enum class MatchStop { converged, iterationLimit, runLimit, failed };
 
 struct MatchResult {
     nlohmann::json fittedModel;  // the model file with the fitted values, ready for `welltest run`
@@ -102,8 +91,9 @@ struct MatchResult {
     bool inProcesses = false;     // the runs went in worker processes, not threads
     double wallSeconds = 0.0;
     MatchStop stop = MatchStop::converged;
-    std::string stopReason;
-    std::vector<std::string> warnings;  // notes of the setup, undetermined parameters …
+    std::string stopReason;       // in words: why it stopped, and for any stop but `converged` why that is no fit
+    std::vector<std::string> warnings;  // notes of the setup, undetermined parameters, a stop that is no fit …
+    FitJudgement judgement;             // the fit against the gauge's own scatter (history term only)
     OverlaySeries overlay;              // the data and the fitted model
 };
 
@@ -122,6 +112,5 @@ struct OverlayResult {
 };
 OverlayResult overlayModel(const MatchProblem& problem, const MatchControl& control = {});
 
-const char* stopName(MatchStop stop);
 
 }  // namespace welltest::app

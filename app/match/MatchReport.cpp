@@ -1,5 +1,6 @@
 #include "match/MatchReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +17,22 @@ std::string number(double v) {
 }
 
 std::string withUnit(double v, const std::string& unit) { return number(v) + (unit.empty() ? "" : " " + unit); }
+
+// Enough digits that an interval narrow beside its value (an initial
+// pressure of 30 MPa known to 0.0001) shows its width, two of the width,
+// where five would show none.
+std::string number(double v, int digits) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    return text;
+}
+
+int digitsFor(const FittedParameter& f) {
+    const double width = f.upper95 - f.lower95;
+    if (!(std::isfinite(width) && width > 0.0 && f.value != 0.0)) return 5;
+    if (number(f.lower95, 5) != number(f.upper95, 5)) return 5;
+    return std::clamp(static_cast<int>(std::ceil(std::log10(std::fabs(f.value) / width))) + 2, 5, 10);
+}
 
 nlohmann::ordered_json misfitJson(const MisfitSummary& m) {
     nlohmann::ordered_json j;
@@ -50,10 +67,10 @@ std::string parameterTable(const MatchResult& r) {
     std::string out;
     for (const FittedParameter& f : r.parameters) {
         std::string line = f.parameter.label + std::string(width - f.parameter.label.size(), ' ') + " = " +
-                           withUnit(f.value, f.parameter.unit);
+                           number(f.value, digitsFor(f)) + (f.parameter.unit.empty() ? "" : " " + f.parameter.unit);
         line += std::string(line.size() < 28 ? 28 - line.size() : 1, ' ');
-        line += "95 % [" + (std::isfinite(f.lower95) ? number(f.lower95) : std::string("-inf")) + ", " +
-                (std::isfinite(f.upper95) ? number(f.upper95) : std::string("inf")) + "]";
+        line += "95 % [" + (std::isfinite(f.lower95) ? number(f.lower95, digitsFor(f)) : std::string("-inf")) + ", " +
+                (std::isfinite(f.upper95) ? number(f.upper95, digitsFor(f)) : std::string("inf")) + "]";
         if (!f.determined) line += "  not determined";
         out += line + "\n";
     }
@@ -70,6 +87,8 @@ nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& se
     j["well"] = r.overlay.well;
     j["stop"] = stopName(r.stop);
     j["stopReason"] = r.stopReason;
+    // Only a converged fit is one to report; any other stop is a warning.
+    j["converged"] = r.stop == MatchStop::converged;
     oj parameters = oj::array();
     for (const FittedParameter& f : r.parameters) {
         oj p;
@@ -116,6 +135,21 @@ nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& se
                            {"derivativeWeight", settings.logLog.derivativeWeight}, {"from", settings.logLog.from},
                            {"to", finite(settings.logLog.to)}};
     j["terms"] = terms;
+    // The fit against the gauge's own scatter.
+    const FitJudgement& g = r.judgement;
+    oj judgement;
+    judgement["gaugeScatterMPa"] = g.scatter ? oj(*g.scatter) : oj();
+    judgement["historyRmsMPa"] = g.rms;
+    judgement["rmsOverScatter"] = g.scatter ? oj(g.rms / *g.scatter) : oj();
+    judgement["reproducesData"] = g.reproduces;
+    if (!g.verdict.empty()) judgement["verdict"] = g.verdict;
+    oj periods = oj::array();
+    for (const PeriodFit& f : g.periods)
+        periods.push_back({{"period", f.period}, {"from", f.from}, {"to", f.to}, {"points", f.points},
+                           {"rmsMPa", f.rms}, {"runsTestZ", finite(f.runsZ)}, {"systematic", f.systematic},
+                           {"fails", f.fails}});
+    judgement["periods"] = periods;
+    j["fit"] = judgement;
     j["iterations"] = r.iterations;
     j["forwardRuns"] = r.forwardRuns;
     j["meshings"] = r.meshings;

@@ -162,6 +162,10 @@ MatchSettings readMatchSettings(const json& block, const std::string& path, Matc
         if (!v->is_boolean()) throw ModelError(f.at("startFromData"), "must be true or false");
         s.startFromData = v->get<bool>();
     }
+    if (const json* v = f.get("freeInitialPressure")) {
+        if (!v->is_boolean()) throw ModelError(f.at("freeInitialPressure"), "must be true or false");
+        s.freeInitialPressure = v->get<bool>();
+    }
     s.maxRuns = f.count("maxRuns", s.maxRuns, 2);
     s.maxIterations = f.count("maxIterations", s.maxIterations, 1);
     s.parallelRuns = f.count("parallelRuns", s.parallelRuns, 0);
@@ -169,6 +173,13 @@ MatchSettings readMatchSettings(const json& block, const std::string& path, Matc
         if (!(*t > 0.0 && *t < 1.0)) throw ModelError(f.at("tolerance"), "must lie between 0 and 1");
         s.tolerance = t;
     }
+    for (const auto& [key, range] : {std::pair{"semilogRange", &s.semilogRange}, std::pair{"unitSlopeRange", &s.unitSlopeRange}})
+        if (const json* v = f.get(key)) {
+            if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number() ||
+                !((*v)[0].get<double>() > 0.0) || !((*v)[1].get<double>() > (*v)[0].get<double>()))
+                throw ModelError(f.at(key), "must be [from, to], elapsed times in h with 0 < from < to");
+            *range = std::pair{(*v)[0].get<double>(), (*v)[1].get<double>()};
+        }
     f.finish();
     return s;
 }

@@ -32,6 +32,10 @@ struct FreeParameter {
     std::optional<double> start;
     bool keepModelStart = false;
     std::optional<double> step;          // finite-difference step in scaled units; none: chosen
+    // The size of a unit of the scaled unknown on a linear scale; none:
+    // the larger of |start| and a tenth of the bounds' span. (Set by the
+    // match for a pressure, whose size is not its scale of change.)
+    std::optional<double> typical;
 };
 
 // The pressure of the data against the model's, in MPa, over a range of
@@ -64,6 +68,12 @@ struct MatchSettings {
     // start of their own, start from the straight lines of the data (the
     // semilog line's k and S, the unit slope's C) where they are found.
     bool startFromData = true;
+    // The initial pressure, when not named among the parameters, is a free
+    // parameter started from the data's static record before the first
+    // rate, where they hold one: a match compares pressures themselves,
+    // and a held value off the record can only be met by distorting the
+    // others. false: the model's value is held.
+    bool freeInitialPressure = true;
     int maxRuns = 200;        // forward runs, Jacobians included
     int maxIterations = 50;
     int parallelRuns = 0;     // runs side by side; 0: one per core
@@ -71,6 +81,10 @@ struct MatchSettings {
     // a change of χ² by less than 0.1 (0.1 / (residuals − parameters)),
     // below anything the data can tell apart.
     std::optional<double> tolerance;
+    // The elapsed times (h) of the semilog line and of the unit slope that
+    // k, S and C start from, as an engineer reads them (`welltest data`'s
+    // --semilog-range, --unit-slope-range); none: found in the data.
+    std::optional<std::pair<double, double>> semilogRange, unitSlopeRange;
 };
 
 // The data file named in a match block, and its pressure column.

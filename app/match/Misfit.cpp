@@ -298,6 +298,16 @@ std::vector<double> Misfit::residuals(const std::vector<DataPoint>& modelHistory
     return r;
 }
 
+void Misfit::historyResiduals(const std::vector<DataPoint>& modelHistory, std::vector<double>& time,
+                              std::vector<double>& residual) const {
+    time.clear();
+    residual.clear();
+    for (std::size_t i : historyIndex_) {
+        time.push_back(time_[i]);
+        residual.push_back(modelPressureAt(modelHistory, periods_, time_[i]) - pressure_[i]);
+    }
+}
+
 MisfitSummary Misfit::summary(const std::vector<DataPoint>& modelHistory) const {
     MisfitSummary s;
     const std::vector<double> r = residuals(modelHistory);

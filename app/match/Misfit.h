@@ -87,6 +87,10 @@ public:
     // nodes.
     std::vector<double> residuals(const std::vector<DataPoint>& modelHistory) const;
     MisfitSummary summary(const std::vector<DataPoint>& modelHistory) const;
+    // The history term's points unweighted: their times (h) and model − data
+    // (MPa), for judging the fit against the gauge's scatter.
+    void historyResiduals(const std::vector<DataPoint>& modelHistory, std::vector<double>& time,
+                          std::vector<double>& residual) const;
 
     const std::vector<int>& logLogPeriods() const { return settings_.logLog.periods; }
     const std::vector<FlowPeriod>& periods() const { return periods_; }

@@ -68,8 +68,36 @@ OverlaySeries overlaySeries(const MeasuredData& data, const std::vector<DataPoin
     }
     for (int p : shown) {
         if (p < 1 || p > static_cast<int>(schedule.size())) continue;
-        if (dataHistory.empty() || dataHistory.front().x > starts[p - 1]) continue;
-        const auto d = dataLogLog(covered, schedule, p, window);
+        if (dataHistory.empty()) continue;
+        // The gauge's last point at or before the rate change, and its first after.
+        const double change = starts[p - 1];
+        std::size_t after = 0;
+        while (after < covered.time.size() && covered.time[after] <= change) ++after;
+        const double before = after > 0 ? covered.time[after - 1] : -std::numeric_limits<double>::infinity();
+        const double periodEnd = change + schedule[p - 1].duration;
+        MeasuredData drawn;
+        const MeasuredData* source = &covered;
+        if (change - before > firstTime && after < covered.time.size() && covered.time[after] < periodEnd) {
+            // No pressure at the rate change: the model's stands in for it,
+            // so that Δp and its derivative start from the first point.
+            const double atChange = modelPressureAt(modelHistory, schedule, change);
+            drawn = covered;
+            drawn.time.insert(drawn.time.begin() + static_cast<std::ptrdiff_t>(after), change);
+            drawn.pressure.insert(drawn.pressure.begin() + static_cast<std::ptrdiff_t>(after), atChange);
+            if (!drawn.line.empty()) drawn.line.insert(drawn.line.begin() + static_cast<std::ptrdiff_t>(after), 0);
+            source = &drawn;
+            char text[400];
+            std::snprintf(text, sizeof text,
+                          "%s: the data begin %.4g h after its rate change at %.4g h, with %s; its log-log Δp and "
+                          "derivative are drawn from the first point on, measured from the model's pressure at the "
+                          "rate change (%.6g MPa), and depend on it",
+                          periodLabel(schedule, p).c_str(), covered.time[after] - change, change,
+                          std::isfinite(before) ? ("no gauge point in the " + shortest(change - before) + " h before it").c_str()
+                                                : "no gauge point before it",
+                          atChange);
+            o.warnings.push_back(text);
+        }
+        const auto d = dataLogLog(*source, schedule, p, window);
         const std::vector<DataPoint> m = modelLogLog(modelHistory, schedule, p, firstTime);
         if (!d || d->size() < 3 || m.size() < 2) continue;
         o.logLog.push_back({p, periodLabel(schedule, p), *d, m});

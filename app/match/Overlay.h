@@ -30,10 +30,16 @@ struct OverlaySeries {
     std::vector<double> modelTime, modelPressure;  // the model's time nodes
     std::vector<double> residualTime, residual;    // model − data (MPa), where the model reaches
     std::vector<LogLogOverlay> logLog;
+    // Periods whose data do not hold the pressure at their rate change, and
+    // how their log-log data were drawn instead.
+    std::vector<std::string> warnings;
 };
 
-// `periods` to show in log-log (from 1); empty: every period with data at
-// its start and three points in it. The model's log-log records are those
+// `periods` to show in log-log (from 1); empty: every period with three
+// points in it. A period whose data begin after its rate change, with no
+// gauge point within `firstTime` before it, is drawn from its first point
+// on, its Δp measured from the model's pressure at the rate change, with a
+// warning naming the gap. The model's log-log records are those
 // `welltest run` reports, from `firstTime` (h of elapsed time) on; the
 // data's are those of dataLogLog, with the Bourdet derivative of window
 // `window`.

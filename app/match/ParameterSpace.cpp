@@ -128,7 +128,7 @@ ParameterSpace::ParameterSpace(const nlohmann::json& model, const std::vector<Fr
                                          text(p.start) + (given.start ? "" : " (the model's value)"));
         if (p.barrier && !(p.lower > 0.0))
             throw ModelError(p.path, "a barrier's distance needs a positive lower bound (got " + text(p.lower) + ")");
-        p.typical = std::max(std::fabs(p.start), (p.upper - p.lower) / 10.0);
+        p.typical = given.typical ? *given.typical : std::max(std::fabs(p.start), (p.upper - p.lower) / 10.0);
         p.step = given.step.value_or(kFiniteDifferenceStep);
         explicitStep_.push_back(given.step.has_value());
         parameters_.push_back(p);

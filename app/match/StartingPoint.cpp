@@ -21,7 +21,9 @@ std::string range(const LineResult& l) { return text(l.from) + " to " + text(l.t
 }  // namespace
 
 StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
-                                    const Model& model, int well, double window) {
+                                    const Model& model, int well, double window,
+                                    std::optional<std::pair<double, double>> semilog,
+                                    std::optional<std::pair<double, double>> unitSlope) {
     StraightLineStart start;
     const Well& w = model.wells.at(static_cast<std::size_t>(well));
     if (model.fluid.gas || w.kind != WellKind::vertical) {
@@ -39,7 +41,10 @@ StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<
     std::vector<PeriodAnalysis> analyses;
     for (int p = 1; p <= static_cast<int>(periods.size()); ++p) {
         try {
-            analyses.push_back(analysePeriod(periodResponse(gauge, periods, p, window), periods, fp, {}));
+            LineRanges ranges;
+            ranges.semilog = semilog;
+            ranges.unitSlope = unitSlope;
+            analyses.push_back(analysePeriod(periodResponse(gauge, periods, p, window), periods, fp, ranges));
         } catch (const ModelError&) {
             // A period the data do not cover: no lines there.
         }
@@ -64,6 +69,37 @@ StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<
     if (!start.permeability) start.notes.push_back("no semilog line found in the data: k and S start from the model");
     if (!start.storage) start.notes.push_back("no unit slope found in the data: C starts from the model");
     return start;
+}
+
+// k, and the well's skin and storage, without a start of their own start
+// from the data's straight lines, held within the bounds they are given.
+void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData& data,
+                            const std::vector<FlowPeriod>& periods, const Model& model, int well,
+                            const MatchSettings& settings, std::vector<std::string>& notes) {
+    const std::string w = "/wells/" + std::to_string(well) + "/";
+    const auto wanted = [&](const FreeParameter& p) {
+        return !p.start && !p.keepModelStart &&
+               (p.path == "/reservoir/permeability" || p.path == w + "skin" || p.path == w + "storage");
+    };
+    bool any = false;
+    for (const FreeParameter& p : free) any = any || wanted(p);
+    if (!any) return;
+    const StraightLineStart lines = straightLineStart(data, periods, model, well, settings.logLog.window,
+                                                      settings.semilogRange, settings.unitSlopeRange);
+    notes.insert(notes.end(), lines.notes.begin(), lines.notes.end());
+    for (FreeParameter& p : free) {
+        if (!wanted(p)) continue;
+        const std::optional<double> value = p.path == "/reservoir/permeability" ? lines.permeability
+                                            : p.path == w + "skin"              ? lines.skin
+                                                                                : lines.storage;
+        if (!value) continue;
+        double v = *value;
+        if (p.lower && v < *p.lower) v = *p.lower;
+        if (p.upper && v > *p.upper) v = *p.upper;
+        if (v != *value) notes.push_back(p.path + ": the straight line's " + text(*value) + " lies outside the bounds; " +
+                                         "the match starts at " + text(v));
+        p.start = v;
+    }
 }
 
 }  // namespace welltest::app

@@ -57,7 +57,9 @@ def test_match_equals_the_programs(program, measured):
         report.pop("files", None)
     assert fit.report == written
     assert fit.model.to_dict() == welltest.Model(out / "start-fitted.json").to_dict()
-    np.testing.assert_array_equal(fit.correlation, [[1.0]])
+    # k, and the initial pressure, free from the gauge's static point at time 0.
+    assert [p["label"] for p in fit.report["parameters"]] == ["k", "pi"]
+    np.testing.assert_array_equal(np.diag(fit.correlation), [1.0, 1.0])
     _, history = read_overlay(out / "overlay-history.csv")
     np.testing.assert_array_equal(history[:, 0], fit.overlay.data_time)
     np.testing.assert_array_equal(history[:, 1], fit.overlay.data_pressure)

@@ -98,7 +98,10 @@ class Match:
 
     @property
     def stop(self):
-        """"converged", "iterationLimit", "runLimit" or "failed"."""
+        """How the fit ended: "converged", or one of "no fit", "at bound",
+        "iteration limit", "run limit", "no accepted step", "stalled",
+        "failed" (report["stopReason"] says why; only "converged" is a fit
+        to report)."""
         return self.report["stop"]
 
     @property

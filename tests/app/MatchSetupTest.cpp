@@ -80,7 +80,8 @@ TEST(MatchSetup, BadSettingsAreRefusedWithTheFieldAndTheProblem) {
          "match.logLog.periods", "2 flow periods"},
         {R"({ "parameters": [ { "path": "/reservoir/permeability" } ], "history": { "from": 50, "to": 60 } })", 0, 48,
          "match.history", "no data point"},
-        {R"({ "parameters": [ { "path": "/barriers/0/distance" } ], "maxRuns": 3 })", 0, 48, "match.maxRuns",
+        {R"({ "parameters": [ { "path": "/barriers/0/distance" } ], "maxRuns": 3,
+            "freeInitialPressure": false })", 0, 48, "match.maxRuns",
          "at least 4"},
         {R"({ "parameters": [] })", 0, 48, "match.parameters", "no free parameters"},
     };

@@ -42,13 +42,13 @@ json wellModel(double k, double skin, double storage, std::optional<double> faul
 
 // The model's pressures at the times it reports (time 0, then from its first
 // time on after each change of rate), with noise.
-MeasuredData simulatedData(const json& model, unsigned seed) {
+MeasuredData simulatedData(const json& model, unsigned seed, double sigma = kNoise) {
     ForwardRunner runner(1, nullptr);
     const ForwardOutcome truth = runner.run({model}, 0).at(0);
     EXPECT_TRUE(truth.ok) << truth.error;
     const double first = reportedFirstTime(parseModel(model.dump()));
     std::mt19937 random(seed);
-    std::normal_distribution<double> noise(0.0, kNoise);
+    std::normal_distribution<double> noise(0.0, sigma);
     MeasuredData data;
     data.source = "simulated";
     for (const welltest::DataPoint& p : truth.history) {
@@ -114,7 +114,14 @@ TEST(Match, SlowThreeParametersFromAFarStartRecoverTheTruthWithinTheirIntervals)
     // The misfit is the noise, and the scatter of the residuals says so.
     EXPECT_NEAR(r.misfit.historyRms / kNoise, 1.0, 0.2);
     EXPECT_NEAR(r.residualStdDev / kNoise, 1.0, 0.2);
-    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    // The initial pressure is free from the data's static record (their
+    // point at time 0), found as well, and said so; nothing else is doubted.
+    ASSERT_EQ(r.parameters.size(), 4u);
+    EXPECT_EQ(r.parameters[3].parameter.label, "pi");
+    EXPECT_NEAR(r.parameters[3].value, 30.0, 3.0 * kNoise);
+    ASSERT_EQ(r.warnings.size(), 1u) << r.warnings.back();
+    EXPECT_NE(r.warnings[0].find("pi is free"), std::string::npos) << r.warnings[0];
+    EXPECT_TRUE(r.judgement.reproduces) << r.judgement.verdict;
     // k, C and a positive skin leave the geometry alone: one mesh for every
     // run of a worker, whatever the values.
     EXPECT_LE(r.meshings, problem.settings.parallelRuns);
@@ -153,6 +160,72 @@ TEST(Match, SlowDoublePorosityRecoversOmegaAndLambda) {
                 fitted(r, "/reservoir/permeability").value, fitted(r, "/reservoir/doublePorosity/omega").value,
                 fitted(r, "/reservoir/doublePorosity/lambda").value, r.iterations);
     EXPECT_NEAR(r.misfit.historyRms / kNoise, 1.0, 0.2);
+}
+
+TEST(Match, SlowASparseRecordReachesTheMinimumThroughDampedFirstSteps) {
+    // 24 points, every third time node, near a fault at 100 m, fitted for
+    // k and the fault's distance from 250 m, where the data hardly see it:
+    // its Jacobian column is small beside k's, so Levenberg's damping holds
+    // its first steps short and they lower the cost by less than the
+    // tolerance on its fall, 0.1 / (n − P), though nearly all of the cost
+    // is the fault's. The minimiser's relative-cost test alone stopped
+    // there, with the fault far off and intervals that excluded it.
+    const double truth = 100.0;
+    const MeasuredData all = simulatedData(wellModel(20.0, 4.0, 0.05, truth), 17);
+    MeasuredData data = all;
+    data.time.clear();
+    data.pressure.clear();
+    for (std::size_t i = 0; i < all.time.size(); i += 3) {
+        data.time.push_back(all.time[i]);
+        data.pressure.push_back(all.pressure[i]);
+    }
+    MatchProblem problem{wellModel(20.0, 4.0, 0.05, 250.0), {}, data};
+    problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000),
+                                   parameter("/barriers/0/distance", 20, 400)};
+    problem.settings.parallelRuns = 3;
+    problem.settings.startFromData = false;
+    problem.settings.freeInitialPressure = false;  // k and the fault alone, as in the case this reproduces
+    int refused = 0;
+    std::vector<double> rms;  // at each accepted point
+    MatchControl control = inWorkers();
+    control.progress = [&](const MatchProgress& p) {
+        refused += !p.improved;
+        if (p.improved) rms.push_back(p.rms);
+    };
+    const MatchResult r = fitModel(problem, control);
+    // The case holds what fooled the minimiser's own test: an accepted step,
+    // not the last, that lowered the cost by less than 0.1 / (n − P).
+    const double tolerance = 0.1 / (static_cast<double>(data.time.size()) - 2.0);
+    int damped = 0;
+    for (std::size_t i = 1; i + 1 < rms.size(); ++i) damped += 1.0 - std::pow(rms[i] / rms[i - 1], 2) < tolerance;
+    EXPECT_GT(damped, 0) << "no damped step on the way: the case does not show the fault";
+
+    EXPECT_EQ(r.stop, MatchStop::converged) << r.stopReason;
+    EXPECT_NE(r.stopReason.find("the misfit stopped falling"), std::string::npos) << r.stopReason;
+    expectWithin(fitted(r, "/reservoir/permeability"), 20.0, 0.02, true);
+    expectWithin(fitted(r, "/barriers/0/distance"), truth, 0.05, true);
+    EXPECT_NEAR(r.misfit.historyRms / kNoise, 1.0, 0.4) << "at the noise, not above it";
+    std::printf("sparse record: %d points, %d iterations (%d steps refused), %d runs, RMS %.3g MPa\n",
+                static_cast<int>(data.time.size()), r.iterations, refused, r.forwardRuns, r.misfit.historyRms);
+}
+
+TEST(Match, SlowAHomogeneousModelOnDataNearAFaultDoesNotReproduceThem) {
+    // The fault at 60 m doubles the derivative after a few hours; no k, S
+    // and C of an infinite-acting well can follow it.
+    const MeasuredData data = simulatedData(wellModel(20.0, 4.0, 0.05, 60.0), 19);
+    MatchProblem problem{wellModel(20.0, 4.0, 0.05), {}, data};
+    problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000),
+                                   parameter("/wells/0/skin", -3, 50), parameter("/wells/0/storage", 0.001, 1)};
+    problem.settings.parallelRuns = 4;
+    const MatchResult r = fitModel(problem, inWorkers());
+
+    EXPECT_EQ(r.stop, MatchStop::noFit) << r.stopReason;
+    EXPECT_NE(r.stopReason.find("the model does not reproduce the data"), std::string::npos) << r.stopReason;
+    EXPECT_NE(r.stopReason.find("period 2"), std::string::npos) << "where it fails: " << r.stopReason;
+    ASSERT_TRUE(r.judgement.scatter);
+    EXPECT_NEAR(*r.judgement.scatter / kNoise, 1.0, 0.3) << "the gauge's scatter, whatever the misfit";
+    EXPECT_GT(r.judgement.rms, 3.0 * *r.judgement.scatter);
+    for (const FittedParameter& f : r.parameters) EXPECT_FALSE(f.determined) << f.parameter.label;
 }
 
 TEST(Match, SlowFourParametersFindAFaultsDistance) {

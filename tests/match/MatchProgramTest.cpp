@@ -63,6 +63,17 @@ protected:
             if (p.x == 0.0 || elapsed >= first * (1.0 - 1e-9)) csv << p.x << "," << p.y + noise(random) << "\n";
         }
         std::ofstream(dir_ / "truth.json") << model(30.0).dump(2);
+        {
+            // The same gauge started late: its first point 0.1 h into the drawdown.
+            csv.close();
+            std::ifstream all(dir_ / "gauge.csv");
+            std::ofstream late(dir_ / "started-late.csv");
+            std::string line;
+            std::getline(all, line);
+            late << line << "\n";
+            while (std::getline(all, line))
+                if (std::stod(line) >= 0.1) late << line << "\n";
+        }
         std::ofstream late(dir_ / "late.csv");  // a gauge whose clock starts 100 h too late
         late.precision(10);
         for (const auto& p : truth.history) late << p.x + 100.0 << "," << p.y << "\n";
@@ -70,6 +81,8 @@ protected:
         start["match"] = json::parse(R"({ "data": "gauge.csv",
             "parameters": [ { "path": "/reservoir/permeability", "min": 1, "max": 1000 } ] })");
         std::ofstream(dir_ / "start.json") << start.dump(2);
+        start["reservoir"]["initialPressure"] = 30.2;  // 0.2 MPa above the gauge's static record, and held
+        std::ofstream(dir_ / "offset.json") << start.dump(2);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -105,6 +118,8 @@ TEST_F(MatchProgram, MatchWritesTheFittedModelItsReportAndTheOverlays) {
     EXPECT_LT(k["ci95"][0].get<double>(), k["value"].get<double>());
     EXPECT_GT(k["ci95"][1].get<double>(), k["value"].get<double>());
     EXPECT_EQ(report["stop"], "converged");
+    EXPECT_EQ(report["converged"], true);
+    EXPECT_EQ(report["fit"]["reproducesData"], true) << report["fit"].dump();
     EXPECT_NEAR(report["misfit"]["historyRmsMPa"].get<double>(), 0.0005, 0.0002);
     EXPECT_GT(report["forwardRuns"].get<int>(), 2);
     EXPECT_GE(report["wallTimeSeconds"].get<double>(), 0.0);
@@ -117,6 +132,71 @@ TEST_F(MatchProgram, MatchWritesTheFittedModelItsReportAndTheOverlays) {
     // The fitted model is a model file like any other, its k the fit's.
     const welltest::app::Model fittedModel = welltest::app::readModelFile((out / "start-fitted.json").string());
     EXPECT_EQ(fittedModel.reservoir.permeability, k["value"].get<double>());
+}
+
+TEST_F(MatchProgram, AHeldInitialPressureOffTheStaticRecordIsWarnedOfAndEndsAsNoFit) {
+    const fs::path out = dir_ / "offset";
+    const int status =
+        welltest("match " + (dir_ / "offset.json").string() + " --hold-initial-pressure -o " + out.string() + " -j 2");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "results written, but no fit: " << read(dir_ / "stderr.txt");
+    const std::string err = read(dir_ / "stderr.txt");
+    const std::size_t warned = err.find("the initial pressure is held at the model's 30.2 MPa");
+    EXPECT_NE(warned, std::string::npos) << err;
+    EXPECT_LT(warned, err.find("iteration 0")) << "before the fit: " << err;
+    EXPECT_NE(err.find("warning: the model does not reproduce the data"), std::string::npos) << err;
+
+    const json report = json::parse(read(out / "match.json"));
+    EXPECT_EQ(report["stop"], "no fit");
+    EXPECT_EQ(report["converged"], false);
+    EXPECT_EQ(report["fit"]["reproducesData"], false);
+    EXPECT_GT(report["fit"]["rmsOverScatter"].get<double>(), 3.0);
+    EXPECT_NEAR(report["fit"]["gaugeScatterMPa"].get<double>(), 0.0005, 0.0002) << "from the data";
+    EXPECT_EQ(report["parameters"][0]["determined"], false);
+
+    // By default the initial pressure is free from the static record, and
+    // the same model recovers the truth.
+    const fs::path freed = dir_ / "offset-freed";
+    ASSERT_EQ(welltest("match " + (dir_ / "offset.json").string() + " -o " + freed.string() + " -j 2"), 0)
+        << read(dir_ / "stderr.txt");
+    EXPECT_NE(read(dir_ / "stderr.txt").find("pi is free, started from the data's static record"), std::string::npos);
+    const json fit = json::parse(read(freed / "match.json"));
+    EXPECT_EQ(fit["fit"]["reproducesData"], true);
+    ASSERT_EQ(fit["parameters"].size(), 2u);
+    EXPECT_EQ(fit["parameters"][1]["label"], "pi");
+    EXPECT_NEAR(fit["parameters"][1]["value"].get<double>(), 30.0, 0.002);
+    EXPECT_NEAR(fit["parameters"][0]["value"].get<double>(), 30.0, 0.3);
+}
+
+TEST_F(MatchProgram, TheEngineersStraightLinesGiveTheStart) {
+    const fs::path out = dir_ / "ranges";
+    ASSERT_EQ(welltest("match " + (dir_ / "start.json").string() +
+                       " --semilog-range 2,10 --unit-slope-range 0.01,0.03 --max-runs 4 -o " + out.string()),
+              3 << 8)
+        << "a cap of 4 runs stops it before converging: " << read(dir_ / "stderr.txt");
+    const std::string err = read(dir_ / "stderr.txt");
+    EXPECT_NE(err.find("from the semilog line of period 2 (2.37 to 9.999 h, given)"), std::string::npos) << err;
+    EXPECT_NE(err.find("from the unit slope of period 2 (0.01"), std::string::npos) << err;
+    EXPECT_NE(err.find("warning: stopped at the cap of 4 forward runs"), std::string::npos) << err;
+    const json report = json::parse(read(out / "match.json"));
+    EXPECT_EQ(report["stop"], "run limit");
+    EXPECT_EQ(report["converged"], false);
+    EXPECT_NEAR(report["parameters"][0]["start"].get<double>(), 30.0, 1.5) << "k of the given line";
+}
+
+TEST_F(MatchProgram, AFitHeldByABoundIsAWarningNotAConvergence) {
+    // k's upper bound 20 mD below the truth of 30: the misfit falls beyond it.
+    const fs::path out = dir_ / "bound";
+    const int status = welltest("match " + (dir_ / "start.json").string() +
+                                " --parameter /reservoir/permeability:1:20 --start-from-model --hold-initial-pressure -j 2 -o " +
+                                out.string());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << read(dir_ / "stderr.txt");
+    EXPECT_NE(read(dir_ / "stderr.txt").find("warning: stopped with k at its upper bound 20"), std::string::npos)
+        << read(dir_ / "stderr.txt");
+    const json report = json::parse(read(out / "match.json"));
+    EXPECT_EQ(report["stop"], "at bound");
+    EXPECT_EQ(report["parameters"][0]["atBound"], true);
 }
 
 TEST_F(MatchProgram, OverlayOfTheTrueModelMissesByTheNoise) {
@@ -133,6 +213,36 @@ TEST_F(MatchProgram, OverlayOfTheTrueModelMissesByTheNoise) {
     EXPECT_FALSE(fs::exists(out / "overlay-loglog-p1.csv")) << "only the periods asked for";
 }
 
+TEST_F(MatchProgram, APeriodWhoseDataBeginAfterItsRateChangeIsDrawnFromItsFirstPointWithAWarning) {
+    const fs::path out = dir_ / "started-late";
+    ASSERT_EQ(welltest("overlay " + (dir_ / "truth.json").string() + " --data " +
+                       (dir_ / "started-late.csv").string() + " -o " + out.string()),
+              0)
+        << read(dir_ / "stderr.txt");
+    const std::string err = read(dir_ / "stderr.txt");
+    EXPECT_NE(err.find("the data begin 0.1 h after its rate change at 0 h, with no gauge point before it"),
+              std::string::npos)
+        << err;
+    // Δp from the model's pressure at the rate change: on the true model
+    // the data's Δp is the model's, to the noise.
+    std::ifstream csv(out / "overlay-loglog-p1.csv");
+    std::string line;
+    std::getline(csv, line);
+    int rows = 0;
+    while (std::getline(csv, line)) {
+        std::istringstream cells(line);
+        std::string dt, dataChange, dataDerivative, modelChange;
+        std::getline(cells, dt, ',');
+        std::getline(cells, dataChange, ',');
+        std::getline(cells, dataDerivative, ',');
+        std::getline(cells, modelChange, ',');
+        if (modelChange.empty()) continue;
+        EXPECT_NEAR(std::stod(dataChange), std::stod(modelChange), 0.003) << "at " << dt << " h";
+        ++rows;
+    }
+    EXPECT_GT(rows, 10);
+}
+
 TEST_F(MatchProgram, BadSettingsAreRefusedBeforeAnyRunAndLeaveNoFolder) {
     struct Bad {
         std::string arguments;
@@ -144,6 +254,7 @@ TEST_F(MatchProgram, BadSettingsAreRefusedBeforeAnyRunAndLeaveNoFolder) {
         {"--parameter /wells/0/name", "/wells/0/name: is not a number"},
         {"--parameter /reservoir/permeability --data " + (dir_ / "late.csv").string(), "outside the flow periods"},
         {"--parameter /reservoir/permeability --loglog 5", "the well has 2 flow periods"},
+        {"--semilog-range 10,2", "--semilog-range: the first time must be before the second"},
     };
     for (const Bad& b : cases) {
         const fs::path out = dir_ / "refused";
