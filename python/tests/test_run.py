@@ -35,8 +35,11 @@ def test_run_equals_the_programs_outputs(two_well_model, program, tmp_path):
     assert result.loglog["OBS"][2].against == "P1"
 
     summary = json.loads((out / "summary.json").read_text())
+    # The program may have read its mesh from the mesh cache (the same mesh); the module meshes.
+    summary["mesh"].pop("fromCache", None)
+    ours = dict(result.summary, mesh={k: v for k, v in result.summary["mesh"].items() if k != "fromCache"})
     for key in ("model", "mesh", "schedule", "wells", "libraryMessages"):
-        assert result.summary[key] == summary[key], key
+        assert ours[key] == summary[key], key
 
 
 def test_result_arrays_progress_and_pickling(small_model):

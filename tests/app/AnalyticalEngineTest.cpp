@@ -186,8 +186,9 @@ TEST(AnalyticalProgram, MatchRecoversTheExampleGaugesTruth) {
               0);
     std::ifstream in(dir / "match" / "match.json");
     const json report = json::parse(in);
-    const std::map<std::string, double> truth = {{"k", 50.0}, {"S", 2.0}, {"C", 0.05}};
-    ASSERT_EQ(report["parameters"].size(), 3u);
+    // The initial pressure is free too: the gauge holds a static record.
+    const std::map<std::string, double> truth = {{"k", 50.0}, {"S", 2.0}, {"C", 0.05}, {"pi", 30.0}};
+    ASSERT_EQ(report["parameters"].size(), 4u);
     for (const json& p : report["parameters"]) {
         const double t = truth.at(p["label"].get<std::string>());
         EXPECT_LE(p["ci95"][0].get<double>(), t) << p.dump();
