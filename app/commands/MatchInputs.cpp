@@ -4,20 +4,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/InputFile.h"
 #include "model/ModelFile.h"
 #include "run/ReportedResults.h"
 
 namespace welltest::app {
 
 MatchInputs readMatchInputs(const MatchInputOptions& o, const std::vector<std::string>& parameters) {
-    std::ifstream in(o.modelFile, std::ios::binary);
-    if (!in) throw ModelError("", "cannot open the model file " + o.modelFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    parseModel(text.str());  // the model file's own messages first
+    const std::string text = readInputFile(o.modelFile, "model file", kMaxModelFileBytes);
+    parseModel(text);  // the model file's own messages first
     MatchInputs inputs;
     MatchProblem& problem = inputs.problem;
-    problem.model = nlohmann::json::parse(text.str());
+    problem.model = nlohmann::json::parse(text);
 
     MatchDataSource source;
     const bool block = problem.model.contains("match");
@@ -60,7 +58,7 @@ MatchInputs readMatchInputs(const MatchInputOptions& o, const std::vector<std::s
     if (import.gauge.pressureColumn.empty()) import.gauge.pressureColumn = source.column;
     // Without rates of their own the data run on the clock of the flow
     // periods the matched well answers.
-    const Model model = parseModel(text.str());
+    const Model model = parseModel(text);
     std::size_t well = 0;
     for (std::size_t i = 0; i < model.wells.size(); ++i)
         if (model.wells[i].name == s.well) well = i;

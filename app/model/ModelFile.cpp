@@ -1,15 +1,13 @@
 #include "model/ModelFile.h"
 
-#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "data/RateHistory.h"
 #include "model/GasComponentNames.h"
+#include "model/InputFile.h"
 #include "model/JsonText.h"
 #include "model/ModelLimits.h"
 #include "model/TimeNodes.h"
@@ -469,9 +467,6 @@ const json* optional(ObjectReader& r, const json& root, const std::string& key) 
     return r.has(key) ? &root.at(key) : nullptr;
 }
 
-// Model files are a few kilobytes; past this size the file is not one.
-constexpr std::uintmax_t kMaxModelFileBytes = 32u << 20;
-
 }  // namespace
 
 GasComposition parseComposition(const json& value, const std::string& path) {
@@ -542,16 +537,8 @@ Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::p
 }
 
 Model readModelFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ModelError("", "cannot open the model file " + path);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxModelFileBytes)
-        throw ModelError("", "the model file " + path + " holds " + std::to_string(st.st_size) +
-                                 " bytes; a model file is a few kilobytes (at most " +
-                                 std::to_string(kMaxModelFileBytes >> 20) + " MB are read)");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseModelRelativeTo(text.str(), std::filesystem::path(path).parent_path());
+    return parseModelRelativeTo(readInputFile(path, "model file", kMaxModelFileBytes),
+                                std::filesystem::path(path).parent_path());
 }
 
 namespace {
