@@ -150,6 +150,7 @@ const char* stopName(MatchStop stop) {
 
 MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     const MatchSettings& s = problem.settings;
+    checkMatchableData(problem.data, !allowNoParameters);
     if (!allowNoParameters && s.parameters.empty())
         throw ModelError("match.parameters", "no free parameters: name at least one (in the match block or with --parameter)");
     refuseScheduleParameters(s.parameters);
