@@ -15,9 +15,9 @@
 #include <deque>
 #include <stdexcept>
 
+#include "batch/ChildLifetime.h"
 #include "run/Interrupt.h"
 
-extern char** environ;
 
 namespace welltest::app {
 
@@ -155,17 +155,9 @@ void WorkerPool::spawn(Worker& w, int index) {
     // worker, seen). Measured, those threads' busy waiting across the workers
     // made four runs side by side take 56 s where they take 4 s without
     // them, and one run at a time is no slower on one thread.
-    std::vector<std::string> environment;
-    const auto replaced = [](const char* e) {
-        for (const char* name : {"OPENBLAS_NUM_THREADS=", "OMP_NUM_THREADS=", "OMP_THREAD_LIMIT="})
-            if (std::strncmp(e, name, std::strlen(name)) == 0) return true;
-        return false;
-    };
-    for (char** e = environ; *e; ++e)
-        if (!replaced(*e)) environment.emplace_back(*e);
-    environment.emplace_back("OPENBLAS_NUM_THREADS=1");
-    environment.emplace_back("OMP_NUM_THREADS=1");
-    environment.emplace_back("OMP_THREAD_LIMIT=1");
+    // The worker ends with this process, even one killed by SIGKILL.
+    std::vector<std::string> environment =
+        childEnvironment({"OPENBLAS_NUM_THREADS=1", "OMP_NUM_THREADS=1", "OMP_THREAD_LIMIT=1"});
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
