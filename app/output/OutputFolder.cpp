@@ -1,5 +1,8 @@
 #include "output/OutputFolder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +58,34 @@ void moveEntries(const fs::path& from, const fs::path& to, const std::vector<std
     }
 }
 
+// What a command killed while writing `target` left beside it, removed now
+// that no other command can be writing it (the caller holds its lock): its
+// staging folder, unless the commit had begun (the marker is written first,
+// and the user's entries of an earlier output may have been moved into it:
+// that one is left for the user), and an earlier output it had moved aside,
+// once the target is back in place.
+void removeLeftovers(const fs::path& target) {
+    const std::string stem = "." + target.filename().string() + ".";
+    const std::size_t suffix = 6;  // mkdtemp's XXXXXX
+    std::error_code ec;
+    const bool targetThere = fs::is_directory(target, ec);
+    for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(stem, 0) != 0) continue;
+        const std::string tag = name.substr(stem.size());
+        const bool partial = tag.size() == 8 + suffix && tag.rfind("partial-", 0) == 0;
+        const bool old = tag.size() == 4 + suffix && tag.rfind("old-", 0) == 0;
+        if (!partial && !old) continue;
+        struct stat st {};
+        if (lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+        std::error_code exists;
+        if (partial && fs::exists(entry.path() / kOutputMarker, exists)) continue;
+        if (old && !targetThere) continue;
+        std::error_code removed;
+        fs::remove_all(entry.path(), removed);
+    }
+}
+
 }  // namespace
 
 std::set<std::string> programEntries(const fs::path& folder, const std::set<std::string>& fallback) {
@@ -86,6 +117,8 @@ OutputFolder::OutputFolder(fs::path target) : target_(fs::absolute(std::move(tar
         throw std::runtime_error(target_.string() + " exists and is not an output folder of welltest; choose another -o");
     fs::create_directories(target_.parent_path(), ec);
     if (ec) throw std::runtime_error("cannot create " + target_.parent_path().string() + ": " + ec.message());
+    lock_.emplace(target_);
+    removeLeftovers(target_);
     staging_ = uniqueSibling(target_, "partial");
     // mkdtemp makes the folder private; results are ordinary files.
     fs::permissions(staging_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
