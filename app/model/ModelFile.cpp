@@ -215,8 +215,12 @@ Fluid readFluid(const json* value, const std::string& path, UnitSystem units) {
 int wholeNumber(const json& v, const std::string& at, const ValueRange& range) {
     ObjectReader::asNumber(v, at);
     if (!v.is_number_integer()) throw ModelError(at, "must be a whole number (got " + jsonNumberText(v) + ")");
-    const bool inside = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(range.high)
-                                               : v.get<std::int64_t>() >= range.low && v.get<std::int64_t>() <= range.high;
+    // JSON's non-negative whole numbers are unsigned: both ends are checked
+    // for them too (0 passed for a range from 1).
+    const bool inside = v.is_number_unsigned()
+                            ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(range.high) &&
+                                  static_cast<double>(v.get<std::uint64_t>()) >= range.low
+                            : v.get<std::int64_t>() >= range.low && v.get<std::int64_t>() <= range.high;
     if (!inside) throw ModelError(at, "must be " + rangeText(range) + " (got " + jsonNumberText(v) + ")");
     return static_cast<int>(v.get<std::int64_t>());
 }
