@@ -86,6 +86,8 @@ Geometry checkedGeometry(const Model& model, double* estimatedNodes) {
     return geometry;
 }
 
+double meshingTimeLimit(double estimatedNodes) { return 60.0 + 0.005 * std::max(0.0, estimatedNodes); }
+
 MeshedModel meshModel(const Model& model) {
     const auto start = std::chrono::steady_clock::now();
     MeshedModel m;
@@ -99,10 +101,24 @@ MeshedModel meshModel(const Model& model) {
         meshing::MeshingOptions options;
         options.maxh = m.geometry.mesh.farSize;
         options.grading = grading;
+        options.timeLimitSeconds = meshingTimeLimit(m.estimatedNodes);
         try {
             m.mesh = meshing::meshGeometryText(m.geometry.netgenText, options);
         } catch (const meshing::MeshingFailure& f) {
             if (f.netgenReason == "stopped") throw;  // a signal: no other grading
+            // A mesher that loops would loop at the other gradings too.
+            if (f.netgenReason.rfind(meshing::kTimeLimitReason, 0) == 0) {
+                char limit[32];
+                std::snprintf(limit, sizeof limit, "%.0f", options.timeLimitSeconds);
+                throw ModelError("mesh", std::string("Netgen did not finish meshing ") +
+                                             (f.stage == meshing::MeshingFailure::Stage::domain
+                                                  ? subdomainText(m.geometry, f.domain)
+                                                  : std::string("the model (") + meshing::stageName(f) + ")") +
+                                             " in " + limit + " s, where about " +
+                                             std::to_string(static_cast<long>(m.estimatedNodes)) +
+                                             " nodes take seconds: it cannot mesh the geometry there; move the "
+                                             "features named apart, or shorten them");
+            }
             if (!failure) failure = f;
             if (firstProblem.empty()) firstProblem = std::string("Netgen stopped (") + f.what() + ")";
             continue;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 
 #include "meshing/NetgenMesh.h"
@@ -35,4 +37,23 @@ TEST(NetgenMesh, HandBuiltMeshKeepsNumberingAndOrder) {
 TEST(NetgenMesh, UnreadableGeometryThrows) {
     EXPECT_THROW(meshGeometryText("not a geometry\n", {}), std::runtime_error);
     EXPECT_THROW(meshGeometryFile("/nonexistent/geometry.in2d", {}), std::runtime_error);
+}
+
+// A meshing past its time limit stops and says so (Netgen's 2D mesher can
+// loop for minutes on a geometry it cannot mesh); the next meshing is not
+// stopped by it.
+TEST(NetgenMesh, MeshingPastItsTimeLimitStops) {
+    MeshingOptions fine{0.5, 0.3};  // some 100 000 nodes: seconds of meshing
+    fine.timeLimitSeconds = 0.05;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        meshGeometryFile(WELLTEST_TEST_DATA_DIR "/geometry/square-with-well.in2d", fine);
+        FAIL() << "the meshing went past its time limit";
+    } catch (const MeshingFailure& f) {
+        EXPECT_EQ(f.netgenReason.rfind(kTimeLimitReason, 0), 0u) << f.netgenReason;
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    MeshingOptions coarse{20.0, 0.3};
+    coarse.timeLimitSeconds = 60.0;
+    EXPECT_GT(meshGeometryFile(WELLTEST_TEST_DATA_DIR "/geometry/square-with-well.in2d", coarse).nodeCount(), 0);
 }
