@@ -86,6 +86,18 @@ void removeLeftovers(const fs::path& target) {
     }
 }
 
+// What tells the entry the program wrote from another under its name (a
+// rename keeps both): "size\tmtime-in-ns" of a regular file, "folder\tinode"
+// of a folder; "other" for anything else, which the program never writes.
+std::string fingerprint(const fs::path& entry) {
+    struct stat st {};
+    if (lstat(entry.c_str(), &st) != 0) return "missing";
+    if (S_ISDIR(st.st_mode)) return "folder\t" + std::to_string(static_cast<unsigned long long>(st.st_ino));
+    if (!S_ISREG(st.st_mode)) return "other";
+    return std::to_string(static_cast<long long>(st.st_size)) + "\t" +
+           std::to_string(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
+}
+
 }  // namespace
 
 std::set<std::string> programEntries(const fs::path& folder, const std::set<std::string>& fallback) {
@@ -93,13 +105,25 @@ std::set<std::string> programEntries(const fs::path& folder, const std::set<std:
     if (!in) return {};
     std::string line;
     std::getline(in, line);  // the title
-    std::set<std::string> names;
-    bool listed = false;
+    std::set<std::string> names, bare;
+    bool listed = false, fingerprinted = false;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         listed = true;
-        names.insert(line);
+        // "name\tfingerprint": an entry counts as the program's only while it
+        // is the one written (a user's file put under its name, or named in
+        // an edited marker, is the user's). Bare names are of a marker of
+        // an earlier version, which listed names only.
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos) {
+            bare.insert(line);
+            continue;
+        }
+        fingerprinted = true;
+        const std::string name = line.substr(0, tab);
+        if (fingerprint(folder / name) == line.substr(tab + 1)) names.insert(name);
     }
+    if (!fingerprinted) names.insert(bare.begin(), bare.end());
     if (!listed) {
         // A marker that lists nothing: the program's entries are unknown, so
         // only what the new output replaces counts as the program's.
@@ -136,7 +160,9 @@ void OutputFolder::commit() {
     std::string marker = std::string(kMarkerTitle) +
                          "\n# The entries below are welltest's own; it replaces them when it writes this folder again"
                          " and keeps everything else.\n";
-    for (const std::string& name : written) marker += name + "\n";
+    for (const std::string& name : written) {
+        marker += name + "\t" + fingerprint(staging_ / name) + "\n";
+    }
     writeCheckedFile(staging_ / kOutputMarker, marker);
     // Pictures come from PLplot, which does not report a failed write.
     for (const auto& entry : fs::recursive_directory_iterator(staging_)) {

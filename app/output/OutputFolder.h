@@ -44,7 +44,9 @@ private:
 };
 
 // The marker file that identifies a folder written by this program; it lists
-// the program's entries after its first line.
+// the program's entries after its first line, each with what tells it from
+// another entry put under its name later (a file's size and time, a
+// folder's inode), so that a user's entry is never taken for the program's.
 inline constexpr const char* kOutputMarker = ".welltest-output";
 
 // The entries of an output folder that its marker names as the program's:

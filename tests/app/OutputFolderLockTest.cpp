@@ -62,6 +62,28 @@ TEST_F(OutputFolderLock, ASecondWriterIsRefusedNamingTheHolderAndTheLockGoesWith
     EXPECT_FALSE(fs::exists(target / "a.txt")) << "the program's own entry of the earlier output is replaced";
 }
 
+// The marker lists what the program wrote with its size and time: a file
+// of the user's under a listed name (written over the program's, or named
+// in an edited marker) is the user's, never deleted by a re-run.
+TEST_F(OutputFolderLock, AUsersFileUnderAListedNameIsKept) {
+    const fs::path target = dir_ / "out";
+    const auto write = [&](const std::string& names) {
+        OutputFolder folder(target);
+        for (char c : names) writeCheckedFile(folder.file(std::string(1, c) + ".txt"), "welltest\n");
+        folder.commit();
+    };
+    write("ab");
+    std::ofstream(target / "a.txt") << "the user's own edit\n";
+    std::ofstream(target / "notes.txt") << "the user's notes\n";
+    std::ofstream(target / kOutputMarker, std::ios::app) << "notes.txt\n";
+    EXPECT_THROW(write("ab"), std::runtime_error) << "the user's a.txt would have been replaced";
+    EXPECT_EQ(read(target / "a.txt"), "the user's own edit\n");
+    write("b");
+    EXPECT_EQ(read(target / "a.txt"), "the user's own edit\n");
+    EXPECT_EQ(read(target / "notes.txt"), "the user's notes\n");
+    EXPECT_EQ(read(target / "b.txt"), "welltest\n");
+}
+
 // What a command killed while writing left: its staging folder (removed,
 // unless its commit had begun: that one may hold the user's entries), an
 // earlier output moved aside (removed, the target being in place), and
