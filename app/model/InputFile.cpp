@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -56,6 +57,11 @@ std::string readInputFile(const std::filesystem::path& file, const std::string& 
 
     std::string text;
     constexpr std::size_t kBlock = 1 << 16;
+    // A regular file's size, where it is known, saves the string's doubling
+    // (a gauge file near its cap would take twice its size); the cap is
+    // counted on what arrives all the same.
+    if (S_ISREG(opened.st_mode) && opened.st_size > 0)
+        text.reserve(std::min(static_cast<std::size_t>(opened.st_size), maxBytes + 1) + kBlock);
     for (;;) {
         const std::size_t used = text.size();
         text.resize(used + kBlock);

@@ -14,7 +14,11 @@ namespace welltest::app {
 
 // Caps of the files read, far above any real file of the kind.
 inline constexpr std::size_t kMaxModelFileBytes = std::size_t{32} << 20;       // model, study, composition files
-inline constexpr std::size_t kMaxMeasuredFileBytes = std::size_t{256} << 20;   // gauge and rate files
+// Gauge, rate and history files: three million rows and more (a month of
+// one-second readings). Reading one takes some 13 times its size at the
+// peak (87 MB took 1.1 GB), so that a file at the cap still fits under a
+// 2 GB address-space limit.
+inline constexpr std::size_t kMaxMeasuredFileBytes = std::size_t{64} << 20;
 
 // The whole file. Throws ModelError (no field; the message names `what` and
 // the path) when the file cannot be opened, is a folder, a device or a
