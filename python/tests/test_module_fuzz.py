@@ -25,6 +25,10 @@ def limited():
 @pytest.mark.parametrize("seed", [1, 2, 3])
 def test_no_hostile_argument_crashes_or_hangs_the_interpreter(tmp_path, seed):
     env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
+    if "ASAN_OPTIONS" in env:
+        # Under AddressSanitizer (preloaded, numpy's allocations too) a huge
+        # request aborts; as without it, it must fail as a MemoryError.
+        env["ASAN_OPTIONS"] += ":allocator_may_return_null=1"
     try:
         done = subprocess.run([sys.executable, str(HERE / "module_fuzz.py"), str(seed), str(SECONDS), str(tmp_path)],
                               capture_output=True, text=True, timeout=SECONDS + 120, preexec_fn=limited, env=env,
