@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "batch/ChildLifetime.h"
 #include "commands/Commands.h"
 #include "match/ForwardWorkers.h"
 #include "model/ModelFile.h"
@@ -26,6 +27,7 @@ void addGlobalOptions(CLI::App& app, bool& quiet, bool& verbose) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    endWithParent();  // a worker of a batch, study or match ends with it
     CLI::App app{"welltest: numerical pressure-transient (well-test) simulation on Netgen meshes"};
     app.require_subcommand(1);
     app.fallthrough();  // -q and -v may also follow the command

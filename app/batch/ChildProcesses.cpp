@@ -1,5 +1,7 @@
 #include "batch/ChildProcesses.h"
 
+#include "batch/ChildLifetime.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,8 +13,6 @@
 #include <fstream>
 #include <system_error>
 #include <thread>
-
-extern char** environ;
 
 namespace welltest::app {
 
@@ -44,8 +44,13 @@ pid_t spawn(const ProcessJob& job) {
     std::vector<std::string> args = job.arguments;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The child ends with this process, even one killed by SIGKILL.
+    std::vector<std::string> environment = childEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start " + job.arguments[0]);

@@ -5,6 +5,7 @@
 #include "commands/Commands.h"
 #include "model/GasProperties.h"
 #include "model/JsonText.h"
+#include "model/InputFile.h"
 #include "model/ModelFile.h"
 #include "output/CheckedFile.h"
 
@@ -13,11 +14,7 @@ namespace welltest::app {
 namespace {
 
 GasComposition readComposition(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ModelError("", "cannot open " + file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const nlohmann::json root = parseJsonText(text.str(), file);
+    const nlohmann::json root = parseJsonText(readInputFile(file, "composition file", kMaxModelFileBytes), file);
     // A bare composition, {"composition": …}, or a gas model file.
     if (root.is_object() && root.contains("fluid") && root["fluid"].is_object() && root["fluid"].contains("composition"))
         return parseComposition(root["fluid"]["composition"], "fluid.composition");

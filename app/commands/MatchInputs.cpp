@@ -9,6 +9,7 @@
 #include "data/Editing.h"
 #include "data/RateHistory.h"
 #include "data/TimeStamps.h"
+#include "model/InputFile.h"
 #include "model/ModelFile.h"
 #include "run/ReportedResults.h"
 
@@ -53,14 +54,11 @@ std::string rateFileTimeZero(const nlohmann::json& well, const std::filesystem::
 }  // namespace
 
 MatchInputs readMatchInputs(const MatchInputOptions& o, const std::vector<std::string>& parameters) {
-    std::ifstream in(o.modelFile, std::ios::binary);
-    if (!in) throw ModelError("", "cannot open the model file " + o.modelFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    parseModelRelativeTo(text.str(), std::filesystem::path(o.modelFile).parent_path());  // the model file's own messages first
+    const std::string text = readInputFile(o.modelFile, "model file", kMaxModelFileBytes);
+    parseModelRelativeTo(text, std::filesystem::path(o.modelFile).parent_path());  // the model file's own messages first
     MatchInputs inputs;
     MatchProblem& problem = inputs.problem;
-    problem.model = nlohmann::json::parse(text.str());
+    problem.model = nlohmann::json::parse(text);
     // A rate file named by the model lies beside it: its path made whole,
     // for the runs parse the model wherever the program was started (and
     // a fitted model written elsewhere still finds it).

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "commands/Commands.h"
 #include "commands/MeshReport.h"
@@ -22,8 +23,17 @@ int meshCommand(const MeshOptions& options, const Console& console) {
     const std::optional<MeshStore> store = userMeshStore();
     MeshedModel meshed = meshModel(model, store ? &*store : nullptr);
     for (const std::string& note : meshed.notes) console.warning(note);
+    // A mesh the library cannot take is drawn all the same, for a look, but
+    // its folder says it was refused: it must not pass for a mesh to run.
+    std::optional<ModelError> refused;
+    try {
+        checkMeshForLibrary(meshed.statistics);
+    } catch (const ModelError& e) {
+        refused = e;
+    }
     const std::vector<std::string> pictures = writeMeshPictures(folder, model, meshed);
     nlohmann::ordered_json summary;
+    if (refused) summary["refused"] = std::string(refused->what()) + "; welltest run refuses this mesh";
     summary["units"] = unitsJson(model);  // of the model; the mesh is in metres
     summary["model"] = modelToJson(model);
     summary["pictures"] = pictures;
@@ -32,11 +42,10 @@ int meshCommand(const MeshOptions& options, const Console& console) {
     summary["mesh"]["estimatedNodes"] = std::round(meshed.estimatedNodes);
     writeCheckedFile(folder.file("mesh.json"), summary.dump(2) + "\n");
     writeCheckedFile(folder.file("geometry.in2d"), meshed.geometry.netgenText);
-    // The pictures and statistics are complete even for a mesh the library
-    // cannot take: keep them, then report.
     folder.commit();
-    console.result(meshReportText(model, meshed) + "wrote " + folder.target().string());
-    checkMeshForLibrary(meshed.statistics);
+    console.result(meshReportText(model, meshed) + "wrote " + folder.target().string() +
+                   (refused ? " (a refused mesh, drawn for a look: mesh.json says why)" : ""));
+    if (refused) throw *refused;
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/InputFile.h"
 #include "model/ModelFile.h"
 
 namespace welltest::app {
@@ -209,8 +210,7 @@ std::string inQuotes(const std::string& text) {
 }
 
 TextTable readTable(const std::string& file, const TableLayout& layout) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ModelError("", "cannot open " + file);
+    std::istringstream in(readInputFile(file, "data file", kMaxMeasuredFileBytes));
     std::vector<std::pair<int, std::string>> lines;  // every line, blank ones included
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -218,7 +218,6 @@ TextTable readTable(const std::string& file, const TableLayout& layout) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.emplace_back(number, line);
     }
-    if (in.bad()) throw ModelError(file, "cannot be read");
     std::vector<std::pair<int, std::string>> content;
     for (const auto& l : lines)
         if (!blankOrComment(l.second)) content.push_back(l);

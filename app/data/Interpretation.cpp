@@ -205,7 +205,17 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
                             l.notes.push_back("p̄ for pseudo-steady state at the shut-in, p* − m ln(C_A t_pDA) (t_pDA " +
                                               significant(tpDA, 3) + ", C_A " + significant(fp.shapeFactor) + ")");
                         }
-                        add(l, "averagePressure", "p̄", average, "MPa");
+                        // p̄ lies between the pressure at the shut-in and p*: outside,
+                        // the area is smaller than the test saw (--area 1e-300 gave
+                        // −98 MPa), and no p̄ is given.
+                        const double lowest = std::min(r.startPressure, pStar), highest = std::max(r.startPressure, pStar);
+                        if (std::isfinite(average) && average >= lowest && average <= highest)
+                            add(l, "averagePressure", "p̄", average, "MPa");
+                        else
+                            l.notes.push_back("p̄ not given: with --area " + significant(*fp.area, 3) + " m² it comes out at " +
+                                              significant(average, 4) + " MPa, outside the pressure at the shut-in and p* (" +
+                                              significant(lowest, 6) + " to " + significant(highest, 6) +
+                                              " MPa): the area is smaller than the region the test saw");
                     } else if (fp.area) {
                         l.notes.push_back("p̄ needs k, --porosity and --compressibility besides --area");
                     }

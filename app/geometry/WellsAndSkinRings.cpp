@@ -70,6 +70,22 @@ void Builder::checkWells() const {
             for (std::size_t k = 0; k < w.path.size(); ++k)
                 if (!insideBoundary(w.path[k]))
                     throw ModelError(path + ".path[" + std::to_string(k) + "]", "lies outside the boundary");
+            // A barrier across the wellbore path (between two fractures, say)
+            // sent Netgen's 2D mesher into a loop of minutes, its memory
+            // growing: refused here.
+            for (std::size_t b = 0; b < barrierStrips_.size(); ++b) {
+                const std::vector<Point>& strip = barrierStrips_[b];
+                for (std::size_t k = 1; k < w.path.size(); ++k) {
+                    bool meets = insidePolygon(w.path[k - 1], strip) || insidePolygon(w.path[k], strip);
+                    for (std::size_t c = 0; c < strip.size() && !meets; ++c)
+                        meets = segmentIntersection(w.path[k - 1], w.path[k], strip[c], strip[(c + 1) % strip.size()])
+                                    .has_value();
+                    if (meets)
+                        throw ModelError(path + ".path", "crosses " + featurePath({FeatureKind::barrier, (int)b, 0}) +
+                                                             "; a barrier cannot cross a wellbore path (Netgen cannot "
+                                                             "mesh it): end the barrier short of the path");
+                }
+            }
             continue;
         }
         if (!insideBoundary(w.location)) throw ModelError(path + ".location", "lies outside the boundary");

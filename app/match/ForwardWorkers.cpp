@@ -16,9 +16,9 @@
 #include <deque>
 #include <stdexcept>
 
+#include "batch/ChildLifetime.h"
 #include "run/Interrupt.h"
 
-extern char** environ;
 
 namespace welltest::app {
 
@@ -159,23 +159,11 @@ void WorkerPool::spawn(Worker& w, int index) {
     // worker, seen). Measured, those threads' busy waiting across the workers
     // made four runs side by side take 56 s where they take 4 s without
     // them, and one run at a time is no slower on one thread.
-    std::vector<std::string> environment;
-    const auto replaced = [](const char* e) {
-        for (const char* name : {"OPENBLAS_NUM_THREADS=", "OMP_NUM_THREADS=", "OMP_THREAD_LIMIT=",
-                                 "WELLTEST_MESH_CACHE="})
-            if (std::strncmp(e, name, std::strlen(name)) == 0) return true;
-        return false;
-    };
-    for (char** e = environ; *e; ++e)
-        if (!replaced(*e)) environment.emplace_back(*e);
-    environment.emplace_back("OPENBLAS_NUM_THREADS=1");
-    environment.emplace_back("OMP_NUM_THREADS=1");
-    environment.emplace_back("OMP_THREAD_LIMIT=1");
-    // A worker keeps its meshes on disk only when its match does.
-    if (!meshCache_)
-        environment.emplace_back("WELLTEST_MESH_CACHE=off");
-    else if (const char* folder = std::getenv("WELLTEST_MESH_CACHE"))
-        environment.emplace_back(std::string("WELLTEST_MESH_CACHE=") + folder);
+    // The worker ends with this process, even one killed by SIGKILL, and
+    // keeps its meshes on disk only when its match does.
+    std::vector<std::string> replaced = {"OPENBLAS_NUM_THREADS=1", "OMP_NUM_THREADS=1", "OMP_THREAD_LIMIT=1"};
+    if (!meshCache_) replaced.push_back("WELLTEST_MESH_CACHE=off");
+    std::vector<std::string> environment = childEnvironment(replaced);
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -142,6 +142,7 @@ void freeInitialPressureFromRecord(std::vector<FreeParameter>& free, const Measu
 
 MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     const MatchSettings& s = problem.settings;
+    checkMatchableData(problem.data, !allowNoParameters);
     if (!allowNoParameters && s.parameters.empty())
         throw ModelError("match.parameters", "no free parameters: name at least one (in the match block or with --parameter)");
     refuseScheduleParameters(s.parameters);

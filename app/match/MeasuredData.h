@@ -31,6 +31,14 @@ struct MeasuredData {
 MeasuredData readMeasuredData(const std::string& file, DataImportOptions options,
                               const std::vector<FlowPeriod>& modelPeriods);
 
+// Refuses (ModelError naming the source) data a fit cannot be made to:
+// fewer than three points, series of different lengths, times that are not
+// finite or do not increase, pressures that are not finite, and for a fit
+// (not an overlay) pressures that never change.
+// `welltest data` refuses the same files; data given from Python come here
+// without passing through it.
+void checkMatchableData(const MeasuredData& data, bool fit);
+
 // The data as the data import's own record, for its per-period responses
 // and straight lines.
 GaugeData gaugeData(const MeasuredData& data);

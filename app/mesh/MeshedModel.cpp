@@ -87,6 +87,8 @@ Geometry checkedGeometry(const Model& model, double* estimatedNodes) {
     return geometry;
 }
 
+double meshingTimeLimit(double estimatedNodes) { return 60.0 + 0.005 * std::max(0.0, estimatedNodes); }
+
 namespace {
 
 // Netgen's meshing of m.geometry, tried at the gradings that may serve;
@@ -101,10 +103,24 @@ void meshAfresh(MeshedModel& m, const Model& model) {
         meshing::MeshingOptions options;
         options.maxh = m.geometry.mesh.farSize;
         options.grading = grading;
+        options.timeLimitSeconds = meshingTimeLimit(m.estimatedNodes);
         try {
             m.mesh = meshing::meshGeometryText(m.geometry.netgenText, options);
         } catch (const meshing::MeshingFailure& f) {
             if (f.netgenReason == "stopped") throw;  // a signal: no other grading
+            // A mesher that loops would loop at the other gradings too.
+            if (f.netgenReason.rfind(meshing::kTimeLimitReason, 0) == 0) {
+                char limit[32];
+                std::snprintf(limit, sizeof limit, "%.0f", options.timeLimitSeconds);
+                throw ModelError("mesh", std::string("Netgen did not finish meshing ") +
+                                             (f.stage == meshing::MeshingFailure::Stage::domain
+                                                  ? subdomainText(m.geometry, f.domain)
+                                                  : std::string("the model (") + meshing::stageName(f) + ")") +
+                                             " in " + limit + " s, where about " +
+                                             std::to_string(static_cast<long>(m.estimatedNodes)) +
+                                             " nodes take seconds: it cannot mesh the geometry there; move the "
+                                             "features named apart, or shorten them");
+            }
             if (!failure) failure = f;
             if (firstProblem.empty()) firstProblem = std::string("Netgen stopped (") + f.what() + ")";
             continue;

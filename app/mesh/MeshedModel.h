@@ -46,6 +46,13 @@ MeshedModel meshModel(const Model& model, const MeshStore* store);
 // The key of a geometry's entry in a mesh cache: its Netgen input.
 std::string meshStoreKey(const Geometry& geometry);
 
+// The time Netgen is given for one meshing of a model of about
+// `estimatedNodes` nodes: a minute and 5 ms per node, ten times and more
+// what it takes (0.4 ms per node measured, under a sanitizer a few times
+// that). Past it the meshing stops with the sub-domain and features it was
+// at: Netgen's 2D mesher can loop for minutes on a geometry it cannot mesh.
+double meshingTimeLimit(double estimatedNodes);
+
 // The first steps of meshModel, all before Netgen runs: the geometry, the
 // checks that Netgen can mesh it safely, and the mesh size estimate.
 // Throws ModelError.

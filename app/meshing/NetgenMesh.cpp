@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
 
 #include <meshing.hpp>
 #include <geometry2d.hpp>
@@ -159,6 +162,7 @@ NetgenMesh meshGeometryFile(const std::string& path, const MeshingOptions& optio
     nglib::Ng_Mesh* mesh = nullptr;
     nglib::Ng_Result result = nglib::NG_ERROR;
     std::string thrown;
+    bool overTime = false;
     {
         const std::lock_guard<std::mutex> turn(standardOutputTurn());
         // A stop asked of an earlier meshing must not stop this one; the
@@ -173,13 +177,42 @@ NetgenMesh meshGeometryFile(const std::string& path, const MeshingOptions& optio
             parameters.maxh = options.maxh;
             parameters.grading = options.grading;
             parameters.optsteps_2d = options.optimisationSteps;
+            // A watchdog asks Netgen to stop once the time limit has passed.
+            std::mutex watch;
+            std::condition_variable finished;
+            bool done = false;
+            std::thread watchdog;
+            if (options.timeLimitSeconds > 0.0)
+                watchdog = std::thread([&] {
+                    std::unique_lock<std::mutex> lock(watch);
+                    if (!finished.wait_for(lock, std::chrono::duration<double>(options.timeLimitSeconds),
+                                           [&] { return done; })) {
+                        overTime = true;
+                        requestMeshingStop();
+                    }
+                });
             try {
                 result = nglib::Ng_GenerateMesh_2D(geometry.get(), &mesh, &parameters);
             } catch (const std::exception& e) {
                 thrown = e.what();
             }
+            {
+                const std::lock_guard<std::mutex> lock(watch);
+                done = true;
+            }
+            finished.notify_all();
+            if (watchdog.joinable()) watchdog.join();
         }
         netgen::printmessage_importance = 0;
+    }
+    if (overTime) {
+        if (mesh) nglib::Ng_DeleteMesh(mesh);
+        // Where it was, from its progress lines, for the features to name.
+        char limit[64];
+        std::snprintf(limit, sizeof limit, "%s %g s", kTimeLimitReason, options.timeLimitSeconds);
+        MeshingFailure f = failureFromLog(log, limit, true);
+        f.netgenReason = limit;
+        throw f;
     }
     if (netgen::multithread.terminate)
         throw MeshingFailure(Stage::domain, 0, "stopped", "meshing was stopped");

@@ -35,11 +35,18 @@ void requestMeshingStop();
 // this one's.
 std::string netgenBuild();
 
+// How a MeshingFailure's netgenReason begins when the time limit stopped it.
+inline constexpr const char* kTimeLimitReason = "no mesh within the time limit of";
+
 // Mesh size controls handed to Netgen.
 struct MeshingOptions {
     double maxh = 1e10;    // largest element size anywhere (m)
     double grading = 0.3;  // 0 uniform … 1 aggressive
     int optimisationSteps = 3;  // Netgen's smoothing and swapping passes
+    // Past this many seconds the meshing is stopped and fails (MeshingFailure
+    // whose netgenReason begins with kTimeLimitReason); 0: no limit. Netgen's 2D mesher can
+    // loop for minutes, its memory growing, on a geometry it cannot mesh.
+    double timeLimitSeconds = 0.0;
 };
 
 // An owned Netgen 2D mesh.

@@ -1,15 +1,13 @@
 #include "model/ModelFile.h"
 
-#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "data/RateHistory.h"
 #include "model/GasComponentNames.h"
+#include "model/InputFile.h"
 #include "model/JsonText.h"
 #include "model/ModelLimits.h"
 #include "model/TimeNodes.h"
@@ -276,8 +274,12 @@ Fluid readFluid(const json* value, const std::string& path, UnitSystem units) {
 int wholeNumber(const json& v, const std::string& at, const ValueRange& range) {
     ObjectReader::asNumber(v, at);
     if (!v.is_number_integer()) throw ModelError(at, "must be a whole number (got " + jsonNumberText(v) + ")");
-    const bool inside = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(range.high)
-                                               : v.get<std::int64_t>() >= range.low && v.get<std::int64_t>() <= range.high;
+    // JSON's non-negative whole numbers are unsigned: both ends are checked
+    // for them too (0 passed for a range from 1).
+    const bool inside = v.is_number_unsigned()
+                            ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(range.high) &&
+                                  static_cast<double>(v.get<std::uint64_t>()) >= range.low
+                            : v.get<std::int64_t>() >= range.low && v.get<std::int64_t>() <= range.high;
     if (!inside) throw ModelError(at, "must be " + rangeText(range) + " (got " + jsonNumberText(v) + ")");
     return static_cast<int>(v.get<std::int64_t>());
 }
@@ -557,9 +559,6 @@ const json* optional(ObjectReader& r, const json& root, const std::string& key) 
     return r.has(key) ? &root.at(key) : nullptr;
 }
 
-// Model files are a few kilobytes; past this size the file is not one.
-constexpr std::uintmax_t kMaxModelFileBytes = 32u << 20;
-
 }  // namespace
 
 GasComposition parseComposition(const json& value, const std::string& path) {
@@ -630,16 +629,8 @@ Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::p
 }
 
 Model readModelFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ModelError("", "cannot open the model file " + path);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxModelFileBytes)
-        throw ModelError("", "the model file " + path + " holds " + std::to_string(st.st_size) +
-                                 " bytes; a model file is a few kilobytes (at most " +
-                                 std::to_string(kMaxModelFileBytes >> 20) + " MB are read)");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseModelRelativeTo(text.str(), std::filesystem::path(path).parent_path());
+    return parseModelRelativeTo(readInputFile(path, "model file", kMaxModelFileBytes),
+                                std::filesystem::path(path).parent_path());
 }
 
 namespace {

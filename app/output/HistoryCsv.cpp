@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/InputFile.h"
 #include "model/ModelFile.h"
 
 namespace welltest::app {
@@ -45,8 +46,7 @@ bool namesWellWithUnit(const std::string& header, const std::string& well) {
 }  // namespace
 
 std::vector<DataPoint> readHistoryCsv(const std::string& file, const std::string& column) {
-    std::ifstream in(file);
-    if (!in) throw ModelError("", "cannot open " + file);
+    std::istringstream in(readInputFile(file, "history file", kMaxMeasuredFileBytes));
     std::string line;
     int lineNumber = 0;
     int pressureColumn = -1;

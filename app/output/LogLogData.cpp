@@ -41,7 +41,13 @@ std::vector<FlowPeriod> flowPeriodsFrom(const std::vector<double>& durations, co
         throw ModelError(durationsField, "needs 1 to " + std::to_string(kMaxFlowPeriodsPerWell) + " flow periods");
     std::vector<FlowPeriod> periods;
     for (std::size_t i = 0; i < durations.size(); ++i) {
-        if (!(durations[i] > 0.0)) throw ModelError(durationsField, "every duration must be positive");
+        const std::string entry = "entry " + std::to_string(i + 1);
+        if (!(durations[i] > 0.0 && std::isfinite(durations[i])))
+            throw ModelError(durationsField, "every duration must be positive and finite (" + entry + " is " +
+                                                 shortest(durations[i]) + ")");
+        // A NaN rate gave NaN derivatives where the program refuses it.
+        if (!std::isfinite(rates[i]))
+            throw ModelError(ratesField, "every rate must be a finite number (" + entry + " is " + shortest(rates[i]) + ")");
         if (i > 0 && rates[i] == rates[i - 1])
             throw ModelError(ratesField, "period " + std::to_string(i + 1) + " has the rate of the period before; merge them");
         periods.push_back({durations[i], rates[i]});

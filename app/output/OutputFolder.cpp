@@ -1,5 +1,8 @@
 #include "output/OutputFolder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +58,46 @@ void moveEntries(const fs::path& from, const fs::path& to, const std::vector<std
     }
 }
 
+// What a command killed while writing `target` left beside it, removed now
+// that no other command can be writing it (the caller holds its lock): its
+// staging folder, unless the commit had begun (the marker is written first,
+// and the user's entries of an earlier output may have been moved into it:
+// that one is left for the user), and an earlier output it had moved aside,
+// once the target is back in place.
+void removeLeftovers(const fs::path& target) {
+    const std::string stem = "." + target.filename().string() + ".";
+    const std::size_t suffix = 6;  // mkdtemp's XXXXXX
+    std::error_code ec;
+    const bool targetThere = fs::is_directory(target, ec);
+    for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(stem, 0) != 0) continue;
+        const std::string tag = name.substr(stem.size());
+        const bool partial = tag.size() == 8 + suffix && tag.rfind("partial-", 0) == 0;
+        const bool old = tag.size() == 4 + suffix && tag.rfind("old-", 0) == 0;
+        if (!partial && !old) continue;
+        struct stat st {};
+        if (lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+        std::error_code exists;
+        if (partial && fs::exists(entry.path() / kOutputMarker, exists)) continue;
+        if (old && !targetThere) continue;
+        std::error_code removed;
+        fs::remove_all(entry.path(), removed);
+    }
+}
+
+// What tells the entry the program wrote from another under its name (a
+// rename keeps both): "size\tmtime-in-ns" of a regular file, "folder\tinode"
+// of a folder; "other" for anything else, which the program never writes.
+std::string fingerprint(const fs::path& entry) {
+    struct stat st {};
+    if (lstat(entry.c_str(), &st) != 0) return "missing";
+    if (S_ISDIR(st.st_mode)) return "folder\t" + std::to_string(static_cast<unsigned long long>(st.st_ino));
+    if (!S_ISREG(st.st_mode)) return "other";
+    return std::to_string(static_cast<long long>(st.st_size)) + "\t" +
+           std::to_string(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
+}
+
 }  // namespace
 
 std::set<std::string> programEntries(const fs::path& folder, const std::set<std::string>& fallback) {
@@ -62,13 +105,25 @@ std::set<std::string> programEntries(const fs::path& folder, const std::set<std:
     if (!in) return {};
     std::string line;
     std::getline(in, line);  // the title
-    std::set<std::string> names;
-    bool listed = false;
+    std::set<std::string> names, bare;
+    bool listed = false, fingerprinted = false;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         listed = true;
-        names.insert(line);
+        // "name\tfingerprint": an entry counts as the program's only while it
+        // is the one written (a user's file put under its name, or named in
+        // an edited marker, is the user's). Bare names are of a marker of
+        // an earlier version, which listed names only.
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos) {
+            bare.insert(line);
+            continue;
+        }
+        fingerprinted = true;
+        const std::string name = line.substr(0, tab);
+        if (fingerprint(folder / name) == line.substr(tab + 1)) names.insert(name);
     }
+    if (!fingerprinted) names.insert(bare.begin(), bare.end());
     if (!listed) {
         // A marker that lists nothing: the program's entries are unknown, so
         // only what the new output replaces counts as the program's.
@@ -86,6 +141,8 @@ OutputFolder::OutputFolder(fs::path target) : target_(fs::absolute(std::move(tar
         throw std::runtime_error(target_.string() + " exists and is not an output folder of welltest; choose another -o");
     fs::create_directories(target_.parent_path(), ec);
     if (ec) throw std::runtime_error("cannot create " + target_.parent_path().string() + ": " + ec.message());
+    lock_.emplace(target_);
+    removeLeftovers(target_);
     staging_ = uniqueSibling(target_, "partial");
     // mkdtemp makes the folder private; results are ordinary files.
     fs::permissions(staging_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -103,7 +160,9 @@ void OutputFolder::commit() {
     std::string marker = std::string(kMarkerTitle) +
                          "\n# The entries below are welltest's own; it replaces them when it writes this folder again"
                          " and keeps everything else.\n";
-    for (const std::string& name : written) marker += name + "\n";
+    for (const std::string& name : written) {
+        marker += name + "\t" + fingerprint(staging_ / name) + "\n";
+    }
     writeCheckedFile(staging_ / kOutputMarker, marker);
     // Pictures come from PLplot, which does not report a failed write.
     for (const auto& entry : fs::recursive_directory_iterator(staging_)) {

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+
+#include "output/FolderLock.h"
 
 namespace welltest::app {
 
@@ -15,7 +18,10 @@ class OutputFolder {
 public:
     // Refuses (std::runtime_error) a target that exists and is not a folder
     // this program wrote, so that an existing folder of the user's is never
-    // written into.
+    // written into, and a target another command is writing (FolderLock).
+    // Holding the lock, removes what a command killed while writing the
+    // target left beside it: a staging folder it never began to commit, an
+    // earlier output it had moved aside.
     explicit OutputFolder(std::filesystem::path target);
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
@@ -32,12 +38,15 @@ public:
 
 private:
     std::filesystem::path target_;
+    std::optional<FolderLock> lock_;
     std::filesystem::path staging_;
     bool committed_ = false;
 };
 
 // The marker file that identifies a folder written by this program; it lists
-// the program's entries after its first line.
+// the program's entries after its first line, each with what tells it from
+// another entry put under its name later (a file's size and time, a
+// folder's inode), so that a user's entry is never taken for the program's.
 inline constexpr const char* kOutputMarker = ".welltest-output";
 
 // The entries of an output folder that its marker names as the program's:

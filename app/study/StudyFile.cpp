@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "model/InputFile.h"
 #include "model/ModelFile.h"
 #include "model/ModelParameter.h"
 #include "output/NumberText.h"
@@ -263,11 +264,11 @@ StudyPlots plotsOf(const json& root, const Study& s) {
 }
 
 std::string readText(const fs::path& file, const std::string& what) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw StudyError("", "cannot open the " + what + " " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    try {
+        return readInputFile(file, what, kMaxModelFileBytes);
+    } catch (const ModelError& e) {
+        throw StudyError("", e.what());
+    }
 }
 
 json parseJson(const std::string& text, const std::string& what) {

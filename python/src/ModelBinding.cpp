@@ -5,11 +5,17 @@
 
 #include <pybind11/stl.h>
 
+#include "model/InputFile.h"
 #include "model/ModelFile.h"
 
 namespace welltest::python {
 
 void bindModel(py::module_& m) {
+    // Bytes, as Python's own reading of the file gave them before: the same
+    // reader as the program's, capped as it reads.
+    m.def("read_model_file", [](const std::string& path) {
+        return py::bytes(app::readInputFile(path, "model file", app::kMaxModelFileBytes));
+    }, py::arg("path"), "The model file's text, at most 32 MB of a regular file or a named pipe");
     py::class_<app::Model>(m, "NativeModel")
         .def_static("parse", &app::parseModel, py::arg("text"),
                     "The model of a JSON text, validated; raises ModelError naming the field")

@@ -217,3 +217,17 @@ def test_bad_rate_file_names_its_line(tmp_path):
     with pytest.raises(welltest.DataError) as error:
         welltest.read_rates(rates, rate_unit="gallons")
     assert error.value.path == "rate_unit"
+
+
+# p̄ lies between the pressure at the shut-in and p*: a drainage area far
+# smaller than the test saw gave −98 MPa; now no p̄, and a note says why.
+@pytest.mark.parametrize("area,given", [(1e6, True), (1e-300, False)])
+def test_average_pressure_only_where_it_can_be(build_up, area, given):
+    analysis = build_up.analyse(2, area=area, **PROPERTIES)
+    average = analysis.value("semilog", "averagePressure", 2)
+    line = analysis.line("semilog", 2)
+    if given:
+        assert average is not None and average <= analysis.value("semilog", "pStar", 2)
+    else:
+        assert average is None
+        assert any(n.startswith("p̄ not given") for n in line["notes"]), line["notes"]

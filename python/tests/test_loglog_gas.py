@@ -43,12 +43,14 @@ def swap(position, value):
     (swap(0, TIMES.reshape(3, 17)), "times", "must be one-dimensional (got shape (3, 17))"),
     (swap(3, [80]), "rates", "needs one rate per duration (2 durations, 1 rates)"),
     (swap(3, [80, 80]), "rates", "period 2 has the rate of the period before; merge them"),
-    (swap(2, [2, 0]), "durations", "every duration must be positive"),
+    (swap(2, [2, 0]), "durations", "every duration must be positive and finite (entry 2 is 0)"),
+    (swap(2, [2, np.inf]), "durations", "every duration must be positive and finite (entry 2 is inf)"),
+    (swap(3, [np.nan, 0]), "rates", "every rate must be a finite number (entry 1 is nan)"),
     (swap(4, 3), "period", "must be between 1 and 2"),
     ([TIMES[1:], PRESSURES[1:], [2, 2], [80, 0], 1], "times", "has no point at or before the start of period 1 (0 h)"),
     ([TIMES[:20], PRESSURES[:20], [2, 2], [80, 0], 2], "times", "has fewer than two points in period 2"),
-], ids=["lengths", "order", "nan", "shape", "rate count", "equal rates", "duration", "period", "no start",
-        "empty period"])
+], ids=["lengths", "order", "nan", "shape", "rate count", "equal rates", "duration", "endless period", "nan rate",
+        "period", "no start", "empty period"])
 def test_loglog_refuses_bad_arguments_by_name(args, path, problem):
     with pytest.raises(welltest.ModelError) as error:
         welltest.loglog(*args)

@@ -113,6 +113,19 @@ def test_bad_settings_are_refused_before_any_run(measured, arguments, path, prob
     assert error.value.path.startswith(path) and problem in str(error.value)
 
 
+# Data no fit can be made to, refused before any run (empty data used to
+# crash the interpreter in the straight lines of the starting point).
+@pytest.mark.parametrize("data,problem", [
+    (([], []), "holds 0 point(s)"),
+    (([1.0, 2.0], [30.0, 29.0]), "holds 2 point(s)"),
+    (([1.0, 2.0, 3.0], [29.0, 29.0, 29.0]), "at every point: flat data"),
+], ids=["empty", "two rows", "flat"])
+def test_data_a_fit_cannot_use_are_refused(data, problem):
+    with pytest.raises(welltest.ModelError) as error:
+        welltest.match(model(15), data, [K])
+    assert error.value.path == "data" and problem in str(error.value)
+
+
 def test_an_error_of_the_progress_callback_stops_the_match(measured):
     def stop(iteration):
         raise RuntimeError(f"stopped at iteration {iteration['iteration']}")

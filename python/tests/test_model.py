@@ -93,3 +93,15 @@ def test_dict_file_and_numpy_values_give_one_model(tmp_path):
 def test_understood_model_reads_back_the_same(example):
     understood = welltest.Model(example).to_dict()
     assert welltest.Model(understood).to_dict() == understood
+
+
+# The module's readers refuse what is not a regular file or a pipe, and stop
+# at the cap as they read: /dev/zero grew the interpreter to 21.7 GB.
+@pytest.mark.parametrize("path,says", [("/dev/zero", "is a character device"), ("/tmp", "is a folder")])
+def test_readers_refuse_devices_and_folders_naming_the_path(path, says):
+    with pytest.raises(welltest.ModelError, match=f"{path} {says}"):
+        welltest.Model(path)
+    with pytest.raises(welltest.DataError, match=f"{path} {says}"):
+        welltest.read_gauge(path, [0, 2], durations=[1, 1])
+    with pytest.raises(welltest.DataError, match=f"{path} {says}"):
+        welltest.read_rates(path)

@@ -57,8 +57,8 @@ class Model:
         elif isinstance(source, Mapping):
             text = json_text(source)
         elif isinstance(source, (str, os.PathLike)):
-            with open(source, "rb") as f:
-                text = f.read()
+            os.stat(source)  # FileNotFoundError, PermissionError, as open() raises them
+            text = _welltest.read_model_file(os.fspath(source))
         else:
             raise TypeError(f"Model() takes a dict, a model file's path or a Model, not {type(source).__name__}")
         self._native = _welltest.NativeModel.parse(text)

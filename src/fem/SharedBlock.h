@@ -8,8 +8,10 @@
 namespace welltest {
 
 // The block is created afresh: a block of the same name left behind by a run
-// that was killed is unlinked first, so stale contents or a stale size are
-// never seen. When the block cannot be created or mapped, the given line is
+// of this user that was killed is unlinked first, so stale contents or a
+// stale size are never seen. Another user's block is never unlinked: the
+// run says so and works in a block of its own, the name with ".uid<N>"
+// appended. Only the object the run created is unlinked at close. When the block cannot be created or mapped, the given line is
 // written and the run goes on in private memory of the same size, so that the
 // failed block is never read or written. A block of zero bytes exists by name
 // but is not mapped (nothing can be mapped); its data pointer is null.

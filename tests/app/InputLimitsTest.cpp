@@ -73,6 +73,26 @@ const Case kCases[] = {
     {"steps per decade past 64 bits",
      [] { return edited([](json& m) { m["schedule"] = {{"stepsPerDecade", 18446744073709551615ull}}; }); },
      "schedule.stepsPerDecade: must be between 1 and 500 (got 18446744073709551615)"},
+    // Whole numbers below their range: JSON's 0 is unsigned, and only the
+    // upper bound used to be checked for it.
+    {"no steps per decade", [] { return edited([](json& m) { m["schedule"] = {{"stepsPerDecade", 0}}; }); },
+     "schedule.stepsPerDecade: must be between 1 and 500 (got 0)"},
+    {"too few well segments", [] { return edited([](json& m) { m["mesh"] = {{"wellSegments", 4}}; }); },
+     "mesh.wellSegments: must be between 8 and 512 (got 4)"},
+    // Netgen's 2D mesher ran for minutes, its memory growing, on a barrier
+    // across the wellbore path between two fractures.
+    {"barrier across a wellbore path",
+     [] {
+         return edited([](json& m) {
+             m["wells"][0] = json::parse(R"({ "name": "H1", "type": "multiFractured", "path": [[-200, 0], [200, 0]],
+               "storage": 0.01, "fractures": [ { "at": 50, "halfLength": 40, "conductivity": 2000 },
+                                               { "at": 150, "halfLength": 40, "conductivity": 2000 } ],
+               "flowPeriods": [ { "duration": 24, "rate": 50 } ] })");
+             m["barriers"] = {{{"name", "B1"}, {"start", {-100, -100}}, {"end", {-100, 100}}, {"width", 5}}};
+         });
+     },
+     "wells[0].path: crosses barriers[0]; a barrier cannot cross a wellbore path (Netgen cannot mesh it): end the "
+     "barrier short of the path"},
     {"number beyond double", [] { return std::string(R"({"reservoir": {"permeability": 1e999}})"); },
      "the model file is not valid JSON: line 1, column 32: the number \"1e999\" is beyond the range of a double "
      "(about ±1.8e308)"},

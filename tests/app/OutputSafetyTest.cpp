@@ -135,7 +135,7 @@ TEST_F(OutputSafety, ARerunKeepsTheUsersFilesAndRefusesToReplaceOne) {
     EXPECT_EQ(read(out / "mywork" / "notes.txt"), "to do\n");
     EXPECT_TRUE(fs::exists(out / "loglog-p2.csv")) << "the new results are in place";
     const std::string marker = read(out / ".welltest-output");
-    EXPECT_NE(marker.find("\nloglog-p2.csv\n"), std::string::npos) << marker;
+    EXPECT_NE(marker.find("\nloglog-p2.csv\t"), std::string::npos) << marker;
     EXPECT_EQ(marker.find("analysis.txt"), std::string::npos) << "the user's file is not the program's";
 
     // A file of the user's under the name of a new result stops the run

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "meshing/NetgenMesh.h"
 
@@ -35,4 +40,36 @@ TEST(NetgenMesh, HandBuiltMeshKeepsNumberingAndOrder) {
 TEST(NetgenMesh, UnreadableGeometryThrows) {
     EXPECT_THROW(meshGeometryText("not a geometry\n", {}), std::runtime_error);
     EXPECT_THROW(meshGeometryFile("/nonexistent/geometry.in2d", {}), std::runtime_error);
+}
+
+// A meshing past its time limit stops and says so (Netgen's 2D mesher can
+// loop for minutes on a geometry it cannot mesh); the next meshing is not
+// stopped by it. The stopped meshing runs in a child process: Netgen leaks
+// the mesh it was building when it stops (its own, as on a signal), which
+// LeakSanitizer would report at the end of the test program.
+TEST(NetgenMesh, MeshingPastItsTimeLimitStops) {
+    const auto start = std::chrono::steady_clock::now();
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MeshingOptions fine{0.5, 0.3};  // some 100 000 nodes: seconds of meshing
+        fine.timeLimitSeconds = 0.05;
+        int status = 1;
+        try {
+            meshGeometryFile(WELLTEST_TEST_DATA_DIR "/geometry/square-with-well.in2d", fine);
+            status = 2;  // went past its limit
+        } catch (const MeshingFailure& f) {
+            status = f.netgenReason.rfind(kTimeLimitReason, 0) == 0 ? 0 : 3;
+        }
+        _exit(status);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the meshing went past its limit; 3: it failed otherwise";
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+    MeshingOptions coarse{20.0, 0.3};
+    coarse.timeLimitSeconds = 60.0;
+    EXPECT_GT(meshGeometryFile(WELLTEST_TEST_DATA_DIR "/geometry/square-with-well.in2d", coarse).nodeCount(), 0);
 }

@@ -314,3 +314,42 @@ TEST(SolverOptions, LockSquattedByAnotherUserDoesNotBlock) {
     EXPECT_FALSE(blockExists(name + ".uid0")) << "released with the lock";
     shm_unlink(name.c_str());
 }
+
+// Another user's live blocks under the run's names are never removed (a run
+// as root could): the run works in blocks of its own, says so, gives the
+// results of a run without them, and removes only what it created. Needs
+// root, to create the objects as another user.
+TEST(SolverOptions, BlocksOfAnotherUserAreLeftAndWorkedAround) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make an object of another user";
+    const std::string set = "foreign-test";
+    const std::vector<const char*> names = {kXaBlockName, kAsubBlockName, kABlockName, kBBlockName, kPBlockName};
+    SolverCase alone = squareWithWell(), beside = squareWithWell();
+    SolverOptions options;
+    options.blockSet = set.c_str();
+    ::testing::internal::CaptureStdout();
+    run(alone, &options);
+    ::testing::internal::GetCapturedStdout();
+
+    for (const char* name : names) {
+        const std::string block = blockName(name, set);
+        const int fd = shm_open(block.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+        ASSERT_GE(fd, 0) << block;
+        ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+        ASSERT_EQ(ftruncate(fd, 64), 0);
+        close(fd);
+    }
+    Lines lines;
+    options.lineSink = &Lines::sink;
+    options.lineSinkContext = &lines;
+    run(beside, &options);
+    EXPECT_EQ(wellPressures(alone), wellPressures(beside));
+    int announced = 0;
+    for (const std::string& line : lines.lines) announced += line.find("belongs to another user") != std::string::npos;
+    EXPECT_EQ(announced, static_cast<int>(names.size()));
+    for (const char* name : names) {
+        const std::string block = blockName(name, set);
+        EXPECT_TRUE(blockExists(block)) << block << ": another user's block was removed";
+        EXPECT_FALSE(blockExists(block + ".uid0")) << block << ".uid0: the run's own block was left";
+        shm_unlink(block.c_str());
+    }
+}

@@ -1,0 +1,148 @@
+// An output folder is written by one command at a time, and a command
+// cleans what a killed one left beside it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "output/CheckedFile.h"
+#include "output/OutputFolder.h"
+
+namespace fs = std::filesystem;
+using namespace welltest::app;
+
+namespace {
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class OutputFolderLock : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("welltest-folder-lock-" + std::to_string(getpid()) + "-" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(OutputFolderLock, ASecondWriterIsRefusedNamingTheHolderAndTheLockGoesWithTheFirst) {
+    const fs::path target = dir_ / "out";
+    {
+        OutputFolder first(target);
+        try {
+            OutputFolder second(target);
+            FAIL() << "a second writer of one folder was let in";
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(target.string() + " is being written by another welltest command (process " +
+                                   std::to_string(getpid())),
+                      std::string::npos)
+                << message;
+            EXPECT_NE(message.find("choose another -o"), std::string::npos) << message;
+        }
+        writeCheckedFile(first.file("a.txt"), "a\n");
+        first.commit();
+    }
+    EXPECT_FALSE(fs::exists(dir_ / ".out.lock")) << "the lock file outlived its command";
+    OutputFolder again(target);  // free once the first is done
+    again.commit();
+    EXPECT_FALSE(fs::exists(target / "a.txt")) << "the program's own entry of the earlier output is replaced";
+}
+
+// The marker lists what the program wrote with its size and time: a file
+// of the user's under a listed name (written over the program's, or named
+// in an edited marker) is the user's, never deleted by a re-run.
+TEST_F(OutputFolderLock, AUsersFileUnderAListedNameIsKept) {
+    const fs::path target = dir_ / "out";
+    const auto write = [&](const std::string& names) {
+        OutputFolder folder(target);
+        for (char c : names) writeCheckedFile(folder.file(std::string(1, c) + ".txt"), "welltest\n");
+        folder.commit();
+    };
+    write("ab");
+    std::ofstream(target / "a.txt") << "the user's own edit\n";
+    std::ofstream(target / "notes.txt") << "the user's notes\n";
+    std::ofstream(target / kOutputMarker, std::ios::app) << "notes.txt\n";
+    EXPECT_THROW(write("ab"), std::runtime_error) << "the user's a.txt would have been replaced";
+    EXPECT_EQ(read(target / "a.txt"), "the user's own edit\n");
+    write("b");
+    EXPECT_EQ(read(target / "a.txt"), "the user's own edit\n");
+    EXPECT_EQ(read(target / "notes.txt"), "the user's notes\n");
+    EXPECT_EQ(read(target / "b.txt"), "welltest\n");
+}
+
+// What a command killed while writing left: its staging folder (removed,
+// unless its commit had begun: that one may hold the user's entries), an
+// earlier output moved aside (removed, the target being in place), and
+// names that only look alike (kept).
+TEST_F(OutputFolderLock, LeftoversOfAKilledCommandAreRemoved) {
+    const fs::path target = dir_ / "out";
+    {
+        OutputFolder first(target);
+        first.commit();
+    }
+    const auto made = [&](const std::string& name, bool marker) {
+        fs::create_directories(dir_ / name / "case");
+        std::ofstream(dir_ / name / "case" / "wells.csv") << "t,p\n";
+        if (marker) std::ofstream(dir_ / name / kOutputMarker) << "written by welltest\n";
+    };
+    made(".out.partial-AbC123", false);
+    made(".out.partial-XyZ789", true);
+    made(".out.old-QwE456", true);
+    made(".out.partial-notes", false);
+    made(".other.partial-AbC123", false);
+    {
+        OutputFolder next(target);
+        next.commit();
+    }
+    EXPECT_FALSE(fs::exists(dir_ / ".out.partial-AbC123"));
+    EXPECT_TRUE(fs::exists(dir_ / ".out.partial-XyZ789" / "case" / "wells.csv")) << "a commit under way is the user's to look at";
+    EXPECT_FALSE(fs::exists(dir_ / ".out.old-QwE456"));
+    EXPECT_TRUE(fs::exists(dir_ / ".out.partial-notes"));
+    EXPECT_TRUE(fs::exists(dir_ / ".other.partial-AbC123"));
+}
+
+// Two runs of different models into one folder at once: one writes it, the
+// other fails naming the one that holds it; the folder holds one model's
+// results, whole.
+TEST_F(OutputFolderLock, TwoRunsIntoOneFolderNeverBothSucceed) {
+    for (const int rate : {40, 90}) {
+        std::ofstream(dir_ / ("m" + std::to_string(rate) + ".json")) << R"({
+          "reservoir": { "initialPressure": 30, "permeability": 50, "thickness": 10, "viscosity": 1,
+                         "volumeFactor": 1.2, "porosity": 0.2, "totalCompressibility": 0.001 },
+          "schedule": { "stepsPerDecade": 8 },
+          "wells": [ { "name": "P1", "location": [0, 0], "storage": 0.05,
+                       "flowPeriods": [ { "duration": 2, "rate": )" << rate << R"( }, { "duration": 2, "rate": 0 } ] } ],
+          "boundary": { "shape": "circle", "radius": 300 } })";
+    }
+    const std::string out = (dir_ / "out").string();
+    const std::string line = "( " + std::string(WELLTEST_PROGRAM) + " -q run " + (dir_ / "m40.json").string() + " -o " +
+                             out + " --no-plots > " + (dir_ / "a.txt").string() + " 2>&1; echo $? > " +
+                             (dir_ / "a.rc").string() + " ) & ( " + WELLTEST_PROGRAM + " -q run " +
+                             (dir_ / "m90.json").string() + " -o " + out + " --no-plots > " + (dir_ / "b.txt").string() +
+                             " 2>&1; echo $? > " + (dir_ / "b.rc").string() + " ) & wait";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    const int a = std::stoi(read(dir_ / "a.rc")), b = std::stoi(read(dir_ / "b.rc"));
+    ASSERT_EQ(a + b, 1) << "exit statuses " << a << " and " << b << ":\n" << read(dir_ / "a.txt") << read(dir_ / "b.txt");
+    const std::string refused = read(dir_ / (a ? "a.txt" : "b.txt"));
+    EXPECT_NE(refused.find("is being written by another welltest command (process "), std::string::npos) << refused;
+    EXPECT_NE(refused.find(" run "), std::string::npos) << "the holder's command line: " << refused;
+    const std::string summary = read(dir_ / "out" / "summary.json");
+    EXPECT_NE(summary.find(a ? "\"rate\": 90.0" : "\"rate\": 40.0"), std::string::npos)
+        << "the folder holds the model that was run:\n" << summary;
+}
+
+}  // namespace
