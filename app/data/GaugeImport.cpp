@@ -222,6 +222,21 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
         lines.push_back(row.line);
         rowOf.push_back(k);
     }
+    // Rows wider than the first row of data: a second export pasted on, or a
+    // field that holds the delimiter. Only the time and pressure columns are
+    // read; the rest is said, not dropped without a word.
+    std::vector<int> wideLines;
+    const std::size_t width = table.rows.front().fields.size();
+    for (const TextRow& row : table.rows)
+        if (row.fields.size() > width) wideLines.push_back(row.line);
+    if (!wideLines.empty()) {
+        std::string first;
+        for (std::size_t i = 0; i < std::min<std::size_t>(wideLines.size(), 5); ++i)
+            first += (i ? ", " : "") + std::to_string(wideLines[i]);
+        report.warnings.push_back(std::to_string(wideLines.size()) + " row(s) of " + file + " have more fields than the first row of data (" +
+                                  std::to_string(width) + "): line" + (wideLines.size() > 1 ? "s " : " ") + first +
+                                  (wideLines.size() > 5 ? " …" : "") + "; only its time and pressure columns were read");
+    }
     if (!badLines.empty()) {
         std::string first;
         for (std::size_t i = 0; i < std::min<std::size_t>(badLines.size(), 5); ++i)

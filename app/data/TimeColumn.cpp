@@ -10,6 +10,10 @@ namespace welltest::app {
 
 namespace {
 
+// The years a date-time of a gauge may fall in.
+constexpr int kEarliestYear = 1900;
+constexpr int kLatestYear = 2200;
+
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -100,6 +104,13 @@ TimeValues readTimeColumn(const TextTable& table, std::size_t column, const Time
                 throw ModelError(at(table.file, lines[i]), inQuotes(stamps[i]) + " is no date-time of the form " +
                                                                (format == DateFormat::iso ? std::string("yyyy-mm-ddTHH:MM:SS")
                                                                                           : std::string(dateFormatName(format)) + " HH:MM:SS"));
+            // A clock that lost its date (year 0000, a reset to 1900 or
+            // 1970 is still a date) would put years between two readings.
+            if (const int year = stampYear(*us); year < kEarliestYear || year > kLatestYear)
+                throw ModelError(at(table.file, lines[i]), inQuotes(stamps[i]) + " is in the year " + std::to_string(year) +
+                                                               ", outside " + std::to_string(kEarliestYear) + " to " +
+                                                               std::to_string(kLatestYear) +
+                                                               ": a gauge's clock that lost its date? Cut the row or correct it");
             if (i == 0) origin = *us;
             out.hours.push_back(static_cast<double>(*us - origin) / kMicrosecondsPerHour);
         }

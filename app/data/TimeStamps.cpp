@@ -249,6 +249,11 @@ DateFormat detectDateFormat(const std::vector<std::string>& stamps, const std::v
                                 " read as dd/mm/yyyy and as mm/dd/yyyy alike (no day above 12): give --date-format dmy or mdy");
 }
 
+int stampYear(std::int64_t microseconds) {
+    const auto day = date::floor<date::days>(date::sys_time<std::chrono::microseconds>(std::chrono::microseconds(microseconds)));
+    return static_cast<int>(date::year_month_day{day}.year());
+}
+
 std::string formatStamp(std::int64_t microseconds) {
     const date::sys_time<std::chrono::microseconds> tp{std::chrono::microseconds(microseconds)};
     const auto day = date::floor<date::days>(tp);

@@ -47,6 +47,9 @@ DateFormat detectDateFormat(const std::vector<std::string>& stamps, const std::v
 // "2024-03-01T08:00:00" (with fractions of seconds when there are some).
 std::string formatStamp(std::int64_t microseconds);
 
+// The calendar year of a stamp (microseconds since 1970-01-01 UTC).
+int stampYear(std::int64_t microseconds);
+
 inline constexpr double kMicrosecondsPerHour = 3.6e9;
 
 }  // namespace welltest::app

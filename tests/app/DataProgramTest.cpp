@@ -181,6 +181,10 @@ TEST_F(DataProgram, BadDataAreRefusedNamingTheLineAndTheProblem) {
          "FILE:2: \"time_h,pressure_MPa\" is no row of data, but rows of data stand before it (line 1) and after it"},
         {"metadata and no data", "Well: A-1\nGauge: 17\nNo readings\n", lists,
          "FILE: has no rows of data (a time and a number on each line, separated by a whitespace)"},
+        {"a clock that lost its date", "Date Time,P (MPa)\n01/01/0000 00:00:00,30\n14/03/2024 08:00:00,29\n15/03/2024 08:00:00,28\n",
+         lists + " --date-format dmy",
+         "FILE:2: \"01/01/0000 00:00:00\" is in the year 0, outside 1900 to 2200: a gauge's clock that lost its date? Cut "
+         "the row or correct it"},
         {"a pressure column the header lacks", drawdown(), lists + " --pressure-column BHP",
          "FILE:1: the header has no column \"BHP\" (--pressure-column; the columns are \"time_h\", \"pressure_MPa\")"},
     };
@@ -215,6 +219,25 @@ TEST_F(DataProgram, ANearlyConstantColumnIsWarnedAbout) {
         << err;
     const json summary = json::parse(read(dir_ / "flat" / "summary.json"));
     EXPECT_EQ(summary["warnings"].size(), 1u);
+}
+
+// A row wider than the others (a second export pasted on) is read for its
+// time and pressure, and said.
+TEST_F(DataProgram, RowsWithMoreFieldsAreWarnedAbout) {
+    std::string text = drawdown();
+    std::size_t end = 0;  // the end of line 10 (the header and nine rows)
+    for (int line = 0; line < 10; ++line) end = text.find('\n', end) + 1;
+    text.insert(end - 1, ",7,extra");
+    std::string err;
+    ASSERT_EQ(welltest("data " + write("wide.csv", text).string() + " --durations 24,48 --rates 50,0 -o " +
+                           (dir_ / "wide").string(),
+                       nullptr, &err),
+              0)
+        << err;
+    EXPECT_NE(err.find("welltest: warning: 1 row(s) of " + (dir_ / "wide.csv").string() +
+                       " have more fields than the first row of data (2): line 10; only its time and pressure columns were read"),
+              std::string::npos)
+        << err;
 }
 
 // Rates given as lists are read strictly, by data and loglog alike.
