@@ -28,52 +28,21 @@ int parallelRunsFor(int parallel) {
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
-ForwardOutcome runForward(const nlohmann::json& document, int well, const std::string& blockSet, const int* cancel,
-                          MeshCache& meshes) {
-    ForwardOutcome out;
+namespace {
+
+// One forward run of either engine, `simulate` giving the model's results
+// (or throwing): its outcome and wall time, a model error (a point outside
+// the model's ranges) as a refusal.
+template <class Simulate>
+ForwardOutcome forwardOutcome(const nlohmann::json& document, int well, ForwardOutcome out, Simulate simulate) {
     const auto start = std::chrono::steady_clock::now();
     try {
         const Model model = parseModel(document.dump());
-        const Geometry geometry = checkedGeometry(model);
-        const int before = meshes.meshings();
-        const std::shared_ptr<const MeshedModel> meshed = meshes.meshFor(model, geometry);
-        out.meshed = meshes.meshings() > before;
-        if (isSet(cancel)) throw std::runtime_error("cancelled");
-        SimulationSettings settings;
-        settings.blockSet = blockSet;
-        settings.cancel = cancel;
-        const SimulationResult result = simulate(model, recordsOnMesh(geometry, *meshed), meshed->mesh, settings);
-        if (result.report.cancelled || isSet(cancel)) throw std::runtime_error("cancelled");
-        checkSimulation(result, *meshed);
+        const SimulationResult result = simulate(model, out);
         // A point of the parameters whose results cannot be right (a rate
         // the reservoir cannot deliver at that k, say) is one the model
         // refuses, like one outside its ranges: a trial there fails, a
         // Jacobian's step goes the other way.
-        if (const std::vector<std::string> impossible = impossibleResults(model, result); !impossible.empty()) {
-            out.error = "the results cannot be right: " + impossible.front();
-            out.refused = true;
-            out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            return out;
-        }
-        out.history = result.records.wells.at(static_cast<std::size_t>(well)).history;
-        out.reservoir = result.reservoir;
-        out.ok = true;
-    } catch (const ModelError& e) {
-        out.error = e.what();
-        out.refused = true;
-    } catch (const std::exception& e) {
-        out.error = e.what();
-    }
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return out;
-}
-
-ForwardOutcome runAnalyticalForward(const nlohmann::json& document, int well) {
-    ForwardOutcome out;
-    const auto start = std::chrono::steady_clock::now();
-    try {
-        const Model model = parseModel(document.dump());
-        const SimulationResult result = analyticalSimulation(model, analyticalModel(model));
         if (const std::vector<std::string> impossible = impossibleResults(model, result); !impossible.empty()) {
             out.error = "the results cannot be right: " + impossible.front();
             out.refused = true;
@@ -90,6 +59,32 @@ ForwardOutcome runAnalyticalForward(const nlohmann::json& document, int well) {
     }
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return out;
+}
+
+}  // namespace
+
+ForwardOutcome runForward(const nlohmann::json& document, int well, const std::string& blockSet, const int* cancel,
+                          MeshCache& meshes) {
+    return forwardOutcome(document, well, ForwardOutcome{}, [&](const Model& model, ForwardOutcome& out) {
+        const Geometry geometry = checkedGeometry(model);
+        const int before = meshes.meshings();
+        const std::shared_ptr<const MeshedModel> meshed = meshes.meshFor(model, geometry);
+        out.meshed = meshes.meshings() > before;
+        if (isSet(cancel)) throw std::runtime_error("cancelled");
+        SimulationSettings settings;
+        settings.blockSet = blockSet;
+        settings.cancel = cancel;
+        SimulationResult result = simulate(model, recordsOnMesh(geometry, *meshed), meshed->mesh, settings);
+        if (result.report.cancelled || isSet(cancel)) throw std::runtime_error("cancelled");
+        checkSimulation(result, *meshed);
+        return result;
+    });
+}
+
+ForwardOutcome runAnalyticalForward(const nlohmann::json& document, int well) {
+    return forwardOutcome(document, well, ForwardOutcome{}, [](const Model& model, ForwardOutcome&) {
+        return analyticalSimulation(model, analyticalModel(model));
+    });
 }
 
 ForwardRunner::ForwardRunner(int parallel, const int* cancel, std::string workerProgram, bool meshCache)

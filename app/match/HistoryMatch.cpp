@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 
 #include <ceres/ceres.h>
@@ -20,6 +19,7 @@
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
 #include "model/TimeNodes.h"
+#include "output/NumberText.h"
 #include "run/ReportedResults.h"
 
 namespace welltest::app {
@@ -43,12 +43,6 @@ constexpr double kMeshNoiseStandardErrors = 3.0;
 // own noise by this factor for the data to be said to see the parameter.
 constexpr double kMeshNoiseMargin = 3.0;
 
-std::string text(double v) {
-    std::ostringstream out;
-    out.precision(4);
-    out << v;
-    return out.str();
-}
 
 // The cancel flag, which a signal handler may set.
 bool isSet(const int* flag) { return flag && std::atomic_ref<const int>(*flag).load(std::memory_order_relaxed) != 0; }
@@ -99,7 +93,7 @@ void refuseBoundsOutsideRanges(const ParameterSpace& space, const std::vector<Fr
                 parseModel(space.modelAt(at).dump());
             } catch (const ModelError& e) {
                 const bool stated = upper ? given[j].upper.has_value() : given[j].lower.has_value();
-                throw ModelError(p.path, std::string("its bound ") + (upper ? "max " : "min ") + text(at[j]) +
+                throw ModelError(p.path, std::string("its bound ") + (upper ? "max " : "min ") + significant(at[j]) +
                                              (stated ? "" : " (the default, a factor 100 from the start)") +
                                              " gives a model the model file refuses: " + e.what() +
                                              "; give bounds within it");
@@ -134,7 +128,7 @@ void freeInitialPressureFromRecord(std::vector<FreeParameter>& free, const Measu
     // the record, it has little to move while they fit.
     p.typical = std::max(0.01, 0.1 * reach);
     free.push_back(p);
-    notes.push_back("pi is free, started from the data's static record before the first rate (" + text(*record) +
+    notes.push_back("pi is free, started from the data's static record before the first rate (" + significant(*record) +
                     " MPa); --hold-initial-pressure (\"freeInitialPressure\": false) holds the model's");
 }
 
@@ -570,7 +564,7 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
             if (f.atBound) {
                 const bool lower = f.value - f.parameter.lower < f.parameter.upper - f.value;
                 held += (held.empty() ? "" : ", ") + f.parameter.label + " at its " + (lower ? "lower" : "upper") +
-                        " bound " + text(lower ? f.parameter.lower : f.parameter.upper);
+                        " bound " + significant(lower ? f.parameter.lower : f.parameter.upper);
             }
         if (!held.empty())
             stopped(MatchStop::atBound, "stopped with " + held + ": the misfit would fall beyond it, so this is no "

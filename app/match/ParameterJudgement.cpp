@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <vector>
 
 #include <welltest/unit_constants.h>
+
+#include "output/NumberText.h"
 
 namespace welltest::app {
 
@@ -18,12 +19,6 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kWideFactor = 2.0;
 constexpr double kWideShareOfBounds = 0.25;
 
-std::string text(double v) {
-    std::ostringstream out;
-    out.precision(4);
-    out << v;
-    return out.str();
-}
 
 }  // namespace
 
@@ -44,18 +39,18 @@ void judge(FittedParameter& f, bool seen, double investigation, double latest) {
     const double span = p.upper - p.lower;
     if (!seen) {
         f.determined = false;
-        doubts.push_back("its step changes the pressures by " + text(f.stepSignal) +
-                         " MPa (RMS), no more than a new mesh alone does (" + text(f.meshNoise) + " MPa)");
+        doubts.push_back("its step changes the pressures by " + significant(f.stepSignal) +
+                         " MPa (RMS), no more than a new mesh alone does (" + significant(f.meshNoise) + " MPa)");
     } else if (!std::isfinite(f.standardError)) {
         f.determined = false;
         doubts.push_back("the data do not depend on it");
     } else if (p.scale == ParameterScale::log ? f.upper95 / f.lower95 > kWideFactor
                                               : f.upper95 - f.lower95 > 2.0 * kWideShareOfBounds * span) {
         f.determined = false;
-        doubts.push_back("its 95 % interval [" + text(f.lower95) + ", " + text(f.upper95) + "] is wide");
+        doubts.push_back("its 95 % interval [" + significant(f.lower95) + ", " + significant(f.upper95) + "] is wide");
     }
     if (std::isfinite(f.standardError) && (f.lower95 < p.lower || f.upper95 > p.upper))
-        doubts.push_back("its 95 % interval reaches past its bounds [" + text(p.lower) + ", " + text(p.upper) + "]");
+        doubts.push_back("its 95 % interval reaches past its bounds [" + significant(p.lower) + ", " + significant(p.upper) + "]");
     const double tolerance = 1e-6 * std::max(1.0, std::fabs(f.value));
     if (f.value - p.lower < tolerance || p.upper - f.value < tolerance) {
         f.atBound = true;
@@ -66,8 +61,8 @@ void judge(FittedParameter& f, bool seen, double investigation, double latest) {
         // Nothing farther could show in the data either.
         f.determined = false;
         f.upper95 = kInfinity;
-        doubts.push_back("at " + text(f.value) + " m it lies beyond the radius of investigation of the data (about " +
-                         text(investigation) + " m after " + text(latest) + " h), which cannot see it");
+        doubts.push_back("at " + significant(f.value) + " m it lies beyond the radius of investigation of the data (about " +
+                         significant(investigation) + " m after " + significant(latest) + " h), which cannot see it");
     }
     if (doubts.empty()) return;
     f.warning = p.label + ": ";

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include <Eigen/Dense>
+
+#include "output/NumberText.h"
 
 namespace welltest::app {
 
@@ -17,12 +18,6 @@ constexpr double kVanishedGradient = 1e-10;
 // data do not see: no gain is counted along them.
 constexpr double kUnseenDirection = 1e-10;
 
-std::string text(double v) {
-    std::ostringstream out;
-    out.precision(2);
-    out << v;
-    return out.str();
-}
 
 }  // namespace
 
@@ -105,16 +100,16 @@ bool StoppingRule::judge(double fall, bool afterRefusal) {
     if (fall <= tolerance_ && c.gain <= tolerance_ * c.cost) {
         converged_ = true;
         reason_ = std::string("the misfit stopped falling: ") +
-                  (afterRefusal ? "the last step was refused" : "the last step lowered it by " + text(fall)) +
-                  " of itself, a full Gauss-Newton step would by " + text(c.gain / c.cost) + " (tolerance " +
-                  text(tolerance_) + "), moving the parameters by " + text(c.standardErrors) +
-                  " standard errors; gradient " + text(start_.gradientMax > 0.0 ? c.gradientMax / start_.gradientMax : 0.0) +
+                  (afterRefusal ? "the last step was refused" : "the last step lowered it by " + significant(fall, 2)) +
+                  " of itself, a full Gauss-Newton step would by " + significant(c.gain / c.cost, 2) + " (tolerance " +
+                  significant(tolerance_, 2) + "), moving the parameters by " + significant(c.standardErrors, 2) +
+                  " standard errors; gradient " + significant(start_.gradientMax > 0.0 ? c.gradientMax / start_.gradientMax : 0.0, 2) +
                   " of its start";
         return true;
     }
     if (start_.gradientMax > 0.0 && c.gradientMax <= kVanishedGradient * start_.gradientMax) {
         converged_ = true;
-        reason_ = "the gradient vanished: " + text(c.gradientMax / start_.gradientMax) + " of its start";
+        reason_ = "the gradient vanished: " + significant(c.gradientMax / start_.gradientMax, 2) + " of its start";
         return true;
     }
     return false;
@@ -123,8 +118,8 @@ bool StoppingRule::judge(double fall, bool afterRefusal) {
 std::string StoppingRule::remainingGain() const {
     const GaussNewtonGain& c = current_;
     if (!(c.cost > 0.0)) return "";
-    return "a Gauss-Newton step would still lower the misfit by " + text(100.0 * c.gain / c.cost) +
-           " % of itself (a step of " + text(c.standardErrors) + " standard errors)";
+    return "a Gauss-Newton step would still lower the misfit by " + significant(100.0 * c.gain / c.cost, 2) +
+           " % of itself (a step of " + significant(c.standardErrors, 2) + " standard errors)";
 }
 
 }  // namespace welltest::app
