@@ -62,6 +62,32 @@ std::pair<std::string, std::string> keyAndUnit(const std::string& key) {
     return {key.substr(0, u), unit};
 }
 
+// The document a value comes from: its file name, and its table of units by
+// quantity (summary.json of a run: "pressure": "MPa", …), when it has one.
+struct Source {
+    std::string name;
+    const json* units = nullptr;
+};
+
+// The unit of a key that names no unit by its suffix, from the document's
+// table of units: the quantity the key ends with (finalPressure → pressure,
+// totalCompressibility → compressibility). Empty when none fits: no unit is
+// better than a wrong one.
+std::string unitOfQuantity(const std::string& key, const Source& source) {
+    if (!source.units) return "";
+    const std::string k = lower(key);
+    std::string best, unit;
+    for (auto it = source.units->begin(); it != source.units->end(); ++it) {
+        const std::string q = lower(it.key());
+        if (!it.value().is_string() || q.size() <= best.size() || q.size() > k.size()) continue;
+        if (k.compare(k.size() - q.size(), q.size(), q) == 0) {
+            best = q;
+            unit = it.value().get<std::string>();
+        }
+    }
+    return unit;
+}
+
 std::string scalarText(const json& v) {
     if (v.is_null()) return "<span class=\"none\">not determined</span>";
     if (v.is_string()) return escapeHtml(v.get<std::string>());
@@ -71,13 +97,14 @@ std::string scalarText(const json& v) {
 
 bool isScalar(const json& v) { return !v.is_object() && !v.is_array(); }
 
-std::string valueHtml(const json& v, const std::string& file);
+std::string valueHtml(const json& v, const Source& file);
 
-std::string objectTable(const json& object, const std::string& file) {
+std::string objectTable(const json& object, const Source& file) {
     std::string html = "<table class=\"kv\"><tbody>\n";
     for (auto it = object.begin(); it != object.end(); ++it) {
         auto [name, unit] = keyAndUnit(it.key());
         const json* value = &it.value();
+        if (unit.empty() && isScalar(*value) && !value->is_string()) unit = unitOfQuantity(it.key(), file);
         // {"value": 12.3, "unit": "mD"}: the value in its row, with its unit.
         if (value->is_object() && value->size() == 2 && value->contains("value") && value->contains("unit") &&
             (*value)["unit"].is_string()) {
@@ -91,14 +118,15 @@ std::string objectTable(const json& object, const std::string& file) {
 }
 
 // A list of records as one table, a column per key (its unit in the title).
-std::string recordTable(const json& list, const std::string& file) {
+std::string recordTable(const json& list, const Source& file) {
     std::vector<std::string> columns;
     for (const json& r : list)
         for (auto it = r.begin(); it != r.end(); ++it)
             if (std::find(columns.begin(), columns.end(), it.key()) == columns.end()) columns.push_back(it.key());
     std::string html = "<table class=\"records\"><thead><tr>";
     for (const std::string& c : columns) {
-        const auto [name, unit] = keyAndUnit(c);
+        auto [name, unit] = keyAndUnit(c);
+        if (unit.empty()) unit = unitOfQuantity(c, file);
         html += "<th>" + escapeHtml(name) + (unit.empty() ? "" : " (" + escapeHtml(unit) + ")") + "</th>";
     }
     html += "</tr></thead><tbody>\n";
@@ -112,11 +140,11 @@ std::string recordTable(const json& list, const std::string& file) {
     html += "</tbody></table>";
     if (shown < list.size())
         html += "<p class=\"note\">The first " + std::to_string(shown) + " of " + std::to_string(list.size()) +
-                " rows; all of them in " + escapeHtml(file) + ".</p>";
+                " rows; all of them in " + escapeHtml(file.name) + ".</p>";
     return html;
 }
 
-std::string valueHtml(const json& v, const std::string& file) {
+std::string valueHtml(const json& v, const Source& file) {
     if (isScalar(v)) return scalarText(v);
     if (v.is_object()) return v.empty() ? "" : objectTable(v, file);
     if (v.empty()) return "<span class=\"none\">none</span>";
@@ -126,7 +154,7 @@ std::string valueHtml(const json& v, const std::string& file) {
         const std::size_t shown = std::min(v.size(), kMaxListed);
         for (std::size_t i = 0; i < shown; ++i) html += (i ? ", " : "") + scalarText(v[i]);
         if (shown < v.size())
-            html += " … (" + std::to_string(v.size()) + " values; all of them in " + escapeHtml(file) + ")";
+            html += " … (" + std::to_string(v.size()) + " values; all of them in " + escapeHtml(file.name) + ")";
         return html;
     }
     std::string html = "<ol>";
@@ -140,7 +168,7 @@ std::string warningItems(const json& v) {
         for (const json& e : v) html += warningItems(e);
         return html;
     }
-    return "<li>" + valueHtml(v, "") + "</li>\n";
+    return "<li>" + valueHtml(v, Source{}) + "</li>\n";
 }
 
 // The SVG element of a picture file, without its XML prolog, every id
@@ -186,7 +214,7 @@ std::string fittedTable(const json& parameters) {
     std::string html = "<table class=\"records\" id=\"fitted\"><thead><tr><th>parameter</th><th>path</th><th>value</th>"
                        "<th>unit</th><th>95 % interval</th><th>determined</th></tr></thead><tbody>\n";
     for (const json& p : parameters) {
-        const auto text = [&p](const char* key) { return p.contains(key) ? valueHtml(p[key], "match.json") : std::string(); };
+        const auto text = [&p](const char* key) { return p.contains(key) ? valueHtml(p[key], Source{"match.json"}) : std::string(); };
         std::string interval = "<span class=\"none\">not determined</span>";
         if (p.contains("ci95") && p["ci95"].is_array() && p["ci95"].size() == 2)
             interval = scalarText(p["ci95"][0]) + " to " + scalarText(p["ci95"][1]);
@@ -213,9 +241,10 @@ std::string reportPage(const AnalysisFolder& a, const ReportContext& context) {
     const std::string folderName =
         shown.filename().empty() ? shown.parent_path().filename().string() : shown.filename().string();
     std::string inputs, results, warnings, notes;
-    for (const auto& [file, doc] : a.documents) {
+    for (const auto& [name, doc] : a.documents) {
+        const Source file{name, doc.is_object() && doc.contains("units") && doc["units"].is_object() ? &doc["units"] : nullptr};
         if (!doc.is_object()) {
-            results += "<h3>" + escapeHtml(file) + "</h3>\n" + valueHtml(doc, file) + "\n";
+            results += "<h3>" + escapeHtml(file.name) + "</h3>\n" + valueHtml(doc, file) + "\n";
             continue;
         }
         json in = json::object(), out = json::object();
@@ -225,10 +254,10 @@ std::string reportPage(const AnalysisFolder& a, const ReportContext& context) {
             else if (isInputKey(it.key())) in[it.key()] = it.value();
             else out[it.key()] = it.value();
         }
-        if (!in.empty()) inputs += "<h3>From " + escapeHtml(file) + "</h3>\n" + objectTable(in, file) + "\n";
+        if (!in.empty()) inputs += "<h3>From " + escapeHtml(file.name) + "</h3>\n" + objectTable(in, file) + "\n";
         if (a.kind == AnalysisKind::match && doc.contains("parameters") && doc["parameters"].is_array())
             results += "<h3>Fitted parameters</h3>\n" + fittedTable(doc["parameters"]);
-        if (!out.empty()) results += "<h3>" + escapeHtml(file) + "</h3>\n" + objectTable(out, file) + "\n";
+        if (!out.empty()) results += "<h3>" + escapeHtml(file.name) + "</h3>\n" + objectTable(out, file) + "\n";
     }
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>welltest " + kind +
                        ": " + escapeHtml(folderName) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
