@@ -47,11 +47,18 @@ bool isNoteKey(const std::string& key) {
 }
 
 // The unit a key names by its suffix (value_MPa → value, MPa;
-// rate_m3_per_d → rate, m³/d).
+// rate_m3_per_d and rate_m3d → rate, m³/d; rmsMPa → rms, MPa).
 std::pair<std::string, std::string> keyAndUnit(const std::string& key) {
     const std::size_t u = key.find('_');
-    if (u == std::string::npos || u == 0 || u + 1 == key.size()) return {key, ""};
+    if (u == std::string::npos || u == 0 || u + 1 == key.size()) {
+        // rmsMPa → rms, MPa
+        const std::string mpa = "MPa";
+        if (key.size() > mpa.size() && key.compare(key.size() - mpa.size(), mpa.size(), mpa) == 0)
+            return {key.substr(0, key.size() - mpa.size()), mpa};
+        return {key, ""};
+    }
     std::string unit = key.substr(u + 1);
+    if (unit == "m3d") return {key.substr(0, u), "m³/d"};
     const auto replace = [&unit](const std::string& from, const std::string& to) {
         for (std::size_t at = unit.find(from); at != std::string::npos; at = unit.find(from, at + to.size()))
             unit.replace(at, from.size(), to);

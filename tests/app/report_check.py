@@ -14,6 +14,7 @@ import html.parser
 import json
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -171,6 +172,12 @@ def main():
             fail(f"{len(missing)} numbers of the documents not shown, e.g. {missing[:5]}")
         if foreign:
             fail(f"numbers shown that no document holds: {foreign[:5]}")
+        # Units: from a key's suffix, and from a run's table of units.
+        unit_shown = {"run": r'<th>lastTime</th><td><span class="num">[^<]*</span></td><td class="unit">h<',
+                      "data": r'<th>startPressure \(MPa\)</th>', "match": r'<th>rms</th>.{0,80}class="unit">MPa<',
+                      "deconvolve": r'<th>rate</th><td><span class="num">[^<]*</span></td><td class="unit">m³/d<'}
+        if not re.search(unit_shown[kind], page_text):
+            fail(f"no unit where {unit_shown[kind]} expects one")
         if kind == "match":
             m = json.load(open(os.path.join(folder, "match.json")))
             for p in m["parameters"]:
