@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     runCmd->add_flag("--keep-impossible", run.keepImpossible,
                      "Write the results even where they cannot be right (a pressure below zero, above the initial "
                      "one without injection, or not a number), with a warning, instead of refusing them");
+    runCmd->add_flag("--report", run.report, "Also write report.html, the page of `welltest report`, into the output folder");
     BatchOptions batch;
     CLI::App* batchCmd = app.add_subcommand(
         "batch", "Run many model files side by side, each into its own folder, with a table of the cases");
@@ -177,6 +178,9 @@ int main(int argc, char** argv) {
     matchCmd->add_option("-j,--jobs", match.jobs, "Forward runs side by side (default: one per core)")
         ->check(CLI::NonNegativeNumber);
 
+    matchCmd->add_flag("--report", match.report,
+                       "Also write report.html, the page of `welltest report`, into the output folder");
+
     // The forward runs of a match side by side, each in a process of its
     // own: started by the match itself, not by users.
     CLI::App* workerCmd = app.add_subcommand("match-worker", "Forward runs of a match, for the match itself");
@@ -196,6 +200,9 @@ int main(int argc, char** argv) {
     gasCmd->add_option("--pressure", gas.pressure, "Pressure (MPa, gauge)")->required();
     gasCmd->add_flag("--table", gas.table, "Also print the pseudo-pressure table from 0 to the pressure");
     gasCmd->add_option("--table-file", gas.tableFile, "Write the table to this CSV file instead of standard output");
+
+    ReportOptions report;
+    CLI::App* reportCmd = addReportCommand(app, report);
 
     // Every command's help lists the options that apply to all of them.
     for (CLI::App* command : app.get_subcommands({})) addGlobalOptions(*command, quiet, verbose);
@@ -222,6 +229,7 @@ int main(int argc, char** argv) {
         if (*matchCmd) return matchCommand(match, console);
         if (*workerCmd) return runForwardWorker(3);
         if (*overlayCmd) return overlayCommand(overlay, console);
+        if (*reportCmd) return reportCommand(report, console);
     } catch (const Interrupted& e) {
         return interrupted(e.signal);
     } catch (const ModelError& e) {

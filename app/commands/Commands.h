@@ -41,6 +41,7 @@ struct RunOptions {
     // "numerical" (the library on a mesh) or "analytic" (the catalogue of
     // analytical solutions, for the models it holds).
     std::string engine = "numerical";
+    bool report = false;  // also report.html (`welltest report`)
 };
 int runCommand(const RunOptions& options, const Console& console);
 
@@ -91,6 +92,7 @@ struct DataOptions {
     double shapeFactor = 31.62;
     std::string units = "metric";    // of the properties, --rates and the results: metric or field
     std::string outputDir;           // empty: out/<gauge name>-data
+    bool report = false;             // also report.html (`welltest report`)
 };
 // Registers the command and its options on the program.
 CLI::App* addDataCommand(CLI::App& program, DataOptions& options);
@@ -150,6 +152,7 @@ struct MatchOptions {
     std::optional<double> tolerance;      // of the stopping rule; none: the block's, else 0.1 / (n − P)
     std::optional<int> jobs;              // runs side by side; 0: one per core
     bool inThreads = false;               // side by side in threads of the program, not worker processes
+    bool report = false;                  // also report.html (`welltest report`)
 };
 int matchCommand(const MatchOptions& options, const Console& console);
 
@@ -164,6 +167,15 @@ struct CheckOptions {
     LinearSolver solver = LinearSolver::cholesky;
 };
 int checkCommand(const CheckOptions& options, const Console& console);
+
+// `welltest report DIR`: DIR/report.html, the page of an analysis's folder.
+struct ReportOptions {
+    std::string folder;
+};
+CLI::App* addReportCommand(CLI::App& program, ReportOptions& options);
+int reportCommand(const ReportOptions& options, const Console& console);
+// "welltest 0.1.0"
+std::string programVersion();
 
 // out/<stem of the model file><suffix>
 std::string defaultOutputDir(const std::string& inputFile, const std::string& suffix);

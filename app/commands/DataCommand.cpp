@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/Commands.h"
+#include "report/ReportPage.h"
 #include "data/BourdetDerivative.h"
 #include "data/DataResults.h"
 #include "data/Editing.h"
@@ -90,6 +91,7 @@ CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
                   "results in psi, bbl/psi, ft)")
         ->group(props);
     c->add_option("-o,--output", o.outputDir, "Output folder (default out/<gauge name>-data)");
+    c->add_flag("--report", o.report, "Also write report.html, the page of `welltest report`, into the output folder");
     return c;
 }
 
@@ -266,6 +268,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
     text("results.json", results.dump(2) + "\n");
     files.push_back("summary.json");
     writeCheckedFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
+    if (o.report) writeReport(folder.file("").parent_path(), programVersion(), folder.target());
     folder.commit();
 
     console.note("time 0: " + (test.zeroStamp ? formatStamp(*test.zeroStamp) + (test.gauge.zoned ? "Z" : "") + ", " : std::string()) + test.zeroSource);

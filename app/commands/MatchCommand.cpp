@@ -4,6 +4,7 @@
 
 #include "analytical/engine/ModelMapping.h"
 #include "commands/Commands.h"
+#include "report/ReportPage.h"
 #include "commands/MatchInputs.h"
 #include "match/MatchReport.h"
 #include "model/ModelFile.h"
@@ -76,6 +77,7 @@ int matchCommand(const MatchOptions& options, const Console& console) {
     report["files"] = files;
     writeJson(folder.file("match.json"), report);
     throwIfInterrupted();
+    if (options.report) writeReport(folder.file("").parent_path(), programVersion(), folder.target());
     folder.commit();
 
     // The stop reason is said with the results, as a warning when the fit

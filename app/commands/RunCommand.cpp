@@ -7,6 +7,7 @@
 
 #include "analytical/engine/AnalyticalRun.h"
 #include "commands/Commands.h"
+#include "report/ReportPage.h"
 #include "commands/MeshReport.h"
 #include "mesh/MeshStore.h"
 #include "mesh/MeshedModel.h"
@@ -63,6 +64,7 @@ int runAnalytical(const RunOptions& options, const Console& console, const Model
     writeRunOutputs(folder, model, nullptr, result, choices, times, start,
                     [&console](const std::string& text) { console.note(text); });
     throwIfInterrupted();
+    if (options.report) writeReport(folder.file("").parent_path(), programVersion(), folder.target());
     folder.commit();
     char line[256];
     std::snprintf(line, sizeof line, "wrote %s in %.2f s", folder.target().c_str(), since(start));
@@ -136,6 +138,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     writeRunOutputs(folder, model, meshed, result, choices, times, start,
                     [&console](const std::string& text) { console.note(text); });
     throwIfInterrupted();
+    if (options.report) writeReport(folder.file("").parent_path(), programVersion(), folder.target());
     folder.commit();
 
     char line[256];

@@ -134,6 +134,17 @@ std::set<std::string> programEntries(const fs::path& folder, const std::set<std:
     return names;
 }
 
+void addProgramEntry(const fs::path& folder, const std::string& name) {
+    std::ifstream in(folder / kOutputMarker);
+    if (!in) return;
+    std::string text, line;
+    while (std::getline(in, line))
+        if (line.rfind(name + "\t", 0) != 0 && line != name) text += line + "\n";
+    text += name + "\t" + fingerprint(folder / name) + "\n";
+    in.close();
+    replaceFileAtomically(folder / kOutputMarker, text);
+}
+
 OutputFolder::OutputFolder(fs::path target) : target_(fs::absolute(std::move(target)).lexically_normal()) {
     if (target_.filename().empty()) target_ = target_.parent_path();
     std::error_code ec;

@@ -54,4 +54,10 @@ inline constexpr const char* kOutputMarker = ".welltest-output";
 // which lists nothing, the entries that `fallback` names.
 std::set<std::string> programEntries(const std::filesystem::path& folder, const std::set<std::string>& fallback);
 
+// Lists `name`, written into a committed output folder afterwards (the page
+// of `welltest report`), among the program's entries of its marker, so that
+// the next output into the folder replaces it like the rest. Nothing for a
+// folder without a marker.
+void addProgramEntry(const std::filesystem::path& folder, const std::string& name);
+
 }  // namespace welltest::app
