@@ -39,6 +39,9 @@ struct BadCase {
     const char* message;  // the whole message, or its beginning when it ends in "…"
 };
 
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 // Parses, builds, meshes and checks the mesh: the whole road to a run.
 std::string firstProblem(const std::string& text) {
     try {
