@@ -9,6 +9,7 @@
 
 #include "batch/ChildLifetime.h"
 #include "commands/Commands.h"
+#include "commands/UsageErrors.h"
 #include "match/ForwardWorkers.h"
 #include "model/ModelFile.h"
 #include "run/Interrupt.h"
@@ -207,7 +208,20 @@ int main(int argc, char** argv) {
     // Every command's help lists the options that apply to all of them.
     for (CLI::App* command : app.get_subcommands({})) addGlobalOptions(*command, quiet, verbose);
 
-    CLI11_PARSE(app, argc, argv);
+    // A word that names no command, then any other usage error: the
+    // program's message and one status (docs/exit-status.md).
+    if (const std::string unknown = unknownCommand(argc, argv, app); !unknown.empty()) {
+        std::cerr << "welltest: error: " << unknown << "\n";
+        return kUsageStatus;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);  // --help, --version
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "welltest: error: " << usageMessage(e, app) << "\n";
+        return kUsageStatus;
+    }
     run.plots = !noPlots;
     const Console console(quiet ? Verbosity::quiet : verbose ? Verbosity::verbose : Verbosity::normal);
     const InterruptHandlers interrupts;

@@ -64,13 +64,14 @@ std::string number(double v, const char* format = "%.6g") {
 }
 
 // One row per case: its name, model file, status, wall time, mesh and
-// schedule sizes, and the final pressure of every well.
+// schedule sizes, the final pressure of every well and the unit of those
+// pressures (the case's own: a field-units model's are in psia).
 void writeTable(const fs::path& file, const std::vector<BatchCase>& cases, const std::vector<CaseRow>& rows) {
     std::ostringstream out;
-    out << "case,model,status,seconds,nodes,timeNodes,finalPressures\n";
+    out << "case,model,status,seconds,nodes,timeNodes,finalPressures,pressureUnit\n";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const CaseRow& r = rows[i];
-        std::string nodes, timeNodes, finals;
+        std::string nodes, timeNodes, finals, unit;
         if (r.summary.is_object()) {
             nodes = r.summary["mesh"].value("nodes", nlohmann::json()).dump();
             if (r.summary.contains("schedule"))
@@ -79,10 +80,11 @@ void writeTable(const fs::path& file, const std::vector<BatchCase>& cases, const
                 if (!finals.empty()) finals += " ";
                 finals += w.value("name", "?") + "=" + number(w.value("finalPressure", 0.0), "%.6f");
             }
+            if (r.summary.contains("units")) unit = r.summary["units"].value("pressure", "");
         }
         out << csvField(cases[i].name) << ',' << csvField(cases[i].modelFile.string()) << ',' << csvField(r.status)
             << ',' << number(r.seconds, "%.2f") << ',' << (nodes == "null" ? "" : nodes) << ','
-            << (timeNodes == "null" ? "" : timeNodes) << ',' << csvField(finals) << '\n';
+            << (timeNodes == "null" ? "" : timeNodes) << ',' << csvField(finals) << ',' << csvField(unit) << '\n';
     }
     writeCheckedFile(file, out.str());
 }

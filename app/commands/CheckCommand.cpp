@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analytical/engine/AnalyticalRun.h"
+#include "output/ProgramVersion.h"
 #include "commands/Commands.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
@@ -129,7 +130,7 @@ int checkCommand(const CheckOptions& options, const Console& console) {
         text += line;
     }
     report["periods"] = periods;
-    writeCheckedFile(folder.file("check.json"), report.dump(2) + "\n");
+    writeCheckedFile(folder.file("check.json"), withProgramVersion(report).dump(2) + "\n");
     folder.commit();
     std::snprintf(line, sizeof line, "numerical %.2f s, analytical %.3f s; wrote %s", numerical.seconds, analyticalSeconds,
                   folder.target().c_str());

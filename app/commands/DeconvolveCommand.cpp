@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/Commands.h"
+#include "output/ProgramVersion.h"
 #include "data/BourdetDerivative.h"
 #include "data/MeasuredTest.h"
 #include "data/PeriodResponse.h"
@@ -89,7 +90,7 @@ int deconvolveCommand(const DeconvolveOptions& o, const Console& console) {
     nlohmann::ordered_json results = deconvolutionJson(data, d);
     results["gauge"] = o.gaugeFile;
     results["rateSource"] = test.rateSource;
-    writeCheckedFile(folder.file("results.json"), results.dump(2) + "\n");
+    writeCheckedFile(folder.file("results.json"), withProgramVersion(results).dump(2) + "\n");
 
     // The deconvolved response beside each fitted period's own Δp and
     // derivative per unit rate change, as a drawdown of unit rate would show.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "commands/Commands.h"
+#include "output/ProgramVersion.h"
 #include "commands/MeshReport.h"
 #include "mesh/MeshStore.h"
 #include "mesh/MeshedModel.h"
@@ -40,7 +41,7 @@ int meshCommand(const MeshOptions& options, const Console& console) {
     summary["mesh"] = statisticsToJson(meshed.statistics, meshed.geometry);
     summary["mesh"]["seconds"] = meshed.seconds;
     summary["mesh"]["estimatedNodes"] = std::round(meshed.estimatedNodes);
-    writeCheckedFile(folder.file("mesh.json"), summary.dump(2) + "\n");
+    writeCheckedFile(folder.file("mesh.json"), withProgramVersion(summary).dump(2) + "\n");
     writeCheckedFile(folder.file("geometry.in2d"), meshed.geometry.netgenText);
     folder.commit();
     console.result(meshReportText(model, meshed) + "wrote " + folder.target().string() +

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "analytical/engine/ModelMapping.h"
+#include "output/ProgramVersion.h"
 #include "commands/Commands.h"
 #include "commands/MatchInputs.h"
 #include "match/MatchReport.h"
@@ -53,7 +54,7 @@ int overlayCommand(const MatchInputOptions& options, const Console& console) {
     j["notes"] = result.notes;
     files.push_back("overlay.json");
     j["files"] = files;
-    writeCheckedFile(folder.file("overlay.json"), j.dump(2) + "\n");
+    writeCheckedFile(folder.file("overlay.json"), withProgramVersion(j).dump(2) + "\n");
     throwIfInterrupted();
     folder.commit();
     char line[256];

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "output/ProgramVersion.h"
 #include "data/DataUnits.h"
 #include "data/TimeStamps.h"
 #include "output/NumberText.h"
@@ -100,7 +101,7 @@ oj resultsJson(const std::vector<PeriodAnalysis>& analyses, const FormationPrope
         periods.push_back(p);
     }
     out["periods"] = periods;
-    return out;
+    return withProgramVersion(out);
 }
 
 oj dataSummary(const MeasuredTest& test, const std::vector<std::string>& warnings, double window,
@@ -163,7 +164,7 @@ oj dataSummary(const MeasuredTest& test, const std::vector<std::string>& warning
     out["importNotes"] = all;
     out["warnings"] = warnings;
     out["files"] = files;
-    return out;
+    return withProgramVersion(out);
 }
 
 std::string lineText(const LineResult& l) {

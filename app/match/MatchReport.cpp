@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "output/ProgramVersion.h"
+
 namespace welltest::app {
 
 namespace {
@@ -157,7 +159,7 @@ nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& se
     j["runsIn"] = r.inProcesses ? "processes" : "threads";
     j["wallTimeSeconds"] = r.wallSeconds;
     j["warnings"] = r.warnings;
-    return j;
+    return withProgramVersion(j);
 }
 
 }  // namespace welltest::app

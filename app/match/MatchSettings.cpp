@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "model/ModelFile.h"
+#include "model/NearestName.h"
 
 namespace welltest::app {
 
@@ -64,7 +65,8 @@ public:
     }
     void finish() const {
         for (auto it = value_.begin(); it != value_.end(); ++it)
-            if (!known_.count(it.key())) throw ModelError(at(it.key()), "unknown field");
+            if (!known_.count(it.key()))
+                throw ModelError(at(it.key()), "unknown field" + didYouMean(it.key(), known_));
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "model/InputFile.h"
 #include "model/JsonText.h"
 #include "model/ModelLimits.h"
+#include "model/NearestName.h"
 #include "model/TimeNodes.h"
 
 namespace welltest::app {
@@ -148,7 +149,8 @@ public:
     // Rejects every field that was not asked for.
     void finish() const {
         for (auto it = value_.begin(); it != value_.end(); ++it)
-            if (!known_.count(it.key())) throw ModelError(at(it.key()), "unknown field");
+            if (!known_.count(it.key()))
+                throw ModelError(at(it.key()), "unknown field" + didYouMean(it.key(), known_));
     }
 
     static double asNumber(const json& v, const std::string& path) {

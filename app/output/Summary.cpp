@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "output/ProgramVersion.h"
 #include "model/ModelFile.h"
 #include "output/OutputUnits.h"
 
@@ -118,7 +119,7 @@ nlohmann::ordered_json runSummary(const Model& model, const MeshedModel* meshed,
     if (!result.impossible.empty()) s["impossibleResults"] = result.impossible;
     s["libraryMessages"] = result.libraryLines;
     s["files"] = files;
-    return s;
+    return withProgramVersion(s);
 }
 
 }  // namespace welltest::app

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "output/NumberText.h"
+#include "output/OutputUnits.h"
 #include "study/StudyError.h"
 
 namespace welltest::app {
@@ -50,7 +51,9 @@ std::vector<FigureColumn> pressures(const json& item, const std::string& path, c
     const std::vector<double> times = timesOf(item, path);
     for (const std::string& well : wellsOf(item, path, base))
         for (double t : times)
-            columns.push_back({well + ":p@" + shortest(t) + "h", [well, t](CaseData& c) {
+            columns.push_back({well + ":p@" + shortest(t) + "h",
+                               well + ": p at " + shortest(t) + " h (" + outputUnits(base).pressure + ")",
+                               [well, t](CaseData& c) {
                                    const std::vector<DataPoint>* h = c.history(well);
                                    if (!h) return kNaN;
                                    std::vector<double> x, y;
@@ -80,12 +83,16 @@ std::vector<FigureColumn> logLog(const json& item, const std::string& path, cons
     std::vector<FigureColumn> columns;
     for (const std::string& well : wellsOf(item, path, base)) {
         const std::string stem = well + ":p" + std::to_string(period) + ":";
+        const std::string of = " of period " + std::to_string(period) + " at ";
+        const std::string unit = " h (" + outputUnits(base).pressureChange + ")";
         for (double t : times) {
-            columns.push_back({stem + "dp@" + shortest(t) + "h", [well, period, t](CaseData& c) {
+            columns.push_back({stem + "dp@" + shortest(t) + "h", well + ": Δp" + of + shortest(t) + unit,
+                               [well, period, t](CaseData& c) {
                                    const LogLogCurve* l = c.logLog(well, period);
                                    return l ? interpolateInLogTime(l->elapsed, l->change, t, true) : kNaN;
                                }});
-            columns.push_back({stem + "derivative@" + shortest(t) + "h", [well, period, t](CaseData& c) {
+            columns.push_back({stem + "derivative@" + shortest(t) + "h", well + ": derivative" + of + shortest(t) + unit,
+                               [well, period, t](CaseData& c) {
                                    const LogLogCurve* l = c.logLog(well, period);
                                    return l ? interpolateInLogTime(l->elapsed, l->derivative, t, true) : kNaN;
                                }});
@@ -98,7 +105,7 @@ std::vector<FigureColumn> finalPressures(const json& item, const std::string& pa
     checkFields(item, path, {"what", "well"});
     std::vector<FigureColumn> columns;
     for (const std::string& well : wellsOf(item, path, base))
-        columns.push_back({well + ":pfinal", [well](CaseData& c) {
+        columns.push_back({well + ":pfinal", well + ": final p (" + outputUnits(base).pressure + ")", [well](CaseData& c) {
                                const std::vector<DataPoint>* h = c.history(well);
                                return h && !h->empty() ? h->back().y : kNaN;
                            }});

@@ -3,7 +3,9 @@
 //   { "what": "pressure", "well": "W1", "times": [1, 10] }          W1:p@1h
 //   { "what": "logLog", "well": "W1", "period": 2, "times": [0.1] } W1:p2:dp@0.1h, W1:p2:derivative@0.1h
 //   { "what": "finalPressure", "well": "W1" }                       W1:pfinal
-// ("well" left out: every well of the model).
+// ("well" left out: every well of the model). The column names stay short
+// and stable for scripts; each figure also has a label for people, with the
+// unit of its values, the base model's ("W1: Δp of period 2 at 0.1 h (psi)").
 //
 // Each kind of figure is one entry of figureKinds(): a builder that checks
 // its item of the section and returns its columns. Figures of other kinds
@@ -29,6 +31,7 @@ namespace welltest::app {
 
 struct FigureColumn {
     std::string name;                          // column of cases.csv
+    std::string label;                         // for plots: what, where, when and the unit
     std::function<double(CaseData&)> value;    // NaN where the case cannot give it
 };
 

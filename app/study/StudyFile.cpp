@@ -8,6 +8,7 @@
 #include "model/InputFile.h"
 #include "model/ModelFile.h"
 #include "model/ModelParameter.h"
+#include "model/NearestName.h"
 #include "output/NumberText.h"
 #include "study/StudyError.h"
 
@@ -25,7 +26,8 @@ void checkFields(const json& object, const std::string& path, const std::set<std
         if (!allowed.contains(key)) {
             std::string known;
             for (const std::string& k : allowed) known += (known.empty() ? "" : ", ") + k;
-            throw StudyError(path.empty() ? key : path + "." + key, "unknown field (known here: " + known + ")");
+            throw StudyError(path.empty() ? key : path + "." + key,
+                             "unknown field" + didYouMean(key, allowed) + " (known here: " + known + ")");
         }
 }
 

@@ -112,6 +112,7 @@ StudyResultFiles writeStudyResults(const Study& study, const std::map<int, CaseR
         std::size_t column = 0;
         for (std::size_t k = 0; k < nf; ++k)
             if (study.figures[k].name == study.plots.tornado) column = k;
+        const std::string& label = study.figures[column].label;
         std::map<int, double> figure;
         for (const auto& [number, f] : figures)
             if (std::isfinite(f[column])) figure[number] = f[column];
@@ -125,7 +126,7 @@ StudyResultFiles writeStudyResults(const Study& study, const std::map<int, CaseR
                        shortest(b.atLow) + "," + shortest(t->base) + "," + shortest(b.atHigh) + "," +
                        shortest(std::fabs(b.atHigh - b.atLow)) + "\n";
             writeText(into / "tornado.csv", csv);
-            plotTornado(into / "tornado", "One at a time: " + study.plots.tornado, study.plots.tornado, t->base, t->bars);
+            plotTornado(into / "tornado", "One at a time: " + label, label, t->base, t->bars);
             out.files.insert(out.files.end(), {"tornado.csv", "tornado.png", "tornado.svg"});
         }
     }

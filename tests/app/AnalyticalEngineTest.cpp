@@ -186,6 +186,7 @@ TEST(AnalyticalProgram, MatchRecoversTheExampleGaugesTruth) {
               0);
     std::ifstream in(dir / "match" / "match.json");
     const json report = json::parse(in);
+    EXPECT_TRUE(report.contains("programVersion"));
     // The initial pressure is free too: the gauge holds a static record.
     const std::map<std::string, double> truth = {{"k", 50.0}, {"S", 2.0}, {"C", 0.05}, {"pi", 30.0}};
     ASSERT_EQ(report["parameters"].size(), 4u);

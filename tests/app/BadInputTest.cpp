@@ -39,6 +39,9 @@ struct BadCase {
     const char* message;  // the whole message, or its beginning when it ends in "…"
 };
 
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 // Parses, builds, meshes and checks the mesh: the whole road to a run.
 std::string firstProblem(const std::string& text) {
     try {
@@ -67,7 +70,14 @@ const BadCase kBadCases[] = {
     {"mistyped rate", [](json& m) { m["wells"][0]["flowPeriods"][1]["rate"] = "zero"; },
      "wells[0].flowPeriods[1].rate: must be a number (got a string)"},
     {"mistyped boundary", [](json& m) { m["boundary"] = 1000; }, "boundary: must be an object (got a number)"},
-    {"misspelt field", [](json& m) { m["reservoir"]["permeabilty"] = 3; }, "reservoir.permeabilty: unknown field"},
+    // A misspelt field is offered the nearest known one; an unrelated word is not.
+    {"misspelt field", [](json& m) { m["reservoir"]["permeabilty"] = 3; },
+     "reservoir.permeabilty: unknown field; did you mean \"permeability\"?"},
+    {"swapped letters, other case", [](json& m) { m["wells"][0]["Skni"] = 1; },
+     "wells[0].Skni: unknown field; did you mean \"skin\"?"},
+    {"misspelt top-level field", [](json& m) { m["boundry"] = m["boundary"]; },
+     "boundry: unknown field; did you mean \"boundary\"?"},
+    {"unrelated field", [](json& m) { m["reservoir"]["colour"] = "red"; }, "reservoir.colour: unknown field"},
     {"negative permeability", [](json& m) { m["reservoir"]["permeability"] = -5; },
      "reservoir.permeability: must be between 1e-06 and 100000 mD (got -5)"},
     {"zero thickness", [](json& m) { m["reservoir"]["thickness"] = 0; }, "reservoir.thickness: must be between 0.1 and 1000 m (got 0)"},

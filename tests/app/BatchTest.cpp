@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -46,12 +47,17 @@ TEST(Batch, FourCasesSideBySideEqualTheirLoneRunsAndAFailureIsRecorded) {
     for (int i = 0; i < 4; ++i)
         std::ofstream(dir / "models" / ("case" + std::to_string(i) + ".json")) << model(40.0 + 20.0 * i, 10.0 * (i + 1));
     std::ofstream(dir / "models" / "broken.json") << R"({ "reservoir": { "permeability": "high" } })";
+    fs::copy_file(fs::path(WELLTEST_EXAMPLES_DIR) / "field-units.json", dir / "models" / "field-units.json");
 
     ASSERT_NE(welltest("batch " + (dir / "models").string() + " -j 4 -o " + (dir / "batch").string(), dir / "log.txt"),
               0) << read(dir / "log.txt");
     const std::string table = read(dir / "batch" / "batch.csv");
     EXPECT_NE(table.find("broken,"), std::string::npos) << table;
     EXPECT_NE(table.find("reservoir"), std::string::npos) << "the failing case's message names the field:\n" << table;
+    // Each row names the unit of its pressures: a field-units case's are psia.
+    EXPECT_EQ(table.substr(0, table.find('\n')), "case,model,status,seconds,nodes,timeNodes,finalPressures,pressureUnit");
+    EXPECT_TRUE(std::regex_search(table, std::regex("\nfield-units,[^\n]*,ok,[^\n]*,psia\n"))) << table;
+    EXPECT_TRUE(std::regex_search(table, std::regex("\ncase0,[^\n]*,MPa\n"))) << table;
 
     for (int i = 0; i < 4; ++i) {
         const std::string name = "case" + std::to_string(i);

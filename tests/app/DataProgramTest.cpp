@@ -81,6 +81,7 @@ TEST_F(DataProgram, ExampleGaugeExportToPermeabilitySkinAndStorage) {
     EXPECT_NE(text.find("period 2 (build-up)"), std::string::npos) << text;
     EXPECT_NE(text.find("semilog "), std::string::npos) << text;
     const json results = json::parse(read(out / "results.json"));
+    EXPECT_TRUE(results.contains("programVersion"));
     const json& buildUp = results["periods"][1];
     EXPECT_EQ(buildUp["period"], 2);
     std::map<std::string, json> lines;
@@ -95,6 +96,7 @@ TEST_F(DataProgram, ExampleGaugeExportToPermeabilitySkinAndStorage) {
     EXPECT_NEAR(lines["unitSlope"]["results"]["storage"]["value"].get<double>(), 0.05, 0.0025);
     // How the file was read and edited.
     const json summary = json::parse(read(out / "summary.json"));
+    EXPECT_TRUE(summary.contains("programVersion"));
     EXPECT_EQ(summary["gauge"]["pressureUnit"], "psia");
     EXPECT_EQ(summary["gauge"]["pressureUnitFrom"], "header");
     EXPECT_EQ(summary["gauge"]["timeUnit"], "dd/mm/yyyy");

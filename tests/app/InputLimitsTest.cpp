@@ -50,6 +50,9 @@ struct Case {
     const char* message;                // the whole message, or its beginning when it ends in "…"
 };
 
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const Case kCases[] = {
     // Values the documentation used to allow and Netgen crashed on.
     {"tiny wellbore", [] { return edited([](json& m) { m["wells"][0]["radius"] = 1e-4; }); },

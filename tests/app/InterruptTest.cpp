@@ -32,6 +32,9 @@ struct Case {
     int status;
 };
 
+// "SIGINT -> 130" in the test log, not a dump of its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << "SIG" << sigabbrev_np(c.signal) << " -> " << c.status; }
+
 class Interrupt : public testing::TestWithParam<Case> {};
 
 TEST_P(Interrupt, MidRunLeavesNothingBehind) {

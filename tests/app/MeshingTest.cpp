@@ -71,6 +71,9 @@ struct JoinCase {
     json barriers;
 };
 
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.name; }
+
 class JoinedFeatures : public testing::TestWithParam<JoinCase> {};
 
 TEST_P(JoinedFeatures, MeshWithSoundElements) {
@@ -112,6 +115,9 @@ struct FailureCase {
     json extra;
     std::vector<std::string> says;  // parts of the message
 };
+
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class MeshingFailures : public testing::TestWithParam<FailureCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <map>
 #include <vector>
 #include <filesystem>
@@ -82,6 +83,10 @@ TEST_F(Program, RunWritesEveryResult) {
     EXPECT_NEAR(times[1], 0.001, 1e-12);
 
     const json summary = json::parse(read(out / "summary.json"));
+    // The summary names the program that wrote it, as --version does.
+    std::string version;
+    ASSERT_EQ(welltest("--version", &version), 0);
+    EXPECT_EQ("welltest " + summary.value("programVersion", std::string("none")) + "\n", version);
     const int timeNodes = summary["schedule"]["timeNodes"].get<int>();
     EXPECT_EQ(rows, timeNodes);
     EXPECT_LT(timeNodes, summary["schedule"]["computedTimeNodes"].get<int>());
@@ -122,6 +127,40 @@ TEST_F(Program, VersionAndEveryCommandsHelp) {
     EXPECT_NE(out.find("--vtk,--field"), std::string::npos) << out;
 }
 
+// Every wrong command line ends with status 2 and a message in the program's
+// words that names what was wrong; none of CLI11's own texts or statuses.
+TEST_F(Program, UsageErrorsHaveOneStatusAndPlainMessages) {
+    const std::string model = (dir_ / "model.json").string();
+    const struct {
+        std::string arguments, message;
+    } cases[] = {
+        {"frobnicate", "unknown command frobnicate\nthe commands: run, batch, study, check, mesh, loglog, data, "
+                       "deconvolve, match, overlay, gas"},
+        {"-q mathc " + model, "unknown command mathc; did you mean match?"},
+        {"", "no command given; the commands: run, batch"},
+        {"run", "missing model (welltest run --help lists its arguments)"},
+        {"run " + model + " -o a -o b", "--output takes 1 value but was given 2; give it once"},
+        {"run " + model + " extra", "unexpected argument extra (welltest run --help"},
+        {"run " + model + " --frob", "unexpected argument --frob"},
+        {"run " + (dir_ / "none.json").string(), "model: no such file"},
+        {"batch " + model + " -j 0", "--jobs: 0 is out of its range"},
+        {"gas " + model + " --temperature warm --pressure 10", "--temperature: \"warm\" is not a value it takes"},
+        {"gas " + model + " --temperature 20", "missing --pressure"},
+    };
+    for (const auto& c : cases) {
+        const int status = welltest(c.arguments);
+        const std::string err = read(dir_ / "stderr.txt");
+        ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.arguments << ": " << err;
+        EXPECT_EQ(err.rfind("welltest: error: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.arguments << ": " << err;
+        for (const char* raw : {"required but received", "not expected", "Could not convert", "is required"})
+            EXPECT_EQ(err.find(raw), std::string::npos) << c.arguments << ": " << err;
+    }
+    // Help and version still end well.
+    EXPECT_EQ(welltest("match --help"), 0);
+}
+
 TEST_F(Program, QuietRunPrintsNothing) {
     std::string out;
     ASSERT_EQ(welltest("-q run " + (dir_ / "model.json").string() + " -o " + (dir_ / "quiet").string(), &out), 0);
@@ -158,7 +197,7 @@ TEST_F(Program, ExactSolverGivesTheWellsOfTheFastOne) {
         ASSERT_NEAR(wells[0][k], wells[1][k], 1e-10 * std::max(1.0, std::fabs(wells[1][k]))) << "value " << k;
 
     EXPECT_NE(welltest("run " + (dir_ / "model.json").string() + " --solver lu"), 0);
-    EXPECT_NE(read(dir_ / "stderr.txt").find("--solver: lu not in {cholesky,exact}"), std::string::npos)
+    EXPECT_NE(read(dir_ / "stderr.txt").find("--solver: lu is not one of cholesky, exact"), std::string::npos)
         << read(dir_ / "stderr.txt");
 }
 

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "model/ModelFile.h"
 #include "study/CaseData.h"
+#include "study/StudyFigures.h"
 #include "study/StudyError.h"
 #include "study/StudyFile.h"
 
@@ -45,6 +47,17 @@ TEST(StudyFile, ValidStudyGivesItsCasesAndColumns) {
     std::vector<std::string> names;
     for (const FigureColumn& f : s.figures) names.push_back(f.name);
     EXPECT_EQ(names, (std::vector<std::string>{"W:p@1h", "W:p@2.5h", "W:p2:dp@0.1h", "W:p2:derivative@0.1h", "W:pfinal"}));
+    // Their labels, for plots, in words with the unit of the base model.
+    std::vector<std::string> labels;
+    for (const FigureColumn& f : s.figures) labels.push_back(f.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"W: p at 1 h (MPa)", "W: p at 2.5 h (MPa)", "W: Δp of period 2 at 0.1 h (MPa)",
+                                                "W: derivative of period 2 at 0.1 h (MPa)", "W: final p (MPa)"}));
+    const std::vector<FigureColumn> field = figureColumns(
+        json::parse(R"([ { "what": "logLog", "times": [24] }, { "what": "finalPressure" } ])"),
+        readModelFile(WELLTEST_EXAMPLES_DIR "/field-units.json"));
+    ASSERT_EQ(field.size(), 3u);
+    EXPECT_EQ(field[0].label, "W1: Δp of period 1 at 24 h (psi)");
+    EXPECT_EQ(field[2].label, "W1: final p (psia)");
     EXPECT_EQ(s.plots.well, "W");
     EXPECT_EQ(s.plots.colourBy, "reservoir.permeability");
 
