@@ -84,6 +84,7 @@ oj resultsJson(const std::vector<PeriodAnalysis>& analyses, const FormationPrope
             oj lj;
             lj["plot"] = lineKindKey(l.kind);
             lj["range"] = {{"from_h", l.from}, {"to_h", l.to}, {"source", l.rangeSource}};
+            if (!l.rangeReason.empty()) lj["range"]["why"] = l.rangeReason;
             lj["fit"] = {{"points", l.fit.points()},
                          {"slope", finite(l.fit.slope)},
                          {"intercept", finite(l.fit.intercept)},
@@ -181,6 +182,7 @@ std::string lineText(const LineResult& l) {
                   (v.unit.empty() ? "" : " " + v.unit);
     }
     if (!values.empty()) s += ": " + values;
+    if (!l.rangeReason.empty()) s += "; " + l.rangeReason;
     for (const std::string& n : l.notes) s += "; " + n;
     return s;
 }

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "data/BourdetDerivative.h"
+#include "data/FlatDerivative.h"
 #include "output/NumberText.h"
 
 namespace welltest::app {
@@ -151,10 +152,12 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
         // storage hump out.
         const std::vector<double> smooth =
             r.window >= kPlateauWindow ? r.derivative : bourdetDerivative(r.superposition, r.change, kPlateauWindow);
-        const Fitted f = chooseRange(r.elapsed, ranges.semilog, flatDerivativeRange(r.elapsed, smooth, kPlateauBand), "flat derivative");
+        const FlatDerivative flat = findFlatDerivative(r.elapsed, smooth, kPlateauBand);
+        const Fitted f = chooseRange(r.elapsed, ranges.semilog, flat.range, "flat derivative");
         given(LineKind::semilog, ranges.semilog, f.range);
         if (f.range) {
             LineResult l = line(LineKind::semilog, r, r.superposition, *f.range, f.source);
+            if (!ranges.semilog) l.rangeReason = flat.reason;
             l.fit = fitLine(r.superposition, r.change, f.range->first, f.range->second);
             const double m = l.fit.slope, b = l.fit.intercept;
             add(l, "slope", "m", m, "MPa per ln cycle");
@@ -223,7 +226,7 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
             }
             out.lines.push_back(std::move(l));
         } else if (!ranges.semilog) {
-            out.notes.push_back("semilog: no flat derivative over half a decade (give --semilog-range)");
+            out.notes.push_back("semilog: " + flat.reason + " (give --semilog-range)");
         }
     }
     if (!permeability && fp.permeability) permeability = fp.permeability;

@@ -81,6 +81,7 @@ struct ResultValue {
 struct LineResult {
     LineKind kind = LineKind::semilog;
     std::string rangeSource;     // "given", "flat derivative", "early unit slope"
+    std::string rangeReason;     // a found range: what was chosen there and why
     double from = 0.0, to = 0.0; // elapsed time of the first and last points, h
     LineFit fit;                 // on the plot's own axes (unit slope: log10 Δp against log10 Δt)
     std::vector<ResultValue> values;

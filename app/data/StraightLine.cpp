@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 
 namespace welltest::app {
 
@@ -73,48 +72,6 @@ std::optional<std::pair<std::size_t, std::size_t>> pointsIn(const std::vector<do
         }
     if (n < std::max<std::size_t>(minimum, 2)) return std::nullopt;
     return std::make_pair(first, last);
-}
-
-std::optional<std::pair<std::size_t, std::size_t>> flatDerivativeRange(const std::vector<double>& elapsed,
-                                                                       const std::vector<double>& d, double band) {
-    const std::size_t n = elapsed.size();
-    const double ratio = (1.0 + band) / (1.0 - band);
-    std::optional<std::pair<std::size_t, std::size_t>> best;
-    double bestSpan = 0.5;  // decades
-    // Two pointers: a window that holds is still one without its first
-    // point, so its end only moves forward. The deques hold the indices of
-    // the window's running minimum and maximum.
-    std::deque<std::size_t> lows, highs;
-    std::size_t j = 0;  // one past the window's end
-    for (std::size_t i = 0; i < n; ++i) {
-        if (j < i) {
-            j = i;
-            lows.clear();
-            highs.clear();
-        }
-        while (!lows.empty() && lows.front() < i) lows.pop_front();
-        while (!highs.empty() && highs.front() < i) highs.pop_front();
-        if (!(d[i] > 0) || !(elapsed[i] > 0)) continue;
-        while (j < n && d[j] > 0) {
-            const double lo = lows.empty() ? d[j] : std::min(d[lows.front()], d[j]);
-            const double hi = highs.empty() ? d[j] : std::max(d[highs.front()], d[j]);
-            if (hi > ratio * lo) break;
-            while (!lows.empty() && d[lows.back()] >= d[j]) lows.pop_back();
-            lows.push_back(j);
-            while (!highs.empty() && d[highs.back()] <= d[j]) highs.pop_back();
-            highs.push_back(j);
-            ++j;
-        }
-        if (j == i) continue;
-        const std::size_t last = j - 1;
-        const double span = std::log10(elapsed[last] / elapsed[i]);
-        // The later of two equally wide ranges: storage effects fade with time.
-        if (last - i + 1 >= 5 && span >= bestSpan) {
-            bestSpan = span;
-            best = std::make_pair(i, last);
-        }
-    }
-    return best;
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> unitSlopeRange(const std::vector<double>& change,

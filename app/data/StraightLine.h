@@ -31,12 +31,7 @@ LineFit fitUnitSlope(const std::vector<double>& logX, const std::vector<double>&
 std::optional<std::pair<std::size_t, std::size_t>> pointsIn(const std::vector<double>& x, double from, double to,
                                                             std::size_t minimum = 3);
 
-// The widest range in log Δt over which the derivative stays within a band
-// of ±`band` (relative) around its middle, at least half a decade and five
-// points long: the radial-flow plateau. None when there is no such range.
-std::optional<std::pair<std::size_t, std::size_t>> flatDerivativeRange(const std::vector<double>& elapsed,
-                                                                       const std::vector<double>& derivative,
-                                                                       double band = 0.1);
+// The radial-flow plateau is found by findFlatDerivative (FlatDerivative.h).
 
 // The early points on the unit slope: from the first point on, as long as
 // the derivative stays within ±`band` of Δp (on a line of slope 1 the two

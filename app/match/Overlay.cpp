@@ -92,7 +92,7 @@ OverlaySeries overlaySeries(const MeasuredData& data, const std::vector<DataPoin
                           "derivative are drawn from the first point on, measured from the model's pressure at the "
                           "rate change (%.6g MPa), and depend on it",
                           periodLabel(schedule, p).c_str(), covered.time[after] - change, change,
-                          std::isfinite(before) ? ("no gauge point in the " + shortest(change - before) + " h before it").c_str()
+                          std::isfinite(before) ? ("no gauge point in the " + significant(change - before, 3) + " h before it").c_str()
                                                 : "no gauge point before it",
                           atChange);
             o.warnings.push_back(text);

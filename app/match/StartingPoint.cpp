@@ -58,7 +58,7 @@ StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<
                 start.notes.push_back("start: k " + text(*start.permeability) + " mD" +
                                       (start.skin ? ", S " + text(*start.skin) : std::string()) +
                                       " from the semilog line of period " + std::to_string(a->response.period) + " (" +
-                                      range(l) + ", " + l.rangeSource + ")");
+                                      range(l) + ", " + (l.rangeReason.empty() ? l.rangeSource : l.rangeReason) + ")");
         }
     // C from the unit slope of the period that gave k, else of the last with one.
     for (auto a = analyses.rbegin(); a != analyses.rend() && !start.storage; ++a)

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -71,8 +72,21 @@ protected:
             std::string line;
             std::getline(all, line);
             late << line << "\n";
-            while (std::getline(all, line))
-                if (std::stod(line) >= 0.1) late << line << "\n";
+            // And one with a gap across the shut-in: its last drawdown point
+            // at a clock time of 11.969444 h, none after it to 12.1 h.
+            std::ofstream gap(dir_ / "gap.csv");
+            gap << line << "\n";
+            std::string lastPressure;
+            while (std::getline(all, line)) {
+                const double t = std::stod(line);
+                if (t >= 0.1) late << line << "\n";
+                if (t >= 12.1 && !lastPressure.empty()) {
+                    gap << "11.969444," << lastPressure << "\n";
+                    lastPressure.clear();
+                }
+                if (t <= 11.9) lastPressure = line.substr(line.find(',') + 1);
+                if (t <= 11.9 || t >= 12.1) gap << line << "\n";
+            }
         }
         std::ofstream late(dir_ / "late.csv");  // a gauge whose clock starts 100 h too late
         late.precision(10);
@@ -223,6 +237,16 @@ TEST_F(MatchProgram, APeriodWhoseDataBeginAfterItsRateChangeIsDrawnFromItsFirstP
     EXPECT_NE(err.find("the data begin 0.1 h after its rate change at 0 h, with no gauge point before it"),
               std::string::npos)
         << err;
+    // A gap across the shut-in: the time before it said in a few digits,
+    // not as the raw difference of two clock times (0.030556000000000694 h).
+    ASSERT_EQ(welltest("overlay " + (dir_ / "truth.json").string() + " --data " + (dir_ / "gap.csv").string() + " -o " +
+                       (dir_ / "gap").string()),
+              0)
+        << read(dir_ / "stderr.txt");
+    const std::string gapErr = read(dir_ / "stderr.txt");
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(gapErr, said, std::regex("no gauge point in the ([0-9.e+-]+) h before it"))) << gapErr;
+    EXPECT_EQ(said[1].str(), "0.0306");
     // Δp from the model's pressure at the rate change: on the true model
     // the data's Δp is the model's, to the noise.
     std::ifstream csv(out / "overlay-loglog-p1.csv");
