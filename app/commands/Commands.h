@@ -174,8 +174,6 @@ struct ReportOptions {
 };
 CLI::App* addReportCommand(CLI::App& program, ReportOptions& options);
 int reportCommand(const ReportOptions& options, const Console& console);
-// "welltest 0.1.0"
-std::string programVersion();
 
 // out/<stem of the model file><suffix>
 std::string defaultOutputDir(const std::string& inputFile, const std::string& suffix);

@@ -15,6 +15,7 @@
 #include "data/MeasuredTest.h"
 #include "data/PropertyChecks.h"
 #include "data/DelimitedText.h"
+#include "output/ProgramVersion.h"
 #include "output/NumberText.h"
 #include "data/TimeStamps.h"
 #include "model/ModelFile.h"
@@ -268,7 +269,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
     text("results.json", results.dump(2) + "\n");
     files.push_back("summary.json");
     writeCheckedFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
-    if (o.report) writeReport(folder.file("").parent_path(), programVersion(), folder.target());
+    if (o.report) writeReport(folder.file("").parent_path(), std::string("welltest ") + programVersion(), folder.target());
     folder.commit();
 
     console.note("time 0: " + (test.zeroStamp ? formatStamp(*test.zeroStamp) + (test.gauge.zoned ? "Z" : "") + ", " : std::string()) + test.zeroSource);

@@ -8,6 +8,7 @@
 #include "commands/MatchInputs.h"
 #include "match/MatchReport.h"
 #include "model/ModelFile.h"
+#include "output/ProgramVersion.h"
 #include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
 #include "run/Interrupt.h"
@@ -77,7 +78,7 @@ int matchCommand(const MatchOptions& options, const Console& console) {
     report["files"] = files;
     writeJson(folder.file("match.json"), report);
     throwIfInterrupted();
-    if (options.report) writeReport(folder.file("").parent_path(), programVersion(), folder.target());
+    if (options.report) writeReport(folder.file("").parent_path(), std::string("welltest ") + programVersion(), folder.target());
     folder.commit();
 
     // The stop reason is said with the results, as a warning when the fit

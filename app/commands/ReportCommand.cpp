@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/Commands.h"
+#include "output/ProgramVersion.h"
 #include "output/FolderLock.h"
 #include "output/OutputFolder.h"
 #include "report/ReportPage.h"
@@ -12,8 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace welltest::app {
-
-std::string programVersion() { return std::string("welltest ") + WELLTEST_VERSION; }
 
 CLI::App* addReportCommand(CLI::App& program, ReportOptions& options) {
     CLI::App* cmd = program.add_subcommand(
@@ -32,7 +31,7 @@ int reportCommand(const ReportOptions& options, const Console& console) {
     }
     // No command writes the folder meanwhile.
     const FolderLock lock(folder.has_filename() ? folder : folder.parent_path());
-    const fs::path file = writeReport(folder, programVersion());
+    const fs::path file = writeReport(folder, std::string("welltest ") + programVersion());
     // The next output into the folder replaces the page with the rest.
     addProgramEntry(folder, "report.html");
     console.result("report: " + file.string());

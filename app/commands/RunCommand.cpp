@@ -12,6 +12,7 @@
 #include "mesh/MeshStore.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
+#include "output/ProgramVersion.h"
 #include "output/OutputFolder.h"
 #include "run/ImpossibleResults.h"
 #include "run/Interrupt.h"
@@ -64,7 +65,7 @@ int runAnalytical(const RunOptions& options, const Console& console, const Model
     writeRunOutputs(folder, model, nullptr, result, choices, times, start,
                     [&console](const std::string& text) { console.note(text); });
     throwIfInterrupted();
-    if (options.report) writeReport(folder.file("").parent_path(), programVersion(), folder.target());
+    if (options.report) writeReport(folder.file("").parent_path(), std::string("welltest ") + programVersion(), folder.target());
     folder.commit();
     char line[256];
     std::snprintf(line, sizeof line, "wrote %s in %.2f s", folder.target().c_str(), since(start));
@@ -138,7 +139,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     writeRunOutputs(folder, model, meshed, result, choices, times, start,
                     [&console](const std::string& text) { console.note(text); });
     throwIfInterrupted();
-    if (options.report) writeReport(folder.file("").parent_path(), programVersion(), folder.target());
+    if (options.report) writeReport(folder.file("").parent_path(), std::string("welltest ") + programVersion(), folder.target());
     folder.commit();
 
     char line[256];
