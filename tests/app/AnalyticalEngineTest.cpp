@@ -155,7 +155,10 @@ TEST(AnalyticalProgram, CheckOnTheExamples) {
 }
 
 // The fissured-rock examples (pseudo-steady, slabs, spheres) and the
-// changing-storage one, checked the same way: 0.3 % of Δp and 1 % of the
+// changing-storage one, in both its forms (the error function's transform
+// crossing to its asymptotic series inside the Stehfest sampling, where a
+// short series once made the drawdown 4 times too deep), checked the same
+// way: 0.3 % of Δp and 1 % of the
 // derivative in every period, except the build-up derivative of the
 // fissured rock, whose last nodes (0.1 µh apart at the end of the schedule)
 // turn Stehfest's 1e-9 of Δp into a derivative of no meaning; before them
@@ -163,18 +166,23 @@ TEST(AnalyticalProgram, CheckOnTheExamples) {
 TEST(AnalyticalProgram, CheckOnTheFissuredAndChangingStorageExamples) {
     const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-dp-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    for (const std::string name :
-         {"double-porosity", "double-porosity-slabs", "double-porosity-spheres", "changing-storage"}) {
-        const json report = checkReport(fs::path(WELLTEST_EXAMPLES_DIR) / (name + ".json"), dir / name);
+    fs::create_directories(dir);
+    json erf = example("changing-storage.json");
+    erf["wells"][0]["changingStorage"]["form"] = "errorFunction";
+    std::ofstream(dir / "changing-storage-erf.json") << erf.dump(2);
+    for (const std::string name : {"double-porosity", "double-porosity-slabs", "double-porosity-spheres",
+                                   "changing-storage", "changing-storage-erf"}) {
+        const fs::path model = name == "changing-storage-erf" ? dir / (name + ".json")
+                                                               : fs::path(WELLTEST_EXAMPLES_DIR) / (name + ".json");
+        const json report = checkReport(model, dir / name);
         ASSERT_TRUE(report.is_object() && report["periods"].size() == 2) << name;
-        EXPECT_EQ(report["analyticalModel"].get<std::string>().find(name == "changing-storage" ? "changing storage"
-                                                                                            : "double porosity") ==
-                      std::string::npos,
-                  false)
+        const bool storage = name.starts_with("changing-storage");
+        EXPECT_NE(report["analyticalModel"].get<std::string>().find(storage ? "changing storage" : "double porosity"),
+                  std::string::npos)
             << report["analyticalModel"];
         for (const json& p : report["periods"]) {
             EXPECT_LT(p["pressureChange"].get<double>(), 0.003) << name << " " << p.dump();
-            if (name == "changing-storage" || p["period"] == 1)
+            if (storage || p["period"] == 1)
                 EXPECT_LT(p["derivative"].get<double>(), 0.01) << name << " " << p.dump();
         }
     }
