@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
     batchCmd->add_option("-j,--jobs", batch.jobs, "Runs side by side (default: one per core)")
         ->check(CLI::PositiveNumber);
     batchCmd->add_flag("--vtk,--field", batch.vtk, "Also write every case's pressure field (VTK)");
+    batchCmd->add_option("--engine", batch.engine,
+                         "Engine of every run: numerical (default) or analytic (the catalogue of analytical "
+                         "solutions, for the models it holds; docs/analytical-models.md)")
+        ->check(CLI::IsMember({"numerical", "analytic"}));
 
     StudyOptions study;
     CLI::App* studyCmd = app.add_subcommand(
@@ -100,6 +104,10 @@ int main(int argc, char** argv) {
                        "Keep every output of every case, pictures included (default: its data files and summary)");
     studyCmd->add_flag("--fresh", study.fresh, "Discard an earlier study or output of welltest in the output folder");
     studyCmd->add_flag("--retry-failed", study.retryFailed, "Run the cases that failed in an earlier start again");
+    studyCmd->add_option("--engine", study.engine,
+                         "Engine of every case's run: numerical (default) or analytic (the catalogue of analytical "
+                         "solutions, for the models it holds; a case it cannot hold fails with the reason)")
+        ->check(CLI::IsMember({"numerical", "analytic"}));
 
     MeshOptions mesh;
     CheckOptions check;

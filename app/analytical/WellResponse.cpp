@@ -128,11 +128,22 @@ T redistributionLaplace(const ChangingStorage& change, T s) {
             return c / (s * (1.0L + alpha * s));
         case StorageChange::errorFunction:
             if constexpr (std::is_same_v<T, real>) {
-                // e^(x²) erfc(x) by its asymptotic series where e^(x²) would overflow.
+                // e^(x²) erfc(x), by its asymptotic series Σ (−1)^k (2k−1)!! / (2x²)^k / (x√π)
+                // from x = 20, where e^(x²) would lose erfc's digits: summed to 1e-20,
+                // since a step between the two forms in s is multiplied by Stehfest's
+                // weights (three terms left 3e-8 there, and a drawdown 1.9 times too deep).
                 const real x = alpha * s / 2.0L;
-                const real scaled = x < 20.0L ? std::exp(x * x) * std::erfc(x)
-                                              : (1.0L - 1.0L / (2.0L * x * x) + 3.0L / (4.0L * x * x * x * x)) /
-                                                    (x * std::sqrt(std::numbers::pi_v<real>));
+                real scaled;
+                if (x < 20.0L) {
+                    scaled = std::exp(x * x) * std::erfc(x);
+                } else {
+                    real term = 1.0L, sum = 1.0L;
+                    for (int k = 1; k <= 30 && std::fabs(term) > 1e-21L; ++k) {
+                        term *= -(2.0L * k - 1.0L) / (2.0L * x * x);
+                        sum += term;
+                    }
+                    scaled = sum / (x * std::sqrt(std::numbers::pi_v<real>));
+                }
                 return c * scaled / s;
             } else {
                 throw std::logic_error("the error-function storage change has no complex transform");

@@ -73,7 +73,9 @@ void writeTable(const fs::path& file, const std::vector<BatchCase>& cases, const
         const CaseRow& r = rows[i];
         std::string nodes, timeNodes, finals, unit;
         if (r.summary.is_object()) {
-            nodes = r.summary["mesh"].value("nodes", nlohmann::json()).dump();
+            // A run of the analytical engine has no mesh.
+            if (r.summary.contains("mesh") && r.summary["mesh"].is_object())
+                nodes = r.summary["mesh"].value("nodes", nlohmann::json()).dump();
             if (r.summary.contains("schedule"))
                 timeNodes = r.summary["schedule"].value("timeNodes", nlohmann::json()).dump();
             for (const auto& w : r.summary.value("wells", nlohmann::json::array())) {
@@ -113,6 +115,7 @@ int batchCommand(const BatchOptions& options, const Console& console) {
         job.arguments = {self.string(), "-q", "run", fs::absolute(c.modelFile).string(), "-o",
                          folder.file(c.name).string(), "--private-blocks"};
         if (options.vtk) job.arguments.push_back("--vtk");
+        if (options.engine != "numerical") job.arguments.insert(job.arguments.end(), {"--engine", options.engine});
         for (const std::string& extra : options.runArguments) job.arguments.push_back(extra);
         job.log = folder.file("logs") / (c.name + ".txt");
         jobs.push_back(std::move(job));

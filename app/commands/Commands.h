@@ -51,6 +51,7 @@ struct BatchOptions {
     int jobs = 0;                           // runs side by side; 0: one per core
     bool vtk = false;
     std::vector<std::string> runArguments;  // more options for every run
+    std::string engine = "numerical";       // of every run: numerical or analytic
 };
 int batchCommand(const BatchOptions& options, const Console& console);
 
@@ -61,6 +62,7 @@ struct StudyOptions {
     bool caseOutputs = false; // keep every output of every case, pictures included
     bool fresh = false;       // discard an earlier study in the output folder
     bool retryFailed = false; // run the failed cases of an earlier start again
+    std::string engine = "numerical";  // of every case's run: numerical or analytic
 };
 // Runs alone, or as any rank of an MPI job (rank 0 coordinates).
 int studyCommand(const StudyOptions& options, const Console& console);

@@ -111,6 +111,7 @@ int coordinate(const StudyOptions& options, const Console& console, MpiSession& 
         StudyRunSettings settings;
         settings.slots = slots;
         settings.keepAll = options.caseOutputs;
+        settings.engine = options.engine;
         settings.stop = interruptFlag();
         settings.onProgress = [&](const StudyProgress& p) { progress.show(p.done, progressLine(p)); };
         report = runStudyCases(study, folder, toRun, settings, mpi);

@@ -51,10 +51,15 @@ void judge(FittedParameter& f, bool seen, double investigation, double latest) {
     }
     if (std::isfinite(f.standardError) && (f.lower95 < p.lower || f.upper95 > p.upper))
         doubts.push_back("its 95 % interval reaches past its bounds [" + significant(p.lower) + ", " + significant(p.upper) + "]");
+    // A log-scale parameter is at a bound within a relative 1e-6 of it (an
+    // absolute tolerance would hold λ = 5e-8 at a lower bound of 1e-10).
+    const bool log = p.scale == ParameterScale::log;
     const double tolerance = 1e-6 * std::max(1.0, std::fabs(f.value));
-    if (f.value - p.lower < tolerance || p.upper - f.value < tolerance) {
+    const bool atLower = log ? f.value < p.lower * (1.0 + 1e-6) : f.value - p.lower < tolerance;
+    const bool atUpper = log ? f.value > p.upper * (1.0 - 1e-6) : p.upper - f.value < tolerance;
+    if (atLower || atUpper) {
         f.atBound = true;
-        doubts.push_back(std::string("it ended at its ") + (f.value - p.lower < tolerance ? "lower" : "upper") +
+        doubts.push_back(std::string("it ended at its ") + (atLower ? "lower" : "upper") +
                          " bound, so the interval does not hold");
     }
     if (p.distance && f.value > investigation) {

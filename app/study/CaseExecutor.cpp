@@ -62,6 +62,7 @@ void CaseExecutor::start(const CaseTask& task) {
         job.arguments = {program_.string(), "run", (r.folder / "model.json").string(), "-o", (r.folder / "run").string(),
                          "--private-blocks"};
         if (!task.keepAll) job.arguments.push_back("--no-plots");
+        if (task.engine != "numerical") job.arguments.insert(job.arguments.end(), {"--engine", task.engine});
         job.log = r.folder / "log.txt";
         children_.start(job, ticket);
         running_.emplace(ticket, std::move(r));

@@ -14,11 +14,12 @@ std::string encodeMessage(const json& message) {
 json decodeMessage(const std::string& bytes) { return json::from_cbor(bytes); }
 
 json taskToJson(const CaseTask& t) {
-    return {{"kind", "task"}, {"number", t.number}, {"model", t.model}, {"keepAll", t.keepAll}};
+    return {{"kind", "task"}, {"number", t.number}, {"model", t.model}, {"keepAll", t.keepAll}, {"engine", t.engine}};
 }
 
 CaseTask taskFromJson(const json& m) {
-    return {m.at("number").get<int>(), m.at("model").get<std::string>(), m.at("keepAll").get<bool>()};
+    return {m.at("number").get<int>(), m.at("model").get<std::string>(), m.at("keepAll").get<bool>(),
+            m.value("engine", std::string("numerical"))};
 }
 
 json outcomeToJson(const CaseOutcome& o) {

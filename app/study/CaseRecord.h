@@ -14,6 +14,7 @@ struct CaseTask {
     int number = 0;
     std::string model;       // the case's model file (JSON text)
     bool keepAll = false;    // every output of the run, pictures included
+    std::string engine = "numerical";  // of the case's run: numerical or analytic
 };
 
 struct CaseFile {

@@ -150,6 +150,7 @@ private:
             CaseTask task;
             task.number = number;
             task.keepAll = settings_.keepAll;
+            task.engine = settings_.engine;
             task.model = caseDocument(study_, study_.cases[number - 1]).dump(2) + "\n";
             try {
                 parseModel(task.model);

@@ -40,6 +40,7 @@ struct StudyProgress {
 struct StudyRunSettings {
     int slots = 1;               // cases at once on this rank
     bool keepAll = false;        // keep every output of every case
+    std::string engine = "numerical";  // of every case's run
     const int* stop = nullptr;   // nonzero: stop (a signal handler's flag)
     std::function<void(const StudyProgress&)> onProgress;  // at every change and every second
 };

@@ -13,6 +13,7 @@
 #include <pybind11/stl.h>
 
 #include "OffThread.h"
+#include "analytical/engine/ModelMapping.h"
 #include "match/HistoryMatch.h"
 #include "match/MatchReport.h"
 #include "model/ModelFile.h"
@@ -83,6 +84,16 @@ app::MatchProblem matchProblem(const std::string& modelText, const std::string& 
     if (!o["jobs"].is_none()) s.parallelRuns = o["jobs"].cast<int>();
     problem.data = measuredData(data);
     return problem;
+}
+
+// The engine of the forward runs; a model the catalogue cannot hold is
+// refused before the first run, as the command refuses it.
+bool analyticEngine(const py::dict& o, const app::MatchProblem& problem) {
+    const std::string engine = o["engine"].cast<std::string>();
+    if (engine != "numerical" && engine != "analytic")
+        throw app::ModelError("engine", "must be numerical or analytic (got " + engine + ")");
+    if (engine == "analytic") app::analyticalModel(app::parseModel(problem.model.dump()));
+    return engine == "analytic";
 }
 
 py::tuple logLogRecords(const std::vector<DataPoint>& points) {
@@ -157,6 +168,7 @@ void bindMatch(py::module_& m) {
             py::list history;
             app::MatchControl control;
             control.cancel = &cancel;
+            control.analytic = analyticEngine(options, problem);
             control.workerProgram = workerProgram;
             control.progress = [&](const app::MatchProgress& p) {
                 const std::lock_guard<std::mutex> lock(lines.mutex);
@@ -205,6 +217,7 @@ void bindMatch(py::module_& m) {
             int cancel = 0;
             app::MatchControl control;
             control.cancel = &cancel;
+            control.analytic = analyticEngine(options, problem);
             app::OverlayResult result;
             runOffThread([&] { result = app::overlayModel(problem, control); }, &cancel, nullptr, py::none());
             py::dict d;

@@ -133,3 +133,28 @@ def test_an_error_of_the_progress_callback_stops_the_match(measured):
     with pytest.raises(RuntimeError, match="stopped at iteration 0"):
         welltest.match(model(15), (measured["times"], measured["pressures"]), [K], start_from_model=True,
                        progress=stop)
+
+
+def test_analytic_engine_recovers_k_s_c_without_a_mesh_and_refuses_what_it_cannot_hold():
+    truth = welltest.run(model(30), engine="analytic")
+    times = truth.times
+    data = (times, truth.pressure("W1") + np.random.default_rng(5).normal(0, 0.0005, len(times)))
+    start = model(15)
+    start["wells"][0]["skin"], start["wells"][0]["storage"] = 6, 0.06
+    fit = welltest.match(start, data, ["/reservoir/permeability:1:1000", "/wells/0/skin:-3:50",
+                                       "/wells/0/storage:0.001:1"], start_from_model=True, engine="analytic")
+    assert fit.report["meshings"] == 0 and fit.stop == "converged"
+    for path, value in (("/reservoir/permeability", 30), ("/wells/0/skin", 2), ("/wells/0/storage", 0.02)):
+        low, high = fit.interval(path)
+        assert low < value < high, (path, low, high)
+    assert welltest.overlay(model(30), data, engine="analytic").misfit["history_rms"] == pytest.approx(0.0005,
+                                                                                                     abs=0.0002)
+    zoned = model(15)
+    zoned["zones"] = [{"name": "Z", "polygon": [[100, -50], [200, -50], [200, 50], [100, 50]],
+                       "permeabilityMultiplier": 2}]
+    with pytest.raises(welltest.ModelError) as error:
+        welltest.match(zoned, data, [K], engine="analytic")
+    assert error.value.path.startswith("zones") and "no analytical form" in str(error.value)
+    with pytest.raises(welltest.ModelError) as error:
+        welltest.overlay(model(30), data, engine="other")
+    assert error.value.path == "engine"

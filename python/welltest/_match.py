@@ -177,7 +177,8 @@ def _translated(function, *args):
 
 
 def match(model, data, parameters=None, *, settings=None, well=None, loglog=None, history=None, window=None,
-          start_from_model=False, max_runs=None, max_iterations=None, jobs=None, worker_program=None, progress=None):
+          start_from_model=False, max_runs=None, max_iterations=None, jobs=None, worker_program=None, progress=None,
+          engine="numerical"):
     """Fits the free parameters of ``model`` to the measured ``data`` as
     ``welltest match`` does and returns a :class:`Match`.
 
@@ -193,7 +194,8 @@ def match(model, data, parameters=None, *, settings=None, well=None, loglog=None
     too, or not), ``window`` (the data's Bourdet L), ``start_from_model``
     (k, S and C start from the model, not the data's straight lines),
     ``max_runs``, ``max_iterations``, ``jobs`` (runs side by side; 0: one
-    per core).
+    per core), ``engine`` (``"analytic"``: the forward runs from the
+    catalogue of analytical solutions, no mesh, docs/analytical-models.md).
 
     The forward runs go side by side in threads of this process, or, with
     ``worker_program`` the path of the ``welltest`` program, in worker
@@ -207,7 +209,7 @@ def match(model, data, parameters=None, *, settings=None, well=None, loglog=None
     path, text, block, texts = _problem(model, settings, parameters)
     options = _options(well=well, parameters=texts, loglog=loglog, history=history, window=window,
                        start_from_model=bool(start_from_model), max_runs=max_runs, max_iterations=max_iterations,
-                       jobs=jobs)
+                       jobs=jobs, engine=engine)
     program = "" if worker_program is None else os.fspath(worker_program)
     if program and not os.access(program, os.X_OK):
         raise ModelError("worker_program", f"is not an executable program: {program}")
@@ -220,12 +222,12 @@ def match(model, data, parameters=None, *, settings=None, well=None, loglog=None
                  table=d["table"], warnings=tuple(report["warnings"]))
 
 
-def overlay(model, data, *, settings=None, well=None, loglog=None, history=None, window=None):
+def overlay(model, data, *, settings=None, well=None, loglog=None, history=None, window=None, engine="numerical"):
     """The model's pressures over the measured ``data`` without a fit, as
     ``welltest overlay`` draws them: an :class:`Overlay` with the misfit of
     the model as it is. The arguments are those of :func:`match`."""
     path, text, block, _ = _problem(model, settings, None)
     options = _options(well=well, parameters=None, loglog=loglog, history=history, window=window,
-                       start_from_model=False, max_runs=None, max_iterations=None, jobs=None)
+                       start_from_model=False, max_runs=None, max_iterations=None, jobs=None, engine=engine)
     d = _translated(_welltest.overlay, text, block, options, _data(data))
     return _overlay(d["overlay"], d["misfit"], d["notes"])

@@ -63,12 +63,14 @@ TEST(AnalyticalMapping, RefusesWhatHasNoAnalyticalFormNamingIt) {
     pentagon["boundary"]["points"] = {{-300, -200}, {900, -200}, {900, 400}, {300, 600}, {-300, 400}};
     pentagon["boundary"].erase("conditions");
     pentagon["boundary"]["condition"] = "noFlow";
+    json unequalSteps = example("changing-storage.json");
+    unequalSteps["wells"][0]["flowPeriods"] = {{{"duration", 10}, {"rate", 50}}, {{"duration", 10}, {"rate", 20}}};
     for (const Case& c : {Case{example("gas-well.json"), "fluid.type"}, Case{example("composite-zone.json"), "zones"},
                           Case{example("fault-polygon.json"), "barriers"},
                           Case{example("natural-fracture.json"), "conductiveSegments"},
                           Case{example("multi-fractured-well.json"), "wells[0].type"},
                           Case{offCentre, "boundary.centre"}, Case{twoProducers, "wells[1].flowPeriods"},
-                          Case{pentagon, "boundary.points"}}) {
+                          Case{pentagon, "boundary.points"}, Case{unequalSteps, "wells[0].changingStorage"}}) {
         const std::string message = refusal(c.model);
         EXPECT_NE(message.find(c.field), std::string::npos) << message;
         EXPECT_NE(message.find("no analytical form"), std::string::npos) << message;
@@ -107,6 +109,22 @@ TEST(AnalyticalMapping, RectangleFrameAndNegativeSkin) {
     EXPECT_EQ(n.wells[0].dimensionless.skin, 0.0);
 }
 
+// λ is given on the first well's radius, the catalogue's time on the
+// reference length: a well of radius 0.1 m and skin −2 in a fissured rock
+// answers as a well of the effective radius 0.1 e² m, skin 0, in the same
+// rock (its λ referred to the larger radius, (e²)² times as large).
+TEST(AnalyticalMapping, InterporosityFlowReferredToTheReferenceLength) {
+    json small = example("double-porosity.json");
+    small["wells"][0]["skin"] = -2.0;
+    json large = example("double-porosity.json");
+    large["wells"][0]["radius"] = 0.1 * std::exp(2.0);
+    large["reservoir"]["doublePorosity"]["lambda"] = 5e-8 * std::exp(4.0);
+    const AnalyticalModel s = analyticalModel(parsed(small)), l = analyticalModel(parsed(large));
+    const std::vector<double> times = {0.01, 1.0, 100.0, 3000.0, 3100.0};
+    const std::vector<double> ds = analyticalDrawdowns(s, 0, times), dl = analyticalDrawdowns(l, 0, times);
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(ds[i], dl[i], 1e-7 * std::fabs(dl[i])) << times[i];
+}
+
 // `welltest check` of a model: the largest differences per period, as
 // check.json reports them.
 static json checkReport(const fs::path& model, const fs::path& out) {
@@ -131,6 +149,41 @@ TEST(AnalyticalProgram, CheckOnTheExamples) {
             const bool observationBuildUp = p["well"] == "OBS" && p["period"] == 2;
             EXPECT_LT(p["pressureChange"].get<double>(), observationBuildUp ? 0.03 : 0.003) << name << " " << p.dump();
             EXPECT_LT(p["derivative"].get<double>(), observationBuildUp ? 0.02 : 0.01) << name << " " << p.dump();
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// The fissured-rock examples (pseudo-steady, slabs, spheres) and the
+// changing-storage one, in both its forms (the error function's transform
+// crossing to its asymptotic series inside the Stehfest sampling, where a
+// short series once made the drawdown 4 times too deep), checked the same
+// way: 0.3 % of Δp and 1 % of the
+// derivative in every period, except the build-up derivative of the
+// fissured rock, whose last nodes (0.1 µh apart at the end of the schedule)
+// turn Stehfest's 1e-9 of Δp into a derivative of no meaning; before them
+// it is within 0.5 % (docs/analytical-models.md).
+TEST(AnalyticalProgram, CheckOnTheFissuredAndChangingStorageExamples) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-dp-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    json erf = example("changing-storage.json");
+    erf["wells"][0]["changingStorage"]["form"] = "errorFunction";
+    std::ofstream(dir / "changing-storage-erf.json") << erf.dump(2);
+    for (const std::string name : {"double-porosity", "double-porosity-slabs", "double-porosity-spheres",
+                                   "changing-storage", "changing-storage-erf"}) {
+        const fs::path model = name == "changing-storage-erf" ? dir / (name + ".json")
+                                                               : fs::path(WELLTEST_EXAMPLES_DIR) / (name + ".json");
+        const json report = checkReport(model, dir / name);
+        ASSERT_TRUE(report.is_object() && report["periods"].size() == 2) << name;
+        const bool storage = name.starts_with("changing-storage");
+        EXPECT_NE(report["analyticalModel"].get<std::string>().find(storage ? "changing storage" : "double porosity"),
+                  std::string::npos)
+            << report["analyticalModel"];
+        for (const json& p : report["periods"]) {
+            EXPECT_LT(p["pressureChange"].get<double>(), 0.003) << name << " " << p.dump();
+            if (storage || p["period"] == 1)
+                EXPECT_LT(p["derivative"].get<double>(), 0.01) << name << " " << p.dump();
         }
     }
     fs::remove_all(dir);

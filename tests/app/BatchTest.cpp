@@ -76,4 +76,28 @@ TEST(Batch, FourCasesSideBySideEqualTheirLoneRunsAndAFailureIsRecorded) {
     fs::remove_all(dir);
 }
 
+// `batch --engine analytic` hands the engine to every run: each case's
+// summary names it and its wells.csv equals the lone analytical run's.
+TEST(Batch, EngineReachesEveryRun) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-batch-engine-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "models");
+    for (int i = 0; i < 2; ++i)
+        std::ofstream(dir / "models" / ("case" + std::to_string(i) + ".json")) << model(50.0, 10.0 * (i + 1));
+    ASSERT_EQ(welltest("batch " + (dir / "models").string() + " --engine analytic -j 2 -o " + (dir / "batch").string(),
+                       dir / "log.txt"),
+              0) << read(dir / "log.txt");
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "case" + std::to_string(i);
+        EXPECT_NE(read(dir / "batch" / name / "summary.json").find("\"analytic\""), std::string::npos) << name;
+        const fs::path alone = dir / ("alone-" + name);
+        ASSERT_EQ(welltest("-q run " + (dir / "models" / (name + ".json")).string() + " --engine analytic -o " +
+                               alone.string(),
+                           dir / "alone.txt"),
+                  0) << read(dir / "alone.txt");
+        EXPECT_EQ(read(dir / "batch" / name / "wells.csv"), read(alone / "wells.csv")) << name;
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace

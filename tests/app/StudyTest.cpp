@@ -211,6 +211,32 @@ TEST_F(Study, GridGivesTheSameTableAloneAndUnderMpirun) {
     EXPECT_EQ(ranks, (std::set<int>{0, 1, 2})) << "every rank ran cases";
 }
 
+// `study --engine analytic`: every case run by the catalogue (the radial-
+// flow derivative following 1/k), a case it cannot hold (an anisotropic
+// reservoir) failed with the catalogue's reason while the others go on.
+TEST_F(Study, AnalyticalEngineRunsEveryCaseOrSaysWhyNot) {
+    json base = baseModel();
+    base["reservoir"]["anisotropyRatio"] = 1;
+    std::ofstream(dir_ / "base.json") << base.dump(2);
+    const fs::path file = writeStudy("analytic.json", json::parse(R"({
+        "parameters": [ { "pointer": "/reservoir/permeability", "name": "k", "values": [10, 40] },
+                        { "pointer": "/reservoir/anisotropyRatio", "name": "a", "values": [1, 2] } ],
+        "design": "grid",
+        "collect": [ { "what": "logLog", "times": [3] } ] })"));
+    EXPECT_NE(welltest("study " + file.string() + " --engine analytic -j 2 -o " + (dir_ / "out").string()), 0);
+    const std::vector<Row> rows = readCsv(dir_ / "out" / "cases.csv");
+    ASSERT_EQ(rows.size(), 4u) << log();
+    for (const Row& r : rows) {
+        if (r.at("a") == "1") {
+            EXPECT_EQ(r.at("status"), "ok") << r.at("case");
+            EXPECT_NEAR(std::stod(r.at("W:p1:derivative@3h")) / plateau(std::stod(r.at("k")), 50.0), 1.0, 0.03);
+        } else {
+            EXPECT_EQ(r.at("status"), "failed") << r.at("case");
+            EXPECT_NE(r.at("message").find("no analytical form"), std::string::npos) << r.at("message");
+        }
+    }
+}
+
 TEST_F(Study, FailedCasesAreRecordedWithTheirMessagesAndTheOthersGoOn) {
     // A well outside the boundary cannot be meshed (the run fails); a
     // negative permeability is refused before any run.

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "match/FitJudgement.h"
+#include "match/ParameterJudgement.h"
 
 using namespace welltest::app;
 
@@ -103,5 +104,33 @@ TEST(FitJudgement, AModelThatMissesTheDataIsToldFromNoiseAndFromASmallDiscretisa
             EXPECT_EQ(j.verdict.find("period 1"), std::string::npos) << j.verdict;
             EXPECT_TRUE(j.periods[1].fails && !j.periods[0].fails);
         }
+    }
+}
+
+// A parameter is at a bound only when it is there: a log-scale λ of 5e-8
+// is far from a lower bound of 1e-10 (an absolute tolerance of 1e-6 once
+// held it there), and one within a relative 1e-6 of either bound is at it.
+TEST(FitJudgement, AtBoundIsRelativeOnALogScale) {
+    struct Case {
+        ParameterScale scale;
+        double lower, upper, value;
+        bool atBound;
+    };
+    for (const Case& c : {Case{ParameterScale::log, 1e-10, 1e-4, 5e-8, false},
+                          Case{ParameterScale::log, 1e-10, 1e-4, 1.0000001e-10, true},
+                          Case{ParameterScale::log, 1e-10, 1e-4, 0.9999999e-4, true},
+                          Case{ParameterScale::log, 1.0, 1000.0, 20.0, false},
+                          Case{ParameterScale::linear, -3.0, 50.0, -3.0, true},
+                          Case{ParameterScale::linear, -3.0, 50.0, 0.001, false}}) {
+        FittedParameter f;
+        f.parameter.label = "x";
+        f.parameter.scale = c.scale;
+        f.parameter.lower = c.lower;
+        f.parameter.upper = c.upper;
+        f.value = c.value;
+        f.standardError = 0.01;
+        f.lower95 = c.value * 0.99, f.upper95 = c.value * 1.01;
+        judge(f, true, 1e9, 1.0);
+        EXPECT_EQ(f.atBound, c.atBound) << c.value << " in [" << c.lower << ", " << c.upper << "]";
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/ModelFile.h"
+#include "run/Simulation.h"
 
 namespace welltest::app {
 
@@ -118,6 +119,47 @@ AnalyticalModel analyticalModel(const Model& model) {
         out.description = "vertical fracture x_f = " + number(f.halfLength) + " m, F_CD = " + number(fcd);
     }
     c.storage = analytic::dimensionlessStorage(base.reservoir, source.storage, base.length, base.units);
+
+    if (const auto& rock = model.reservoir.doublePorosity) {
+        c.porosity.omega = rock->omega;
+        // λ = α k_m r² / k is referred to the radius the numerical engine
+        // uses (the first vertical or fractured well's); the catalogue's
+        // time is on the reference length L, so λ_L = λ (L / r)².
+        const double ratio = base.length / lambdaRadius(model);
+        c.porosity.lambda = rock->lambda * ratio * ratio;
+        c.porosity.flow = rock->matrixShape == MatrixShape::slabs     ? analytic::MatrixFlow::slabs
+                          : rock->matrixShape == MatrixShape::spheres ? analytic::MatrixFlow::spheres
+                                                                      : analytic::MatrixFlow::pseudoSteady;
+        if (rock->omega >= 1.0) c.porosity.flow = analytic::MatrixFlow::none;
+        out.description += std::string(", double porosity (") + matrixShapeName(rock->matrixShape) +
+                           ", ω = " + number(rock->omega) + ", λ = " + number(rock->lambda) + ")";
+    }
+
+    if (source.changingStorage.form != welltest::StorageChange::none && source.storage > 0.0) {
+        // The simulator's redistribution pressure is C_φ with the sign of
+        // each rate change, whatever its size; superposition scales each
+        // step's response by its change of rate, so one C_φD holds only
+        // when every change has the same size.
+        double step = 0.0, previous = 0.0;
+        for (const FlowPeriod& p : source.flowPeriods) {
+            const double change = std::fabs(p.rate - previous);
+            previous = p.rate;
+            if (change == 0.0) continue;
+            if (step == 0.0) step = change;
+            if (std::fabs(change - step) > 1e-9 * step)
+                refuse(sourcePath + ".changingStorage",
+                       "a storage change with rate changes of different sizes (its redistribution pressure does not "
+                       "scale with the rate)");
+        }
+        const welltest::ChangingStorage& change = source.changingStorage;
+        c.changingStorage.form = change.form == welltest::StorageChange::errorFunction
+                                     ? analytic::StorageChange::errorFunction
+                                     : analytic::StorageChange::exponential;
+        c.changingStorage.pressure = change.pressure / analytic::pressureScale(base.reservoir, step, base.units);
+        c.changingStorage.time = analytic::dimensionlessTime(base.reservoir, change.time, base.length, base.units);
+        out.description += std::string(", changing storage (") + storageChangeName(change.form) +
+                           ", C_φ = " + number(change.pressure) + " MPa, α = " + number(change.time) + " h)";
+    }
 
     const Boundary& b = model.boundary;
     const Point& at = source.location;

@@ -8,6 +8,10 @@
 // each edge no-flow or constant-pressure). A negative skin becomes the
 // effective radius r_w e^{−S} (skin 0 on it), as the numerical engine
 // builds it; a fracture's conductivity k_f w gives F_CD = k_f w / (k x_f).
+// A fissured reservoir (doublePorosity) keeps ω, its λ referred from the
+// first well's radius to the reference length; a changing storage maps C_φ
+// onto the pressure scale of the schedule's rate change, which must be of
+// one size throughout (the simulator's C_φ does not scale with the rate).
 #pragma once
 
 #include <string>
