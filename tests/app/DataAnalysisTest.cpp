@@ -22,14 +22,9 @@ namespace {
 constexpr double kNoise = 0.0005;  // MPa
 
 ReservoirParams reservoir(double k = 50.0) {
-    ReservoirParams r;
-    r.initialPressure = 30.0;
+    // The documentation example's reservoir, at the permeability asked for.
+    ReservoirParams r = synthetic::exampleReservoir();
     r.permeability = k;
-    r.thickness = 10.0;
-    r.viscosity = 1.0;
-    r.volumeFactor = 1.2;
-    r.porosity = 0.15;
-    r.totalCompressibility = 0.001;
     return r;
 }
 

@@ -44,14 +44,9 @@ const std::string kProperties =
 constexpr double kPsi = 0.006894757293168361;  // MPa
 
 ReservoirParams reservoir() {
-    ReservoirParams r;
-    r.initialPressure = 30.0;
+    // The documentation example's reservoir, at the permeability asked for.
+    ReservoirParams r = synthetic::exampleReservoir();
     r.permeability = kPermeability;
-    r.thickness = 10.0;
-    r.viscosity = 1.0;
-    r.volumeFactor = 1.2;
-    r.porosity = 0.15;
-    r.totalCompressibility = 0.001;
     return r;
 }
 
