@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "match/BarrierDistance.h"
 #include "model/ModelFile.h"
@@ -164,6 +165,9 @@ std::vector<double> ParameterSpace::startValues() const {
 }
 
 nlohmann::json ParameterSpace::modelAt(const std::vector<double>& values) const {
+    if (values.size() != parameters_.size())
+        throw std::invalid_argument("modelAt: " + std::to_string(values.size()) + " values for " +
+                                    std::to_string(parameters_.size()) + " parameters");
     nlohmann::json doc = model_;
     for (std::size_t i = 0; i < parameters_.size(); ++i) {
         const ResolvedParameter& p = parameters_[i];

@@ -103,6 +103,7 @@ Table readCsv(const fs::path& p) {
         std::vector<double> row;
         std::stringstream fields(line);
         for (std::string f; std::getline(fields, f, ',');) row.push_back(f.empty() ? NAN : std::stod(f));
+        if (!line.empty() && line.back() == ',') row.push_back(NAN);  // an empty last field
         t.rows.push_back(row);
     }
     return t;
@@ -137,7 +138,9 @@ protected:
         ASSERT_EQ(field.rows.size(), metric.rows.size());
         for (std::size_t i = 0; i < metric.rows.size(); ++i) {
             EXPECT_EQ(field.rows[i][0], metric.rows[i][0]) << "time, row " << i;
+            ASSERT_EQ(field.rows[i].size(), metric.rows[i].size()) << "row " << i;
             for (int c : pressureColumns) {
+                ASSERT_LT(static_cast<std::size_t>(c), metric.rows[i].size()) << "row " << i;
                 const double m = metric.rows[i][c], f = field.rows[i][c] * kPsi;
                 if (std::isnan(m)) continue;
                 EXPECT_NEAR(f, m, 1e-8 * std::fabs(m) + 1e-12) << "row " << i << ", column " << c;

@@ -151,7 +151,9 @@ TEST(MatchSetup, ScalesAndFindsTheParametersThatMoveTheGeometry) {
     EXPECT_GT(p[2].step, p[0].step);
     EXPECT_NEAR(p[2].start, 60.0, 1e-12);
     // A fault moved to 90 m keeps its strike and length.
-    const json moved = setup.parameters.modelAt({20.0, 4.0, 90.0});
+    std::vector<double> at = setup.parameters.startValues();  // the initial pressure is free too
+    at[2] = 90.0;
+    const json moved = setup.parameters.modelAt(at);
     EXPECT_NEAR(moved["barriers"][0]["start"][1].get<double>(), 90.0, 1e-9);
     EXPECT_NEAR(moved["barriers"][0]["end"][0].get<double>(), 300.0, 1e-9);
     EXPECT_NEAR(setup.parameters.valueIn(moved, 2), 90.0, 1e-9);
