@@ -239,9 +239,11 @@ MeshStoreLock::MeshStoreLock(const MeshStore& store, const std::string& key) {
     const fs::path path = store.folder / (hexName(key) + ".lock");
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd_ < 0) return;
-    // A signal while waiting (the run is being stopped) ends the wait: the
-    // run then meshes without the lock, or stops.
+    // A signal while waiting (the run is being stopped) ends the wait, and
+    // the run stops; any other failure to lock leaves the run to mesh
+    // without the lock.
     if (flock(fd_, LOCK_EX) != 0) {
+        interrupted_ = errno == EINTR;
         close(fd_);
         fd_ = -1;
     }

@@ -69,8 +69,12 @@ public:
     MeshStoreLock(const MeshStoreLock&) = delete;
     MeshStoreLock& operator=(const MeshStoreLock&) = delete;
 
+    // A signal ended the wait: the run is being stopped.
+    bool interrupted() const { return interrupted_; }
+
 private:
     int fd_ = -1;
+    bool interrupted_ = false;
 };
 
 }  // namespace welltest::app

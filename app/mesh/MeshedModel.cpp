@@ -221,6 +221,9 @@ MeshedModel meshModel(const Model& model, const MeshStore* store) {
     if (takeStored(m, model, *store, key)) return finish();
     // Runs side by side wait for the one that meshes, then read its mesh.
     const MeshStoreLock lock(*store, key);
+    // Stopped while another process meshed (a signal, or a killed parent's
+    // SIGTERM): stop now, as a stop during meshing does, not mesh afresh.
+    if (lock.interrupted()) throw meshing::MeshingFailure(meshing::MeshingFailure::Stage::domain, 0, "stopped", "meshing was stopped");
     if (takeStored(m, model, *store, key)) return finish();
     meshAfresh(m, model);
     saveStoredMesh(*store, key, StoredMesh{m.data, m.grading, m.notes});
