@@ -28,9 +28,15 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& replac
 namespace {
 
 volatile sig_atomic_t parentGone = 0;
+volatile sig_atomic_t parentProcess = 0;
 
+// The kernel's "parent" is the thread that started the child: the signal
+// also comes when that thread ends while the parent process lives on (the
+// child passes to another of its threads, getppid() unchanged). Only a
+// child handed to another process has lost its parent.
 void onParentDeath(int) {
     if (parentGone) return;
+    if (getppid() == static_cast<pid_t>(parentProcess)) return;
     parentGone = 1;
     kill(getpid(), SIGTERM);
 }
@@ -45,6 +51,7 @@ void endWithParent() {
     const bool valid = end != named && *end == '\0' && parent > 1;
     unsetenv(kParentVariable);
     if (!valid) return;
+    parentProcess = static_cast<sig_atomic_t>(parent);
     const int signal = SIGRTMIN + 2;
     struct sigaction action {};
     action.sa_handler = onParentDeath;

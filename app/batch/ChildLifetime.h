@@ -8,8 +8,10 @@
 // (PR_SET_PDEATHSIG) and then checks that the parent is still the one named:
 // a parent that died before the request was made would otherwise go
 // unnoticed. The signal is a real-time one whose handler raises SIGTERM
-// once: the kernel sends the parent-death signal each time the child passes
-// from a dying thread of the parent to another, and a second SIGTERM would
+// once, and only when the child now has another parent process: the kernel
+// sends the parent-death signal each time the child passes from a dying
+// thread of the parent to another (a parent whose starting thread ends
+// lives on), and a second SIGTERM would
 // take its default course (a run's handler resets on the first), killing
 // the child before it has cleaned up. SIGTERM, not SIGKILL, so that the
 // child stops as on an interrupt: its blocks released, its partial output

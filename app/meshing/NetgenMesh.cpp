@@ -205,8 +205,10 @@ NetgenMesh meshGeometryFile(const std::string& path, const MeshingOptions& optio
         }
         netgen::printmessage_importance = 0;
     }
+    // Owned before any way out: a stopped or overtime meshing still leaves
+    // Netgen's partial mesh to free.
+    NetgenMesh owned(mesh);
     if (overTime) {
-        if (mesh) nglib::Ng_DeleteMesh(mesh);
         // Where it was, from its progress lines, for the features to name.
         char limit[64];
         std::snprintf(limit, sizeof limit, "%s %g s", kTimeLimitReason, options.timeLimitSeconds);
@@ -217,7 +219,6 @@ NetgenMesh meshGeometryFile(const std::string& path, const MeshingOptions& optio
     if (netgen::multithread.terminate)
         throw MeshingFailure(Stage::domain, 0, "stopped", "meshing was stopped");
     if (!geometry) throw MeshingFailure(Stage::reading, 0, "", "Netgen could not read the geometry " + path);
-    NetgenMesh owned(mesh);
     if (!thrown.empty()) throw failureFromLog(log, thrown, true);
     if (result != nglib::NG_OK || owned.elementCount() == 0) throw failureFromLog(log, "no elements", true);
     return owned;
