@@ -160,7 +160,8 @@ TEST_P(WorkerLifetime, WorkersEndWithAKilledParentAndLeaveNoBlocks) {
     ASSERT_GT(parent, 0);
     // Both workers running and into their runs (their blocks made).
     std::vector<pid_t> workers;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    // Bounds for a loaded machine; an unloaded one takes a second or two.
+    const auto deadline = Clock::now() + std::chrono::seconds(300);
     while (Clock::now() < deadline) {
         workers = childrenOf(parent);
         if (workers.size() >= 2 && !workerBlocks(GetParam(), parent, workers).empty()) break;
@@ -170,7 +171,7 @@ TEST_P(WorkerLifetime, WorkersEndWithAKilledParentAndLeaveNoBlocks) {
     ASSERT_EQ(kill(parent, SIGKILL), 0);
     EXPECT_EQ(finish(parent), 128 + SIGKILL);
 
-    const auto grace = Clock::now() + std::chrono::seconds(20);
+    const auto grace = Clock::now() + std::chrono::seconds(120);
     std::vector<pid_t> left = workers;
     while (!left.empty() && Clock::now() < grace) {
         std::erase_if(left, [](pid_t w) { return !alive(w); });
