@@ -231,6 +231,9 @@ TEST_F(Study, AnalyticalEngineRunsEveryCaseOrSaysWhyNot) {
             EXPECT_NE(r.at("message").find("no analytical form"), std::string::npos) << r.at("message");
         }
     }
+    // Its cases are not mixed with another engine's.
+    EXPECT_EQ(welltest("study " + file.string() + " -j 2 -o " + (dir_ / "out").string()), 1);
+    EXPECT_NE(log().find("run by the analytic engine; resume it with --engine analytic"), std::string::npos) << log();
 }
 
 TEST_F(Study, FailedCasesAreRecordedWithTheirMessagesAndTheOthersGoOn) {
