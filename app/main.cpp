@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
     endWithParent();  // a worker of a batch, study or match ends with it
     CLI::App app{"welltest: numerical pressure-transient (well-test) simulation on Netgen meshes"};
     app.require_subcommand(1);
+    // A flag takes no value: `--vtk=3` or `--no-plots=no` is refused, not
+    // read as on or off (the commands inherit this).
+    app.option_defaults()->disable_flag_override();
     app.fallthrough();  // -q and -v may also follow the command
     app.set_version_flag("--version", std::string("welltest ") + WELLTEST_VERSION, "Show the version and exit");
     bool quiet = false, verbose = false;
