@@ -18,6 +18,9 @@
 #include "output/ProgramVersion.h"
 #include "output/NumberText.h"
 #include "data/TimeStamps.h"
+#include "gasdata/GasWellTest.h"
+#include "model/CompositionFile.h"
+#include "model/ModelLimits.h"
 #include "model/ModelFile.h"
 #include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
@@ -91,6 +94,14 @@ CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
                   "(default: m, mPa·s, 1/MPa, m³/d, m²; results in MPa, m³/MPa) or field (ft, cp, 1/psi, bbl/d, ft²; "
                   "results in psi, bbl/psi, ft)")
         ->group(props);
+    const std::string gas = "Gas well";
+    c->add_option("--gas", o.gasComposition,
+                  "Gas composition (a JSON file: the composition, {\"composition\": …} or a gas model file): the "
+                  "analysis in pseudo-pressure, with non-Darcy skin and deliverability; rates are gas at standard "
+                  "conditions")
+        ->check(CLI::ExistingFile)
+        ->group(gas);
+    c->add_option("--temperature", o.temperature, "Reservoir temperature (°C; °F with --units field), with --gas")->group(gas);
     c->add_option("-o,--output", o.outputDir, "Output folder (default out/<gauge name>-data)");
     c->add_flag("--report", o.report, "Also write report.html, the page of `welltest report`, into the output folder");
     return c;
@@ -179,36 +190,75 @@ int dataCommand(const DataOptions& o, const Console& console) {
     const auto units = unitSystemNamed(o.units);
     if (!units) throw ModelError("--units", "must be metric or field (got " + inQuotes(o.units) + ")");
     const bool field = *units == UnitSystem::field;
+    const bool gas = !o.gasComposition.empty();
+    if (!gas && o.temperature)
+        throw ModelError("--temperature", "is the temperature of a gas: give the gas's composition with --gas COMPOSITION.json "
+                                          "(a liquid analysis takes no temperature)");
+    if (gas && !o.temperature)
+        throw ModelError("--temperature", std::string("a gas analysis (--gas) needs the reservoir temperature, in ") +
+                                              (field ? "°F" : "°C"));
+    if (gas && (o.viscosity || o.volumeFactor))
+        throw ModelError(o.viscosity ? "--viscosity" : "--volume-factor",
+                         "comes from the gas correlations at the static pressure with --gas: leave it out");
     fp = propertiesToMetric(fp, *units);
     DataImportOptions import = o.import;
     if (field) {
-        if (import.rates.unstatedRateUnit.empty()) import.rates.unstatedRateUnit = "bbl/d";
-        import.listRateUnit = "bbl/d";
+        if (import.rates.unstatedRateUnit.empty()) import.rates.unstatedRateUnit = gas ? "Mscf/d" : "bbl/d";
+        import.listRateUnit = gas ? "Mscf/d" : "bbl/d";
+    }
+    // Checked before the data are read, so that a bad composition or
+    // temperature is named first.
+    GasComposition composition;
+    double temperatureC = 0.0;
+    if (gas) {
+        composition = readCompositionFile(o.gasComposition);
+        temperatureC = checkRangeInUnits(*o.temperature, limits::temperature, *units, "--temperature");
     }
 
     const MeasuredTest test = loadMeasuredTest(o.gaugeFile, import);
     if (field && test.gauge.report.pressureUnitSource == "assumed")
         throw ModelError("--pressure-unit", "with --units field the gauge's unit must be known: neither the header of " +
                                                 o.gaugeFile + " nor --pressure-unit gives one (give psia or psig)");
+    if (gas && test.rateHistory && !test.rateHistory->gas &&
+        (test.rateHistory->rateUnit.find("bbl") != std::string::npos || test.rateHistory->rateUnit.find("stb") != std::string::npos))
+        throw ModelError("--rate-unit", test.rateHistory->file + " gives its rates in " + test.rateHistory->rateUnit +
+                                            ", a liquid's: a gas analysis needs gas rates at standard conditions "
+                                            "(Sm3/d, scf/d, Mscf/d, MMscf/d)");
     const std::vector<FlowPeriod>& periods = test.periods;
     const int count = static_cast<int>(periods.size());
     if (o.period && (*o.period < 1 || *o.period > count))
         throw ModelError("--period", "must be between 1 and " + std::to_string(count));
     std::vector<std::string> warnings = test.gauge.report.warnings;
-    for (const std::string& w : propertyWarnings(fp, *units)) warnings.push_back(w);
-    std::vector<PeriodAnalysis> analyses;
-    std::string firstProblem;
-    for (int p = 1; p <= count; ++p) {
-        if (o.period && p != *o.period) continue;
-        try {
-            analyses.push_back(analysePeriod(periodResponse(test.gauge, periods, p, o.bourdetWindow), periods, fp, ranges));
-        } catch (const ModelError& e) {
-            if (o.period) throw;
-            if (firstProblem.empty()) firstProblem = e.what();
-            warnings.push_back(std::string("not analysed: ") + e.what());
-        }
+    std::vector<std::string> gasNotes;
+    std::optional<GasConversion> conversion;
+    GaugeData pseudoGauge, squaredGauge;
+    if (gas) {
+        conversion = convertGasGauge(test, composition, temperatureC, o.gasComposition);
+        gasNotes = conversion->notes;
+        fp = gasFormationProperties(fp, conversion->scale, gasNotes);
+        pseudoGauge = normalisedGauge(*conversion, GasVariable::pseudoPressure);
+        squaredGauge = normalisedGauge(*conversion, GasVariable::pressureSquared);
     }
-    if (analyses.empty()) throw ModelError("", firstProblem.empty() ? o.gaugeFile + ": no flow period to analyse" : firstProblem);
+    for (const std::string& w : propertyWarnings(fp, *units)) warnings.push_back(w);
+    // A gas's lines are read on its normalised pseudo-pressure, and the
+    // same lines on its normalised pressure squared side by side.
+    const auto analyseAll = [&](const GaugeData& gauge, std::vector<std::string>* problems) {
+        std::vector<PeriodAnalysis> out;
+        std::string firstProblem;
+        for (int p = 1; p <= count; ++p) {
+            if (o.period && p != *o.period) continue;
+            try {
+                out.push_back(analysePeriod(periodResponse(gauge, periods, p, o.bourdetWindow), periods, fp, ranges));
+            } catch (const ModelError& e) {
+                if (o.period) throw;
+                if (firstProblem.empty()) firstProblem = e.what();
+                if (problems) problems->push_back(std::string("not analysed: ") + e.what());
+            }
+        }
+        if (out.empty()) throw ModelError("", firstProblem.empty() ? o.gaugeFile + ": no flow period to analyse" : firstProblem);
+        return out;
+    };
+    std::vector<PeriodAnalysis> analyses = analyseAll(gas ? pseudoGauge : test.gauge, &warnings);
 
     const std::string gaugeName = std::filesystem::path(o.gaugeFile).filename().string();
     OutputFolder folder(o.outputDir.empty() ? defaultOutputDir(o.gaugeFile, "-data") : o.outputDir);
@@ -230,7 +280,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
         const PeriodResponse& r = a.response;
         const std::string p = std::to_string(r.period);
         text("loglog-p" + p + ".csv", periodCsv(r));
-        MeasuredCurve c{periodName(periods, r.period), r.elapsed, r.change, r.derivative};
+        MeasuredCurve c{periodName(periods, r.period, gas ? "Sm3/d" : "m3/d"), r.elapsed, r.change, r.derivative};
         curves.push_back(c);
         for (std::size_t i = 0; i < r.size(); ++i) {
             c.change[i] = r.normalisedChange(i);
@@ -255,17 +305,29 @@ int dataCommand(const DataOptions& o, const Console& console) {
             }
         }
     }
-    plotMeasuredLogLog(figure("loglog"), "Log-log diagnostic: " + gaugeName, "Δp and Bourdet derivative (MPa)", curves, guides);
+    plotMeasuredLogLog(figure("loglog"), (gas ? "Log-log diagnostic, pseudo-pressure: " : "Log-log diagnostic: ") + gaugeName,
+                       gas ? "Δm as pressure (normalised at p_i) and derivative (MPa)" : "Δp and Bourdet derivative (MPa)",
+                       curves, guides);
     if (analyses.size() > 1)
         plotMeasuredLogLog(figure("loglog-normalised"), "Log-log, normalised by the rate change: " + gaugeName,
                            "Δp/|Δq| and derivative/|Δq| (MPa per m3/d)", normalised, {});
     plotMeasuredHistory(figure("history"), "Measured history: " + gaugeName, test.gauge.time, test.gauge.pressure, periods,
                         "m3/d");
+    std::vector<GasAnalysis> gasResults;
+    if (gas) {
+        std::vector<PeriodAnalysis> squared = analyseAll(squaredGauge, nullptr);
+        pressuresOfLines(analyses, conversion->scale, GasVariable::pseudoPressure);
+        pressuresOfLines(squared, conversion->scale, GasVariable::pressureSquared);
+        gasResults.push_back(gasAnalysis(GasVariable::pseudoPressure, analyses, *conversion, periods, fp, o.bourdetWindow));
+        gasResults.push_back(gasAnalysis(GasVariable::pressureSquared, std::move(squared), *conversion, periods, fp,
+                                         o.bourdetWindow));
+    }
     // The plots above are drawn in the program's units; the results are
     // given in the user's.
     resultsInUnits(analyses, *units);
     nlohmann::ordered_json results = resultsJson(analyses, fp, o.bourdetWindow);
     if (field) results["units"] = unitSystemName(*units);  // a metric results.json as it always was
+    if (gas) results["gas"] = gasJson(*conversion, gasResults, *units);
     text("results.json", results.dump(2) + "\n");
     files.push_back("summary.json");
     writeCheckedFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
@@ -278,13 +340,15 @@ int dataCommand(const DataOptions& o, const Console& console) {
         console.note("--units field: the properties, the rates and the line results in field units; the plots and the "
                      "CSV files in MPa, m3/d and h");
     for (const std::string& n : test.notes) console.note(n);
+    for (const std::string& n : gasNotes) console.note(n);
     for (const std::string& w : warnings) console.warning(w);
     for (const std::string& w : qualityLines(test.quality)) console.warning("data: " + w);
     std::string edits;
     for (const EditRecord& e : test.edits)
         edits += "edit: " + e.edit + " " + e.detail + " (" + std::to_string(e.pointsBefore) + " → " +
                  std::to_string(e.pointsAfter) + " points)\n";
-    console.result(edits + resultsText(analyses, periods) + "wrote " + folder.target().string());
+    console.result(edits + (gas ? resultsText(analyses, periods, "Sm3/d", "Δm_n") : resultsText(analyses, periods)) +
+                   (gas ? gasText(*conversion, gasResults, *units) : std::string()) + "wrote " + folder.target().string());
     return 0;
 }
 
