@@ -24,6 +24,7 @@
 #include "model/ModelFile.h"
 #include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
+#include "plot/DeliverabilityPlot.h"
 #include "plot/MeasuredHistoryPlot.h"
 #include "plot/MeasuredLogLogPlot.h"
 #include "plot/StraightLinePlot.h"
@@ -321,6 +322,36 @@ int dataCommand(const DataOptions& o, const Console& console) {
         gasResults.push_back(gasAnalysis(GasVariable::pseudoPressure, analyses, *conversion, periods, fp, o.bourdetWindow));
         gasResults.push_back(gasAnalysis(GasVariable::pressureSquared, std::move(squared), *conversion, periods, fp,
                                          o.bourdetWindow));
+    }
+    if (gas) {
+        const Deliverability& d = gasResults.front().deliverability;
+        if (!d.ipr.empty()) {
+            DeliverabilityFigure f;
+            f.title = "Deliverability (pseudo-pressure): " + gaugeName;
+            const auto add = [&](const std::string& label, const std::vector<IprPoint>& ipr) {
+                InflowCurve c{label, {}, {}};
+                for (const IprPoint& p : ipr) {
+                    c.rate.push_back(p.rate);
+                    c.pressure.push_back(p.flowingPressure);
+                }
+                f.curves.push_back(std::move(c));
+            };
+            add(d.stabilised ? "stabilised (k, S, D and the area)" : "LIT of the test points", d.ipr);
+            if (!d.testIpr.empty()) add("LIT of the test points (not stabilised)", d.testIpr);
+            for (const DeliverabilityPoint& p : d.points) {
+                f.pointRate.push_back(p.rate);
+                f.pointPressure.push_back(p.flowingPressure);
+            }
+            const auto aof = [](const std::optional<LitLine>& l) {
+                return l && l->openFlow ? significant(*l->openFlow, 4) + " Sm3/d" : std::string("none");
+            };
+            if (d.stabilised) f.annotations.push_back("AOF stabilised " + aof(d.stabilised));
+            f.annotations.push_back("AOF LIT of the test " + aof(d.lit));
+            if (d.backPressure)
+                f.annotations.push_back("AOF back-pressure " + significant(d.backPressure->openFlow, 4) + " Sm3/d (n " +
+                                        significant(d.backPressure->n, 3) + ")");
+            plotDeliverability(figure("deliverability"), f);
+        }
     }
     // The plots above are drawn in the program's units; the results are
     // given in the user's.

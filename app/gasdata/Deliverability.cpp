@@ -62,16 +62,20 @@ Deliverability deliverability(const std::vector<FlowPoint>& flows, double static
         d.stabilised = LitLine{stabilisedLine->first, stabilisedLine->second, 1.0,
                                litOpenFlow(stabilisedLine->first, stabilisedLine->second, d.openFlowDrop),
                                "k, S and D of the semilog lines and the drainage area"};
-    const std::optional<LitLine>& inflow = d.stabilised ? d.stabilised : d.lit;
-    if (inflow && inflow->openFlow) {
+    const auto curve = [&](const std::optional<LitLine>& line) {
+        std::vector<IprPoint> out;
+        if (!line || !line->openFlow) return out;
         const int steps = 20;
         for (int i = 0; i <= steps; ++i) {
             const double pwf = staticPressure * (steps - i) / steps;
             const double drop = potential(staticPressure) - potential(pwf);
-            const auto q = i == 0 ? std::optional<double>(0.0) : litOpenFlow(inflow->a, inflow->b, drop);
-            if (q) d.ipr.push_back({pwf, *q});
+            const auto q = i == 0 ? std::optional<double>(0.0) : litOpenFlow(line->a, line->b, drop);
+            if (q) out.push_back({pwf, *q});
         }
-    }
+        return out;
+    };
+    d.ipr = curve(d.stabilised ? d.stabilised : d.lit);
+    if (d.stabilised) d.testIpr = curve(d.lit);
     return d;
 }
 

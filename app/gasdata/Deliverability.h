@@ -66,6 +66,7 @@ struct Deliverability {
     std::optional<LitLine> lit;
     std::optional<LitLine> stabilised;
     std::vector<IprPoint> ipr;
+    std::vector<IprPoint> testIpr;  // the test's LIT line's, when the IPR is the stabilised one
     std::vector<std::string> notes;
 };
 

@@ -135,6 +135,7 @@ TEST_F(GasData, MultiRateTestGivesPermeabilitySkinNonDarcyAndOpenFlow) {
     EXPECT_NE(text.find("stabilised LIT"), std::string::npos);
     EXPECT_NE(text.find("Δm_n"), std::string::npos);
     EXPECT_TRUE(fs::exists(out / "loglog.png"));
+    EXPECT_TRUE(fs::exists(out / "deliverability.png"));
 }
 
 // The same test in field units: the temperature in °F, the properties in
