@@ -166,6 +166,43 @@ TEST_F(GasData, FieldUnitsGiveTheSameResultsInTheirUnits) {
     EXPECT_EQ(b.at("deliverability").at("rateUnit"), "Mscf/d");
 }
 
+// A modified isochronal test (equal flows and shut-ins): recognised from
+// its shut-ins, each flow referred to the pressure the shut-in before it
+// reached; the points' LIT slope b is the non-Darcy term c T D / (k h),
+// the same for every flow of one duration, so it gives D back.
+TEST_F(GasData, ModifiedIsochronalTestGivesTheNonDarcyTermOfItsLitLine) {
+    auto c = welltest::synthetic::gasWellTestCase();
+    c.durations = {8, 8, 8, 8, 8, 8, 8, 24};
+    c.rates = {100000, 0, 150000, 0, 200000, 0, 250000, 0};
+    std::ofstream(dir_ / "isochronal.csv", std::ios::binary) << welltest::synthetic::gasGaugeFile(c);
+    std::ofstream(dir_ / "isochronal-rates.csv", std::ios::binary) << welltest::synthetic::gasRatesFile(c);
+    const fs::path out = dir_ / "isochronal";
+    std::string text;
+    ASSERT_EQ(welltest("data " + (dir_ / "isochronal.csv").string() + " --rates-file " +
+                           (dir_ / "isochronal-rates.csv").string() + " --decimate 20 --gas " + kComposition +
+                           " --temperature 90 --thickness 15 --porosity 0.1 --well-radius 0.1 -o " + out.string(),
+                       &text),
+              0)
+        << read(dir_ / "stderr.txt");
+    const json m = json::parse(read(out / "results.json")).at("gas").at("pseudoPressure");
+    const json& del = m.at("deliverability");
+    EXPECT_NE(del.at("test").get<std::string>().find("isochronal"), std::string::npos) << del.dump();
+    ASSERT_EQ(del.at("points").size(), 4u);
+    EXPECT_DOUBLE_EQ(del.at("points")[0].at("startPressure").get<double>(), del.at("staticPressure").get<double>());
+    for (std::size_t i = 1; i < 4; ++i) {
+        const double start = del.at("points")[i].at("startPressure").get<double>();
+        EXPECT_LT(start, c.initialPressure);
+        EXPECT_GT(start, c.initialPressure - 0.3);  // a shut-in's last reading: near p_i, far above p_wf
+    }
+    const double cT = 1.8664785 * 2.0 * 0.101325 / 293.15 * (c.temperatureC + 273.15);
+    const double b = cT * c.nonDarcy / (c.permeability * c.thickness);
+    EXPECT_NEAR(del.at("lit").at("b").get<double>(), b, 0.1 * b);
+    // No --area: no stabilised line, and the IPR is the test's own, said so.
+    EXPECT_TRUE(del.at("stabilisedLit").is_null());
+    EXPECT_FALSE(del.at("ipr").empty());
+    EXPECT_NE(text.find("no stabilised deliverability: it needs --area"), std::string::npos) << text;
+}
+
 // Gas inputs the analysis cannot use, each refused naming the option or the
 // field, and no output folder left.
 TEST_F(GasData, UnusableGasInputsAreRefusedByName) {
