@@ -116,7 +116,7 @@ std::optional<std::pair<double, double>> range(const std::string& text, const st
 }
 
 void writeStraightLinePlot(const std::filesystem::path& stem, const PeriodAnalysis& a, const LineResult& l,
-                           const std::vector<FlowPeriod>& periods, const std::string& gaugeName) {
+                           const std::vector<FlowPeriod>& periods, const std::string& gaugeName, bool gas) {
     const PeriodResponse& r = a.response;
     StraightLineFigure f;
     f.first = l.fit.first;
@@ -141,14 +141,14 @@ void writeStraightLinePlot(const std::filesystem::path& stem, const PeriodAnalys
         f.lineTo = {x1 / std::log(10.0), r.pressureOfChange(m * x1 + b)};
         f.title = "Semilog (superposition) plot, " + period + ": " + gaugeName;
         f.xLabel = "superposition time: equivalent Δt (h)";
-        f.yLabel = "pressure (MPa)";
+        f.yLabel = gas ? "normalised pseudo-pressure p_n (MPa)" : "pressure (MPa)";
     } else {
         f.x = l.x;
         f.y = r.change;
         const double x0 = std::min(0.0, l.x[l.fit.first]), x1 = l.x[l.fit.last] + 0.2 * (l.x[l.fit.last] - l.x[l.fit.first]);
         f.lineFrom = {x0, m * x0 + b};
         f.lineTo = {x1, m * x1 + b};
-        f.yLabel = "Δp (MPa)";
+        f.yLabel = gas ? "Δm_n (MPa)" : "Δp (MPa)";
         if (l.kind == LineKind::squareRoot) {
             f.title = "√t plot (linear flow), " + period + ": " + gaugeName;
             f.xLabel = "superposition of √Δt (√h)";
@@ -231,35 +231,21 @@ int dataCommand(const DataOptions& o, const Console& console) {
         throw ModelError("--period", "must be between 1 and " + std::to_string(count));
     std::vector<std::string> warnings = test.gauge.report.warnings;
     std::vector<std::string> gasNotes;
-    std::optional<GasConversion> conversion;
-    GaugeData pseudoGauge, squaredGauge;
+    std::optional<GasTestAnalysis> gasTest;
+    std::vector<PeriodAnalysis> analyses;
     if (gas) {
-        conversion = convertGasGauge(test, composition, temperatureC, o.gasComposition);
-        gasNotes = conversion->notes;
-        fp = gasFormationProperties(fp, conversion->scale, gasNotes);
-        pseudoGauge = normalisedGauge(*conversion, GasVariable::pseudoPressure);
-        squaredGauge = normalisedGauge(*conversion, GasVariable::pressureSquared);
+        // A gas's lines are read on its normalised pseudo-pressure, and the
+        // same lines on its normalised pressure squared side by side.
+        gasTest = analyseGasTest(test, composition, temperatureC, o.gasComposition, fp, ranges, o.bourdetWindow, o.period,
+                                 warnings);
+        gasNotes = gasTest->notes;
+        fp = gasTest->properties;
+        analyses = gasTest->periods;
+        for (const std::string& w : propertyWarnings(fp, *units)) warnings.push_back(w);
+    } else {
+        for (const std::string& w : propertyWarnings(fp, *units)) warnings.push_back(w);
+        analyses = analysePeriods(test.gauge, periods, fp, ranges, o.bourdetWindow, o.period, warnings);
     }
-    for (const std::string& w : propertyWarnings(fp, *units)) warnings.push_back(w);
-    // A gas's lines are read on its normalised pseudo-pressure, and the
-    // same lines on its normalised pressure squared side by side.
-    const auto analyseAll = [&](const GaugeData& gauge, std::vector<std::string>* problems) {
-        std::vector<PeriodAnalysis> out;
-        std::string firstProblem;
-        for (int p = 1; p <= count; ++p) {
-            if (o.period && p != *o.period) continue;
-            try {
-                out.push_back(analysePeriod(periodResponse(gauge, periods, p, o.bourdetWindow), periods, fp, ranges));
-            } catch (const ModelError& e) {
-                if (o.period) throw;
-                if (firstProblem.empty()) firstProblem = e.what();
-                if (problems) problems->push_back(std::string("not analysed: ") + e.what());
-            }
-        }
-        if (out.empty()) throw ModelError("", firstProblem.empty() ? o.gaugeFile + ": no flow period to analyse" : firstProblem);
-        return out;
-    };
-    std::vector<PeriodAnalysis> analyses = analyseAll(gas ? pseudoGauge : test.gauge, &warnings);
 
     const std::string gaugeName = std::filesystem::path(o.gaugeFile).filename().string();
     OutputFolder folder(o.outputDir.empty() ? defaultOutputDir(o.gaugeFile, "-data") : o.outputDir);
@@ -302,7 +288,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
                                                      : l.kind == LineKind::quarterRoot ? "quarter-root"
                                                                                        : "cartesian") +
                                          "-p" + p;
-                writeStraightLinePlot(figure(stem), a, l, periods, gaugeName);
+                writeStraightLinePlot(figure(stem), a, l, periods, gaugeName, gas);
             }
         }
     }
@@ -314,17 +300,8 @@ int dataCommand(const DataOptions& o, const Console& console) {
                            "Δp/|Δq| and derivative/|Δq| (MPa per m3/d)", normalised, {});
     plotMeasuredHistory(figure("history"), "Measured history: " + gaugeName, test.gauge.time, test.gauge.pressure, periods,
                         "m3/d");
-    std::vector<GasAnalysis> gasResults;
     if (gas) {
-        std::vector<PeriodAnalysis> squared = analyseAll(squaredGauge, nullptr);
-        pressuresOfLines(analyses, conversion->scale, GasVariable::pseudoPressure);
-        pressuresOfLines(squared, conversion->scale, GasVariable::pressureSquared);
-        gasResults.push_back(gasAnalysis(GasVariable::pseudoPressure, analyses, *conversion, periods, fp, o.bourdetWindow));
-        gasResults.push_back(gasAnalysis(GasVariable::pressureSquared, std::move(squared), *conversion, periods, fp,
-                                         o.bourdetWindow));
-    }
-    if (gas) {
-        const Deliverability& d = gasResults.front().deliverability;
+        const Deliverability& d = gasTest->variables.front().deliverability;
         if (!d.ipr.empty()) {
             DeliverabilityFigure f;
             f.title = "Deliverability (pseudo-pressure): " + gaugeName;
@@ -358,7 +335,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
     resultsInUnits(analyses, *units);
     nlohmann::ordered_json results = resultsJson(analyses, fp, o.bourdetWindow);
     if (field) results["units"] = unitSystemName(*units);  // a metric results.json as it always was
-    if (gas) results["gas"] = gasJson(*conversion, gasResults, *units);
+    if (gas) results["gas"] = gasJson(gasTest->conversion, gasTest->variables, *units);
     text("results.json", results.dump(2) + "\n");
     files.push_back("summary.json");
     writeCheckedFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
@@ -379,7 +356,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
         edits += "edit: " + e.edit + " " + e.detail + " (" + std::to_string(e.pointsBefore) + " → " +
                  std::to_string(e.pointsAfter) + " points)\n";
     console.result(edits + (gas ? resultsText(analyses, periods, "Sm3/d", "Δm_n") : resultsText(analyses, periods)) +
-                   (gas ? gasText(*conversion, gasResults, *units) : std::string()) + "wrote " + folder.target().string());
+                   (gas ? gasText(gasTest->conversion, gasTest->variables, *units) : std::string()) + "wrote " + folder.target().string());
     return 0;
 }
 

@@ -167,6 +167,28 @@ GasAnalysis gasAnalysis(GasVariable variable, std::vector<PeriodAnalysis> analys
     return g;
 }
 
+GasTestAnalysis analyseGasTest(const MeasuredTest& test, const GasComposition& composition, double temperatureC,
+                               const std::string& compositionName, const FormationProperties& given,
+                               const LineRanges& ranges, double window, std::optional<int> period,
+                               std::vector<std::string>& problems) {
+    GasTestAnalysis g;
+    g.conversion = convertGasGauge(test, composition, temperatureC, compositionName);
+    g.properties = gasFormationProperties(given, g.conversion.scale, g.conversion.notes);
+    g.notes = g.conversion.notes;  // results.json's gas.notes too
+    const auto read = [&](GasVariable v, std::vector<std::string>& warnings) {
+        std::vector<PeriodAnalysis> a =
+            analysePeriods(normalisedGauge(g.conversion, v), test.periods, g.properties, ranges, window, period, warnings);
+        pressuresOfLines(a, g.conversion.scale, v);
+        return a;
+    };
+    g.periods = read(GasVariable::pseudoPressure, problems);
+    std::vector<std::string> same;  // the periods refused are those of pseudo-pressure
+    g.variables.push_back(gasAnalysis(GasVariable::pseudoPressure, g.periods, g.conversion, test.periods, g.properties, window));
+    g.variables.push_back(gasAnalysis(GasVariable::pressureSquared, read(GasVariable::pressureSquared, same), g.conversion,
+                                      test.periods, g.properties, window));
+    return g;
+}
+
 namespace {
 
 oj optionalNumber(const std::optional<double>& v) { return v && std::isfinite(*v) ? oj(*v) : oj(nullptr); }

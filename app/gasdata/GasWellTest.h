@@ -60,6 +60,23 @@ GasAnalysis gasAnalysis(GasVariable variable, std::vector<PeriodAnalysis> analys
 // as pressures.
 void pressuresOfLines(std::vector<PeriodAnalysis>& analyses, const PseudoPressureScale& scale, GasVariable variable);
 
+// The whole gas analysis of a test, as `welltest data --gas` and the Python
+// module make it: the conversion, the properties completed by the gas's,
+// the periods' lines on pseudo-pressure (p* and p̄ given back as pressures)
+// and, for both variables, the non-Darcy skin and the deliverability.
+// Periods that cannot be analysed are appended to `problems`.
+struct GasTestAnalysis {
+    GasConversion conversion;
+    FormationProperties properties;
+    std::vector<PeriodAnalysis> periods;
+    std::vector<GasAnalysis> variables;  // pseudo-pressure, pressure squared
+    std::vector<std::string> notes;
+};
+GasTestAnalysis analyseGasTest(const MeasuredTest& test, const GasComposition& composition, double temperatureC,
+                               const std::string& compositionName, const FormationProperties& given,
+                               const LineRanges& ranges, double window, std::optional<int> period,
+                               std::vector<std::string>& problems);
+
 // results.json's "gas" block and the console's lines, in `units` (pressures
 // psi, rates Mscf/d, D per Mscf/d for field; a, b and C keep the program's
 // units, named).
