@@ -6,6 +6,7 @@
 #include <welltest/unit_constants.h>
 
 #include "data/DataUnits.h"
+#include "model/UnitSystem.h"
 #include "data/PeriodResponse.h"
 #include "model/ModelFile.h"
 #include "output/NumberText.h"
@@ -95,7 +96,7 @@ void pressuresOfLines(std::vector<PeriodAnalysis>& analyses, const PseudoPressur
 }
 
 GasAnalysis gasAnalysis(GasVariable variable, std::vector<PeriodAnalysis> analyses, const GasConversion& conversion,
-                        const std::vector<FlowPeriod>& periods, const FormationProperties& fp, double /*window*/) {
+                        const std::vector<FlowPeriod>& periods, const FormationProperties& fp) {
     GasAnalysis g;
     g.variable = variable;
     g.periods = std::move(analyses);
@@ -182,10 +183,11 @@ GasTestAnalysis analyseGasTest(const MeasuredTest& test, const GasComposition& c
         return a;
     };
     g.periods = read(GasVariable::pseudoPressure, problems);
-    std::vector<std::string> same;  // the periods refused are those of pseudo-pressure
-    g.variables.push_back(gasAnalysis(GasVariable::pseudoPressure, g.periods, g.conversion, test.periods, g.properties, window));
-    g.variables.push_back(gasAnalysis(GasVariable::pressureSquared, read(GasVariable::pressureSquared, same), g.conversion,
-                                      test.periods, g.properties, window));
+    // The periods refused on pressure squared are those refused on pseudo-pressure: said once.
+    std::vector<std::string> again;
+    g.variables.push_back(gasAnalysis(GasVariable::pseudoPressure, g.periods, g.conversion, test.periods, g.properties));
+    g.variables.push_back(gasAnalysis(GasVariable::pressureSquared, read(GasVariable::pressureSquared, again), g.conversion,
+                                      test.periods, g.properties));
     return g;
 }
 
@@ -300,7 +302,8 @@ std::string gasText(const GasConversion& c, const std::vector<GasAnalysis>& anal
     const PseudoPressureScale& s = c.scale;
     const std::string rate = rateUnit(u), pu = u == UnitSystem::field ? "psig" : "MPa";
     const double perRate = u == UnitSystem::field ? 1000.0 * kStandardCubicMetresPerScf : 1.0;
-    std::string out = "gas at " + significant(s.temperatureC) + " °C, p_i " + significant(toUserPressure(s.referencePressure, u), 6) +
+    std::string out = "gas at " + significant(fromMetric(s.temperatureC, Quantity::temperature, u)) + " " +
+                      unitName(Quantity::temperature, u) + ", p_i " + significant(toUserPressure(s.referencePressure, u), 6) +
                       " " + pu + ": Z " + significant(s.reference.zFactor) + ", μ " + significant(s.reference.viscosity) +
                       " mPa·s, B_g " + significant(s.reference.volumeFactor) + ", c_g " +
                       significant(s.reference.compressibility) + " 1/MPa\n";

@@ -54,7 +54,7 @@ struct GasAnalysis {
 // Non-Darcy skin and deliverability from the analysed periods (`analyses`,
 // on `variable`) of the test.
 GasAnalysis gasAnalysis(GasVariable variable, std::vector<PeriodAnalysis> analyses, const GasConversion& conversion,
-                        const std::vector<FlowPeriod>& periods, const FormationProperties& properties, double window);
+                        const std::vector<FlowPeriod>& periods, const FormationProperties& properties);
 
 // p* and p̄ of the semilog lines, read on the normalised variable, given back
 // as pressures.
