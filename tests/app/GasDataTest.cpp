@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/DataUnits.h"
+#include "gasdata/NonDarcySkin.h"
 #include "gasdata/PseudoPressureScale.h"
 #include "support/GasCompositions.h"
 #include "support/SyntheticGasGauge.h"
@@ -247,4 +248,23 @@ TEST(GasScale, NormalisedVariablesArePressuresAtTheStaticPressure) {
     EXPECT_GT(std::fabs(normalisedPressure(s, GasVariable::pseudoPressure, 10.0) -
                         normalisedPressure(s, GasVariable::pressureSquared, 10.0)),
               0.5);
+}
+
+// S and D with their standard errors, worked by hand for three points:
+// (1e5, 0), (2e5, 1), (3e5, 3) give D = 1.5e-5, S = −5/3, residuals
+// 1/6, −1/3, 1/6, σ² = 1/6 over one degree of freedom.
+TEST(GasScale, NonDarcyLineAndItsStandardErrors) {
+    using namespace welltest::app;
+    const auto f = fitNonDarcySkin({{1, 1e5, 0.0}, {2, 2e5, 1.0}, {3, 3e5, 3.0}});
+    ASSERT_TRUE(f);
+    EXPECT_NEAR(f->coefficient, 1.5e-5, 1e-15);
+    EXPECT_NEAR(f->skin, -5.0 / 3.0, 1e-12);
+    EXPECT_NEAR(*f->coefficientError, std::sqrt(1.0 / 6.0 / 2e10), 1e-15);
+    EXPECT_NEAR(*f->skinError, std::sqrt(1.0 / 6.0 * (1.0 / 3.0 + 4e10 / 2e10)), 1e-12);
+    // Two points: the line through both, no errors; one rate twice: no line.
+    const auto two = fitNonDarcySkin({{1, 1e5, 3.0}, {2, 2e5, 4.0}});
+    ASSERT_TRUE(two);
+    EXPECT_NEAR(two->coefficient, 1e-5, 1e-15);
+    EXPECT_FALSE(two->coefficientError);
+    EXPECT_FALSE(fitNonDarcySkin({{1, 1e5, 3.0}, {5, 1e5, 3.1}}));
 }
