@@ -95,6 +95,10 @@ struct DataOptions {
     std::string units = "metric";    // of the properties, --rates and the results: metric or field
     std::string outputDir;           // empty: out/<gauge name>-data
     bool report = false;             // also report.html (`welltest report`)
+    // A gas well: its composition file and the reservoir temperature (°C, °F
+    // with --units field); the analysis is then in pseudo-pressure.
+    std::string gasComposition;
+    std::optional<double> temperature;
 };
 // Registers the command and its options on the program.
 CLI::App* addDataCommand(CLI::App& program, DataOptions& options);
