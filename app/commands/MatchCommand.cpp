@@ -30,6 +30,7 @@ int matchCommand(const MatchOptions& options, const Console& console) {
     if (options.maxIterations) settings.maxIterations = *options.maxIterations;
     if (options.jobs) settings.parallelRuns = *options.jobs;
     if (options.tolerance) settings.tolerance = *options.tolerance;
+    if (!options.globalStage.empty()) settings.globalStage = parseGlobalStage(options.globalStage, "--global-stage");
 
     // Everything that can be refused is refused before the first run and
     // before an output folder exists.
@@ -94,7 +95,17 @@ int matchCommand(const MatchOptions& options, const Console& console) {
                   result.misfit.objectiveRms, result.startMisfit.objectiveRms, result.iterations, result.forwardRuns,
                   result.parallelRuns, result.inProcesses ? " in processes" : "", result.meshings, result.wallSeconds, result.stopReason.c_str(),
                   folder.target().c_str());
-    console.result(parameterTable(result) + line);
+    std::string global;
+    if (result.globalStage.used) {
+        const GlobalStageReport& g = result.globalStage;
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "\nglobal stage: %d runs of a Latin hypercube and %d of the other %d local fits (%.1f s) "
+                      "beside the fit taken (local fit %d)",
+                      g.runs, g.localRuns, g.localFits - 1, g.seconds, g.chosen);
+        global = text;
+    }
+    console.result(parameterTable(result) + line + global);
     // Results written either way; a stop that is no fit says so in the
     // exit status too, for scripts.
     if (result.stop == MatchStop::failed) return 1;

@@ -1,5 +1,6 @@
 #include "match/HistoryMatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,8 @@
 
 #include "geometry/GeometryBuilder.h"
 #include "match/ForwardRuns.h"
+#include "match/GlobalStart.h"
+#include "match/MatchReport.h"
 #include "match/MatchEvaluator.h"
 #include "match/ParameterStatistics.h"
 #include "match/StartingPoint.h"
@@ -174,11 +177,23 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     const Well* answers = logLogSchedule(withRates, static_cast<std::size_t>(well));
     std::vector<std::string> notes = problem.data.notes;
     std::vector<FreeParameter> free = s.parameters;
+    // k, S and C that the data's straight lines are asked for: those they
+    // do not give have no start (the global stage's, GlobalStart.h).
+    std::vector<bool> sought(free.size(), false);
+    if (s.startFromData) {
+        const std::string w = "/wells/" + std::to_string(well) + "/";
+        for (std::size_t j = 0; j < free.size(); ++j)
+            sought[j] = !free[j].start && !free[j].keepModelStart &&
+                        (free[j].path == "/reservoir/permeability" || free[j].path == w + "skin" ||
+                         free[j].path == w + "storage");
+    }
     if (s.startFromData) startFromStraightLines(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods,
                                                 withRates, well, s, notes);
 
     freeInitialPressureFromRecord(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods, s,
                                   notes);
+    std::vector<bool> unstarted(free.size(), false);
+    for (std::size_t j = 0; j < sought.size(); ++j) unstarted[j] = sought[j] && !free[j].start;
     ParameterSpace parameters(document, free, wellCentre(given.wells[well]));
     const nlohmann::json startDocument = parameters.modelAt(parameters.startValues());
     Model start = parseDocument(startDocument, "the model at the start of the match");
@@ -217,7 +232,8 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
                 heldInitialPressureWarning(problem.data, periods, start.reservoir.initialPressure))
             warnings.push_back(*w);
     return MatchSetup{std::move(document), std::move(start), well, std::move(periods),
-                      std::move(parameters), std::move(misfit), std::move(notes), std::move(warnings)};
+                      std::move(parameters), std::move(misfit), std::move(notes), std::move(warnings),
+                      std::move(unstarted)};
 }
 
 namespace {
@@ -363,34 +379,49 @@ private:
 
 }  // namespace
 
-MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
-    const auto started = std::chrono::steady_clock::now();
-    const MatchSetup setup = prepareMatch(problem);
-    for (const std::string& n : setup.notes)
-        if (control.note) control.note(n);
-    for (const std::string& w : setup.warnings)
-        if (control.warning) control.warning(w);
-        else if (control.note) control.note(w);
-    const MatchSettings& s = problem.settings;
+namespace {
+
+// One fit by Levenberg-Marquardt from u, and why it stopped.
+struct LocalFit {
+    bool ran = false;          // the start and its Jacobian could be run
+    std::string error;         // why not
+    std::vector<double> u;     // the last accepted point
+    MatchStop stop = MatchStop::failed;
+    std::string stopReason;
+    int iterations = 0;
+    double cost = kInfinity;   // the sum of squared residuals at u
+};
+
+double sumOfSquares(const std::vector<double>& r) {
+    double sum = 0.0;
+    for (double v : r) sum += v * v;
+    return sum;
+}
+
+// A converged fit before one that stopped otherwise, then the lower misfit.
+bool better(const LocalFit& a, const LocalFit& b) {
+    if (!b.ran) return a.ran;
+    if (!a.ran) return false;
+    const bool ca = a.stop == MatchStop::converged, cb = b.stop == MatchStop::converged;
+    if (ca != cb) return ca;
+    return a.cost < b.cost;
+}
+
+LocalFit localFit(const MatchSetup& setup, const MatchSettings& s, MatchEvaluator& evaluator, ForwardRunner& runner,
+                  const MatchControl& control, std::chrono::steady_clock::time_point started, std::vector<double> u) {
     const int P = static_cast<int>(setup.parameters.size());
     const int n = static_cast<int>(setup.misfit.size());
-
-    ForwardRunner runner(s.parallelRuns, control.cancel, control.analytic ? std::string() : control.workerProgram,
-                         control.meshCache && !control.analytic);
-    runner.useAnalytic(control.analytic);
-    MatchEvaluator evaluator(setup.parameters, setup.misfit, runner, setup.well, s.maxRuns);
-    std::vector<double> u = setup.parameters.toScaled(setup.parameters.startValues());
     const auto cancelled = [&] { return isSet(control.cancel); };
-
     // The start, with its Jacobian: a model that cannot be run stops here
     // with its own message.
+    LocalFit result;
     std::vector<std::vector<double>> J;
     if (!evaluator.jacobian(u, J)) {
         if (cancelled()) throw std::runtime_error("the match was cancelled");
-        throw std::runtime_error("the model at the start of the match cannot be run: " + evaluator.error());
+        result.error = evaluator.error();
+        return result;
     }
-    MatchResult result;
-    result.startMisfit = setup.misfit.summary(evaluator.at(u).history);
+    result.ran = true;
 
     // With the P + 1 runs of a trial point and its steps going at once, the
     // steps cost no time; run one at a time, they would cost P runs' time
@@ -456,6 +487,9 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     // trial it did not take (a step below the parameter tolerance), and
     // leaves the parameters alone when it fails.
     if (!callback.accepted().empty()) u = callback.accepted();
+    result.u = u;
+    result.iterations = callback.iterations();
+    if (const EvaluatedPoint& at = evaluator.at(u); at.ok) result.cost = sumOfSquares(at.residuals);
     const auto stopped = [&](MatchStop stop, std::string reason) {
         result.stop = stop;
         result.stopReason = std::move(reason);
@@ -496,6 +530,142 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     } else {
         stopped(MatchStop::failed, "failed: " + (evaluator.error().empty() ? summary.message : evaluator.error()));
     }
+
+    return result;
+}
+
+}  // namespace
+
+MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
+    const auto started = std::chrono::steady_clock::now();
+    const MatchSetup setup = prepareMatch(problem);
+    for (const std::string& n : setup.notes)
+        if (control.note) control.note(n);
+    for (const std::string& w : setup.warnings)
+        if (control.warning) control.warning(w);
+        else if (control.note) control.note(w);
+    const MatchSettings& s = problem.settings;
+    const int P = static_cast<int>(setup.parameters.size());
+    const int n = static_cast<int>(setup.misfit.size());
+
+    ForwardRunner runner(s.parallelRuns, control.cancel, control.analytic ? std::string() : control.workerProgram,
+                         control.meshCache && !control.analytic);
+    runner.useAnalytic(control.analytic);
+    MatchEvaluator evaluator(setup.parameters, setup.misfit, runner, setup.well, s.maxRuns);
+    std::vector<double> u = setup.parameters.toScaled(setup.parameters.startValues());
+    const auto cancelled = [&] { return isSet(control.cancel); };
+    MatchResult result;
+    {
+        const EvaluatedPoint& at = evaluator.at(u);
+        if (cancelled()) throw std::runtime_error("the match was cancelled");
+        if (!at.ok) throw std::runtime_error("the model at the start of the match cannot be run: " + at.error);
+        result.startMisfit = setup.misfit.summary(at.history);
+    }
+
+    // The starts of the local fits: the match's own, or with a global
+    // stage the best few of its design and the start (GlobalStart.h).
+    std::vector<std::vector<double>> starts{u};
+    GlobalStageReport& global = result.globalStage;
+    std::vector<bool> varied(P, false);
+    if (s.globalStage == GlobalStage::on) {
+        global.reason = "asked for (globalStage, --global-stage on)";
+        // Every parameter but the initial pressure, which starts from the record.
+        for (int j = 0; j < P; ++j) varied[j] = setup.parameters.parameters()[j].path != "/reservoir/initialPressure";
+    } else if (s.globalStage == GlobalStage::automatic) {
+        varied = setup.unstarted;
+        varied.resize(P, false);
+        std::string names;
+        for (int j = 0; j < P; ++j)
+            if (varied[j]) names += (names.empty() ? "" : ", ") + setup.parameters.parameters()[j].label;
+        global.reason = names.empty() ? "k, S and C have their starts (globalStage auto)"
+                                      : names + ": no start from the data";
+    } else {
+        global.reason = "turned off (globalStage, --global-stage off)";
+    }
+    std::string variedLabels;
+    for (int j = 0; j < P; ++j)
+        if (varied[j]) {
+            global.varied.push_back(setup.parameters.parameters()[j].label);
+            variedLabels += (variedLabels.empty() ? "" : ", ") + global.varied.back();
+        }
+    global.used = !global.varied.empty();
+    if (global.used) {
+        const auto t = std::chrono::steady_clock::now();
+        global.samples = globalStageSamples(static_cast<int>(global.varied.size()));
+        std::vector<std::vector<double>> points = globalStagePoints(setup.parameters, u, varied, global.samples);
+        const int before = evaluator.runs();
+        evaluator.runPoints(points);
+        if (cancelled()) throw std::runtime_error("the match was cancelled");
+        global.runs = evaluator.runs() - before;
+        points.push_back(u);
+        std::vector<std::pair<double, std::size_t>> ranked;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const EvaluatedPoint& at = evaluator.at(points[i]);
+            if (at.ok) ranked.emplace_back(sumOfSquares(at.residuals), i);
+        }
+        std::stable_sort(ranked.begin(), ranked.end());
+        starts.clear();
+        for (const auto& ranking : ranked) {
+            if (static_cast<int>(starts.size()) >= kGlobalStageLocalFits) break;
+            starts.push_back(points[ranking.second]);
+        }
+        if (starts.empty()) starts.push_back(u);
+        global.seconds = since(t);
+        if (control.note)
+            control.note("global stage (" + global.reason + "): " + std::to_string(global.runs) +
+                         " forward runs of a Latin hypercube over the bounds of " + variedLabels +
+                         "; local fits from the best " + std::to_string(starts.size()));
+    }
+
+    LocalFit chosen;
+    int runsOfChosen = 0;
+    double secondsOfChosen = 0.0;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (global.used && control.note)
+            control.note("local fit " + std::to_string(i + 1) + " of " + std::to_string(starts.size()) + " from " +
+                         valuesText(setup.parameters.fromScaled(starts[i]), setup.parameters.parameters()));
+        const int before = evaluator.runs();
+        const auto t = std::chrono::steady_clock::now();
+        LocalFit f = localFit(setup, s, evaluator, runner, control, started, starts[i]);
+        if (!f.ran && starts.size() == 1)
+            throw std::runtime_error("the model at the start of the match cannot be run: " + f.error);
+        if (global.used) ++global.localFits;
+        const int runs = evaluator.runs() - before;
+        const double seconds = since(t);
+        if (better(f, chosen)) {
+            chosen = std::move(f);
+            global.chosen = static_cast<int>(i) + 1;
+            runsOfChosen = runs;
+            secondsOfChosen = seconds;
+        }
+        global.localRuns += runs;
+        global.seconds += seconds;
+        // A converged fit that reproduces the data to the gauge's scatter
+        // is the minimum the other starts would look for.
+        if (global.used && i + 1 < starts.size() && chosen.stop == MatchStop::converged &&
+            setup.misfit.historyPoints()) {
+            std::vector<double> t, r;
+            setup.misfit.historyResiduals(evaluator.at(chosen.u).history, t, r);
+            if (judgeFit(setup.periods, t, r).reproduces) {
+                global.reason += "; local fit " + std::to_string(global.chosen) +
+                                 " converged at the gauge's scatter, the other starts were not needed";
+                break;
+            }
+        }
+    }
+    if (!chosen.ran) throw std::runtime_error("no local fit could be run: " + evaluator.error());
+    if (!global.used) global.chosen = 0;
+    global.localRuns -= runsOfChosen;
+    global.seconds -= secondsOfChosen;
+    u = chosen.u;
+    result.stop = chosen.stop;
+    result.stopReason = chosen.stopReason;
+    const auto stopped = [&](MatchStop stop, std::string reason) {
+        result.stop = stop;
+        result.stopReason = std::move(reason);
+    };
+    std::vector<std::vector<double>> J;
+
 
     const EvaluatedPoint& best = evaluator.at(u);
     if (!best.ok) throw std::runtime_error("the fitted model cannot be run: " + best.error);
@@ -594,7 +764,7 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
         result.fittedModel["match"]["parameters"].is_array())
         for (auto& p : result.fittedModel["match"]["parameters"])
             if (p.is_object()) p.erase("start");
-    result.iterations = callback.iterations();
+    result.iterations = chosen.iterations;
     result.forwardRuns = runner.runs();
     result.meshings = runner.meshings();
     result.parallelRuns = runner.parallel();

@@ -152,6 +152,24 @@ nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& se
                            {"fails", f.fails}});
     judgement["periods"] = periods;
     j["fit"] = judgement;
+    // Whether the bounds were sampled first, and what that cost beside the
+    // local fit that was taken.
+    const GlobalStageReport& g2 = r.globalStage;
+    oj global;
+    global["used"] = g2.used;
+    global["setting"] = globalStageName(settings.globalStage);
+    global["reason"] = g2.reason;
+    if (g2.used) {
+        global["parameters"] = g2.varied;
+        global["samples"] = g2.samples;
+        global["designRuns"] = g2.runs;
+        global["localFits"] = g2.localFits;
+        global["chosenLocalFit"] = g2.chosen;
+        global["otherLocalFitRuns"] = g2.localRuns;
+        global["addedRuns"] = g2.runs + g2.localRuns;
+        global["addedSeconds"] = g2.seconds;
+    }
+    j["globalStage"] = global;
     j["iterations"] = r.iterations;
     j["forwardRuns"] = r.forwardRuns;
     j["meshings"] = r.meshings;
