@@ -100,9 +100,9 @@ int matchCommand(const MatchOptions& options, const Console& console) {
         const GlobalStageReport& g = result.globalStage;
         char text[320];
         std::snprintf(text, sizeof text,
-                      "\nglobal stage: %d runs of a Latin hypercube and %d of the other %d local fits (%.1f s) "
-                      "beside the fit taken (local fit %d)",
-                      g.runs, g.localRuns, g.localFits - 1, g.seconds, g.chosen);
+                      "\nglobal stage: %d runs of a Latin hypercube over %zu parameter(s), %d local fit(s), the fit "
+                      "taken from start %d; %d runs and %.1f s beside the fit taken",
+                      g.runs, g.varied.size(), g.localFits, g.chosen, g.runs + g.localRuns, g.seconds);
         global = text;
     }
     console.result(parameterTable(result) + line + global);

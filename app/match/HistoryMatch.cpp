@@ -408,7 +408,8 @@ bool better(const LocalFit& a, const LocalFit& b) {
 }
 
 LocalFit localFit(const MatchSetup& setup, const MatchSettings& s, MatchEvaluator& evaluator, ForwardRunner& runner,
-                  const MatchControl& control, std::chrono::steady_clock::time_point started, std::vector<double> u) {
+                  const MatchControl& control, std::chrono::steady_clock::time_point started, std::vector<double> u,
+                  int cap) {
     const int P = static_cast<int>(setup.parameters.size());
     const int n = static_cast<int>(setup.misfit.size());
     const auto cancelled = [&] { return isSet(control.cancel); };
@@ -438,7 +439,8 @@ LocalFit localFit(const MatchSetup& setup, const MatchSettings& s, MatchEvaluato
     }
     const double tolerance = s.tolerance.value_or(kChiSquareTolerance / std::max(1, n - P));
     StoppingRule rule(tolerance, n - P);
-    MatchCallback callback(setup, evaluator, cost, u.data(), s.maxRuns, control, started, rule);
+    evaluator.setCap(cap);
+    MatchCallback callback(setup, evaluator, cost, u.data(), cap, control, started, rule);
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
@@ -514,8 +516,11 @@ LocalFit localFit(const MatchSetup& setup, const MatchSettings& s, MatchEvaluato
                                                    " steps from the start, each on a new mesh, made the misfit worse; "
                                                    "the start is not shown to be a minimum");
     } else if (summary.termination_type == ceres::USER_SUCCESS || evaluator.capReached()) {
-        stopped(MatchStop::runLimit, "stopped at the cap of " + std::to_string(s.maxRuns) +
-                                         " forward runs (maxRuns, --max-runs) before converging" + remaining);
+        stopped(MatchStop::runLimit,
+                cap < s.maxRuns ? "stopped at its share of the global stage's forward runs (run " + std::to_string(cap) +
+                                      " of " + std::to_string(s.maxRuns) + ") before converging" + remaining
+                                : "stopped at the cap of " + std::to_string(s.maxRuns) +
+                                      " forward runs (maxRuns, --max-runs) before converging" + remaining);
     } else if (summary.termination_type == ceres::NO_CONVERGENCE) {
         stopped(MatchStop::iterationLimit, "stopped after " + std::to_string(s.maxIterations) +
                                                " iterations (maxIterations, --max-iterations) without converging" +
@@ -626,10 +631,13 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
                          valuesText(setup.parameters.fromScaled(starts[i]), setup.parameters.parameters()));
         const int before = evaluator.runs();
         const auto t = std::chrono::steady_clock::now();
-        LocalFit f = localFit(setup, s, evaluator, runner, control, started, starts[i]);
+        // Each start gets its share of the runs left, so that one that
+        // wanders cannot leave the others none; what a fit leaves passes on.
+        const int cap = global.used ? before + (s.maxRuns - before) / static_cast<int>(starts.size() - i) : s.maxRuns;
+        LocalFit f = localFit(setup, s, evaluator, runner, control, started, starts[i], cap);
         if (!f.ran && starts.size() == 1)
             throw std::runtime_error("the model at the start of the match cannot be run: " + f.error);
-        if (global.used) ++global.localFits;
+        if (global.used && f.ran) ++global.localFits;
         const int runs = evaluator.runs() - before;
         const double seconds = since(t);
         if (better(f, chosen)) {
@@ -653,7 +661,24 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
             }
         }
     }
+    evaluator.setCap(s.maxRuns);
     if (!chosen.ran) throw std::runtime_error("no local fit could be run: " + evaluator.error());
+    // The best, stopped at its share, goes on with the runs the others left.
+    if (global.used && chosen.stop == MatchStop::runLimit && evaluator.runs() < s.maxRuns) {
+        if (control.note) control.note("local fit " + std::to_string(global.chosen) + " goes on from " +
+                                       valuesText(setup.parameters.fromScaled(chosen.u), setup.parameters.parameters()));
+        const int before = evaluator.runs();
+        const auto t = std::chrono::steady_clock::now();
+        LocalFit f = localFit(setup, s, evaluator, runner, control, started, chosen.u, s.maxRuns);
+        runsOfChosen += evaluator.runs() - before;
+        secondsOfChosen += since(t);
+        global.localRuns += evaluator.runs() - before;
+        global.seconds += since(t);
+        if (f.ran) {
+            f.iterations += chosen.iterations;
+            chosen = std::move(f);
+        }
+    }
     if (!global.used) global.chosen = 0;
     global.localRuns -= runsOfChosen;
     global.seconds -= secondsOfChosen;

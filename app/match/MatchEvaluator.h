@@ -69,6 +69,11 @@ public:
     std::vector<double> meshNoise(const std::vector<double>& u);
 
     bool capReached() const { return capReached_; }
+    // A cap of its own for a local fit of the global stage (at most the match's).
+    void setCap(int maxRuns) {
+        maxRuns_ = maxRuns;
+        capReached_ = false;
+    }
     const std::string& error() const { return error_; }
     int runs() const { return runner_.runs(); }
 
