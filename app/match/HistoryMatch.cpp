@@ -728,6 +728,16 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     result.residuals = n;
     // The residuals carry √(w / N): back to the data's own scatter, in MPa.
     result.residualStdDev = std::sqrt(stats.residualVariance * n / setup.misfit.totalWeight());
+    // The numerical model's own error: the fit run again refined.
+    if (control.analytic) {
+        result.discretisation.reason = "not applicable: the analytical engine has no discretisation";
+    } else if (!s.discretisationShift) {
+        result.discretisation.reason = "turned off (discretisationShift, --no-discretisation-shift)";
+    } else {
+        result.discretisation = estimateDiscretisationShift(setup.parameters.modelAt(x), setup.parameters, problem.data,
+                                                            setup.periods, s, setup.well, J, best.residuals, runner);
+        if (cancelled()) throw std::runtime_error("the match was cancelled");
+    }
     const double latest = setup.misfit.latestTime();
     const double investigation = investigationRadius(setup.start, best.reservoir, latest);
     for (int j = 0; j < P; ++j) {
@@ -736,10 +746,28 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
         f.value = x[j];
         const double se = J.empty() ? kInfinity : stats.standardError[j];
         f.standardError = f.parameter.scale == ParameterScale::log ? se : se * f.parameter.typical;
-        const double half = stats.tQuantile * se;
-        f.lower95 = std::isfinite(half) ? setup.parameters.fromScaled(j, u[j] - half)
+        const double noiseHalf = stats.tQuantile * se;
+        const auto interval = [&](double half, double& lower, double& upper) {
+            lower = std::isfinite(half) ? setup.parameters.fromScaled(j, u[j] - half)
                                         : (f.parameter.scale == ParameterScale::log ? 0.0 : -kInfinity);
-        f.upper95 = std::isfinite(half) ? setup.parameters.fromScaled(j, u[j] + half) : kInfinity;
+            upper = std::isfinite(half) ? setup.parameters.fromScaled(j, u[j] + half) : kInfinity;
+        };
+        interval(noiseHalf, f.noiseLower95, f.noiseUpper95);
+        double half = noiseHalf;
+        if (result.discretisation.estimated) {
+            const double d = result.discretisation.shift[j];
+            f.discretisationShift = setup.parameters.fromScaled(j, u[j] + d) - x[j];
+            half = std::hypot(noiseHalf, d);
+            if (std::fabs(d) > noiseHalf && std::isfinite(noiseHalf))
+                result.warnings.push_back(
+                    f.parameter.label + ": the refined model moves it by " + significant(*f.discretisationShift, 2) +
+                    (f.parameter.unit.empty() ? "" : " " + f.parameter.unit) + ", more than the noise's half-width ±" +
+                    significant(0.5 * (f.noiseUpper95 - f.noiseLower95), 2) +
+                    ": the discretisation, not the gauge, limits it; more steps per decade "
+                    "(schedule.stepsPerDecade) or a finer mesh (mesh.wellSegments, mesh.farSize, mesh.wellSize) "
+                    "would reduce it");
+        }
+        interval(half, f.lower95, f.upper95);
         f.meshNoise = noise[j] * toMPa;
         f.stepSignal = signal[j] * toMPa;
         judge(f, !unseen[j], f.parameter.distance ? investigation : kInfinity, latest);

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "match/DiscretisationShift.h"
 #include "match/FitJudgement.h"
 #include "match/GlobalStart.h"
 #include "match/MatchSettings.h"
@@ -97,6 +98,7 @@ struct MatchResult {
     std::vector<std::string> warnings;  // notes of the setup, undetermined parameters, a stop that is no fit …
     FitJudgement judgement;             // the fit against the gauge's own scatter (history term only)
     GlobalStageReport globalStage;      // whether the bounds were sampled first, and what it cost
+    DiscretisationEstimate discretisation;  // the refined model's shift of the parameters, or why none
     OverlaySeries overlay;              // the data and the fitted model
 };
 

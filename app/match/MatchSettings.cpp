@@ -182,6 +182,10 @@ MatchSettings readMatchSettings(const json& block, const std::string& path, Matc
                 throw ModelError(f.at(key), "must be [from, to], elapsed times in h with 0 < from < to");
             *range = std::pair{(*v)[0].get<double>(), (*v)[1].get<double>()};
         }
+    if (const json* v = f.get("discretisationShift")) {
+        if (!v->is_boolean()) throw ModelError(f.at("discretisationShift"), "must be true or false");
+        s.discretisationShift = v->get<bool>();
+    }
     if (const json* v = f.get("globalStage")) {
         if (v->is_boolean()) s.globalStage = v->get<bool>() ? GlobalStage::on : GlobalStage::off;
         else if (v->is_string()) s.globalStage = parseGlobalStage(v->get<std::string>(), f.at("globalStage"));

@@ -90,6 +90,10 @@ struct MatchSettings {
     // --semilog-range, --unit-slope-range); none: found in the data.
     std::optional<std::pair<double, double>> semilogRange, unitSlopeRange;
     GlobalStage globalStage = GlobalStage::automatic;
+    // The numerical model run again refined at the fit, the parameters'
+    // shift by it added to their intervals (DiscretisationShift.h); one run
+    // more. false: the noise's intervals alone, for speed.
+    bool discretisationShift = true;
 };
 
 // The data file named in a match block, and its pressure column.
