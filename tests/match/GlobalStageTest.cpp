@@ -158,3 +158,18 @@ TEST(GlobalStage, RunsByItselfOnlyWhereTheDataGiveNoStart) {
     const MatchResult started = fitModel(problem, analytic());
     EXPECT_FALSE(started.globalStage.used) << started.globalStage.reason;
 }
+
+TEST(GlobalStage, TheMatchBlockTakesItsSettingAndRefusesOthers) {
+    EXPECT_EQ(readMatchSettings(json::parse(R"({"globalStage": true})"), "match").globalStage, GlobalStage::on);
+    EXPECT_EQ(readMatchSettings(json::parse(R"({"globalStage": "off"})"), "match").globalStage, GlobalStage::off);
+    EXPECT_EQ(readMatchSettings(json::object(), "match").globalStage, GlobalStage::automatic);
+    EXPECT_FALSE(readMatchSettings(json::parse(R"({"discretisationShift": false})"), "match").discretisationShift);
+    for (const char* bad : {R"({"globalStage": "sometimes"})", R"({"globalStage": 3})", R"({"discretisationShift": 1})"}) {
+        try {
+            readMatchSettings(json::parse(bad), "match");
+            ADD_FAILURE() << bad << " was taken";
+        } catch (const welltest::app::ModelError& e) {
+            EXPECT_NE(std::string(e.what()).find(json::parse(bad).begin().key()), std::string::npos) << e.what();
+        }
+    }
+}
