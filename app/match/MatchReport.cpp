@@ -177,15 +177,14 @@ nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& se
         global["localFits"] = g2.localFits;
         global["chosenLocalFit"] = g2.chosen;
         global["otherLocalFitRuns"] = g2.localRuns;
-        global["addedRuns"] = g2.runs + g2.localRuns;
-        global["addedSeconds"] = g2.seconds;
+        global["addedRuns"] = g2.runs + g2.localRuns;  // its wall time is on the console: match.json holds only the whole match's
     }
     j["globalStage"] = global;
     const DiscretisationEstimate& d = r.discretisation;
     j["discretisation"] = {{"estimated", d.estimated}, {"setting", settings.discretisationShift},
                            {"refinement", d.estimated ? oj(d.reason) : oj()},
                            {"reason", d.estimated ? oj() : oj(d.reason)},
-                           {"runs", d.runs}, {"seconds", d.seconds}};
+                           {"runs", d.runs}};
     j["iterations"] = r.iterations;
     j["forwardRuns"] = r.forwardRuns;
     j["meshings"] = r.meshings;
