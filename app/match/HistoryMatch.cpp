@@ -516,11 +516,10 @@ LocalFit localFit(const MatchSetup& setup, const MatchSettings& s, MatchEvaluato
                                                    " steps from the start, each on a new mesh, made the misfit worse; "
                                                    "the start is not shown to be a minimum");
     } else if (summary.termination_type == ceres::USER_SUCCESS || evaluator.capReached()) {
-        stopped(MatchStop::runLimit,
-                cap < s.maxRuns ? "stopped at its share of the global stage's forward runs (run " + std::to_string(cap) +
-                                      " of " + std::to_string(s.maxRuns) + ") before converging" + remaining
-                                : "stopped at the cap of " + std::to_string(s.maxRuns) +
-                                      " forward runs (maxRuns, --max-runs) before converging" + remaining);
+        stopped(MatchStop::runLimit, "stopped at the cap of " + std::to_string(s.maxRuns) +
+                                         " forward runs (maxRuns, --max-runs)" +
+                                         (cap > s.maxRuns ? " of a local fit of the global stage" : "") +
+                                         " before converging" + remaining);
     } else if (summary.termination_type == ceres::NO_CONVERGENCE) {
         stopped(MatchStop::iterationLimit, "stopped after " + std::to_string(s.maxIterations) +
                                                " iterations (maxIterations, --max-iterations) without converging" +
@@ -609,12 +608,14 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
             if (at.ok) ranked.emplace_back(sumOfSquares(at.residuals), i);
         }
         std::stable_sort(ranked.begin(), ranked.end());
+        // The best of the design, and the match's own start among them
+        // (the engineer's, or the data's), in the order of their misfits.
         starts.clear();
         for (const auto& ranking : ranked) {
-            if (static_cast<int>(starts.size()) >= kGlobalStageLocalFits) break;
-            starts.push_back(points[ranking.second]);
+            const bool own = ranking.second + 1 == points.size();
+            if (own || static_cast<int>(starts.size()) < kGlobalStageLocalFits - 1) starts.push_back(points[ranking.second]);
         }
-        if (starts.empty()) starts.push_back(u);
+        if (std::find(starts.begin(), starts.end(), u) == starts.end()) starts.push_back(u);
         global.seconds = since(t);
         if (control.note)
             control.note("global stage (" + global.reason + "): " + std::to_string(global.runs) +
@@ -631,9 +632,9 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
                          valuesText(setup.parameters.fromScaled(starts[i]), setup.parameters.parameters()));
         const int before = evaluator.runs();
         const auto t = std::chrono::steady_clock::now();
-        // Each start gets its share of the runs left, so that one that
-        // wanders cannot leave the others none; what a fit leaves passes on.
-        const int cap = global.used ? before + (s.maxRuns - before) / static_cast<int>(starts.size() - i) : s.maxRuns;
+        // Each local fit has the cap a match without the stage would have,
+        // so that one that wanders leaves the others their runs.
+        const int cap = global.used ? before + s.maxRuns : s.maxRuns;
         LocalFit f = localFit(setup, s, evaluator, runner, control, started, starts[i], cap);
         if (!f.ran && starts.size() == 1)
             throw std::runtime_error("the model at the start of the match cannot be run: " + f.error);
@@ -661,25 +662,9 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
             }
         }
     }
-    evaluator.setCap(s.maxRuns);
+    // Room for the Jacobian at the fit and the intervals' runs.
+    evaluator.setCap(evaluator.runs() + s.maxRuns);
     if (!chosen.ran) throw std::runtime_error("no local fit could be run: " + evaluator.error());
-    // The best, stopped at its share, goes on with the runs the others left.
-    if (global.used && chosen.stop == MatchStop::runLimit && evaluator.runs() < s.maxRuns) {
-        if (control.note) control.note("local fit " + std::to_string(global.chosen) + " goes on from " +
-                                       valuesText(setup.parameters.fromScaled(chosen.u), setup.parameters.parameters()));
-        const int before = evaluator.runs();
-        const auto t = std::chrono::steady_clock::now();
-        LocalFit f = localFit(setup, s, evaluator, runner, control, started, chosen.u, s.maxRuns);
-        runsOfChosen += evaluator.runs() - before;
-        secondsOfChosen += since(t);
-        global.localRuns += evaluator.runs() - before;
-        global.seconds += since(t);
-        if (f.ran) {
-            f.iterations += chosen.iterations;
-            chosen = std::move(f);
-        }
-    }
-    if (!global.used) global.chosen = 0;
     global.localRuns -= runsOfChosen;
     global.seconds -= secondsOfChosen;
     u = chosen.u;
