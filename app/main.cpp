@@ -184,6 +184,13 @@ int main(int argc, char** argv) {
                          "Relative fall of the misfit, and of what a Gauss-Newton step would still gain, below which "
                          "the fit has converged (default 0.1 / (residuals - parameters))")
         ->check(CLI::PositiveNumber);
+    matchCmd->add_option("--global-stage", match.globalStage,
+                         "Sample the bounds by a Latin hypercube of forward runs and fit from the best few: auto (when "
+                         "k, S or C has no start from the data), on, off (default: the match block's, else auto)")
+        ->check(CLI::IsMember({"auto", "on", "off"}));
+    matchCmd->add_flag("--no-discretisation-shift", match.noDiscretisationShift,
+                       "Leave out the refined run at the fit whose parameter shift the intervals add (numerical "
+                       "engine; for speed)");
     matchCmd->add_flag("--in-threads", match.inThreads,
                        "Forward runs side by side in threads of the program, sharing their meshes, instead of in "
                        "worker processes");

@@ -156,6 +156,8 @@ struct MatchOptions {
     std::optional<int> maxRuns;
     std::optional<int> maxIterations;
     std::optional<double> tolerance;      // of the stopping rule; none: the block's, else 0.1 / (n − P)
+    std::string globalStage;              // auto, on, off; empty: the block's, else auto
+    bool noDiscretisationShift = false;   // no refined run at the fit
     std::optional<int> jobs;              // runs side by side; 0: one per core
     bool inThreads = false;               // side by side in threads of the program, not worker processes
     bool report = false;                  // also report.html (`welltest report`)
