@@ -352,3 +352,34 @@ TEST(AnalyticalProgram, MatchRecoversTheExampleGaugesTruth) {
     EXPECT_TRUE(fs::exists(dir / "overlay" / "overlay.json"));
     fs::remove_all(dir);
 }
+
+// `--engine analytic-then-numerical`: the analytical fit (the truth within
+// 0.1 %) starts the numerical one, which moves only by its own
+// discretisation error (0.1 % of k) in a few iterations; match.json and the
+// console say which engine gave what. Whole numerical runs: labelled slow.
+TEST(AnalyticalProgram, SlowMatchAnalyticThenNumerical) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-two-stage-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path examples(WELLTEST_EXAMPLES_DIR);
+    const std::string command = std::string(WELLTEST_PROGRAM) + " match " + (examples / "match" / "build-up.json").string() +
+                                " --rates-file " + (examples / "data" / "rates.csv").string() +
+                                " --engine analytic-then-numerical -o " + (dir / "match").string() + " > " +
+                                (dir / "console.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(dir / "match" / "match.json");
+    const json report = json::parse(in);
+    EXPECT_EQ(report["engine"], "analytic-then-numerical");
+    ASSERT_TRUE(report.contains("analyticalStage"));
+    EXPECT_EQ(report["analyticalStage"]["engine"], "analytic");
+    EXPECT_NEAR(report["analyticalStage"]["values"]["k"].get<double>(), 50.0, 0.05);
+    EXPECT_GT(report["meshings"].get<int>(), 0);
+    EXPECT_LE(report["iterations"].get<int>(), 10);
+    for (const json& p : report["parameters"])
+        if (p["label"] == "k") EXPECT_NEAR(p["value"].get<double>(), 50.0, 0.25) << p.dump();
+    std::ifstream console(dir / "console.txt");
+    const std::string text((std::istreambuf_iterator<char>(console)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("starts the numerical engine's"), std::string::npos) << text;
+    EXPECT_NE(text.find("numerical engine, started from the analytical fit"), std::string::npos) << text;
+    fs::remove_all(dir);
+}
