@@ -288,15 +288,21 @@ TEST(AnalyticalProgram, CheckOnARectangleAndItsRun) {
 }
 
 // The radial composite example (its 12-gon zone the circle of its area,
-// M = F = 5) and an anisotropic closed rectangle (k_x/k_y = 4, its well
-// meshed finer: anisotropic runs keep linear elements, whose default rings
-// leave 0.5 % of Δp and 2 % of the build-up's last derivative) checked the
-// same way: 0.3 % of Δp and 1 % of the derivative. Two whole numerical
-// runs, one of a finer mesh: labelled slow.
+// M = F = 5) with a build-up and an observation well in the outer zone,
+// and an anisotropic closed rectangle (k_x/k_y = 4, its well meshed finer:
+// anisotropic runs keep linear elements, whose default rings leave 0.5 %
+// of Δp and 2 % of the build-up's last derivative) checked the same way:
+// 0.3 % of Δp and 1 % of the derivative (the observation well's build-up,
+// from Δp = 0 as its drawdown's trend reverses, within 5 % and 3 %). Three
+// whole numerical runs, one of a finer mesh: labelled slow.
 TEST(AnalyticalProgram, SlowCheckOnTheCompositeAndAnisotropicModels) {
     const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-composite-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    json composite = example("composite-zone.json");
+    composite["wells"][0]["flowPeriods"] = {{{"duration", 100}, {"rate", 40}}, {{"duration", 200}, {"rate", 0}}};
+    composite["wells"].push_back({{"name", "OBS"}, {"location", {150, 0}}, {"flowPeriods", {{{"duration", 300}, {"rate", 0}}}}});
+    std::ofstream(dir / "composite.json") << composite.dump(2);
     json anisotropic = rectangleModel();
     anisotropic["reservoir"]["anisotropyRatio"] = 4.0;
     anisotropic["boundary"].erase("conditions");
@@ -304,15 +310,16 @@ TEST(AnalyticalProgram, SlowCheckOnTheCompositeAndAnisotropicModels) {
     anisotropic["wells"][0]["skin"] = 0.0;
     anisotropic["mesh"] = {{"wellSegments", 128}, {"ringRatio", 1.5}};
     std::ofstream(dir / "anisotropic.json") << anisotropic.dump(2);
-    for (const fs::path& model : {fs::path(WELLTEST_EXAMPLES_DIR) / "composite-zone.json", dir / "anisotropic.json"}) {
+    for (const fs::path& model : {dir / "composite.json", dir / "anisotropic.json"}) {
         const json report = checkReport(model, dir / model.stem());
         ASSERT_TRUE(report.is_object() && !report["periods"].empty()) << model;
         EXPECT_NE(report["analyticalModel"].get<std::string>().find(model.stem() == "anisotropic" ? "anisotropic" : "composite"),
                   std::string::npos)
             << report["analyticalModel"];
         for (const json& p : report["periods"]) {
-            EXPECT_LT(p["pressureChange"].get<double>(), 0.003) << model << " " << p.dump();
-            EXPECT_LT(p["derivative"].get<double>(), 0.01) << model << " " << p.dump();
+            const bool observationBuildUp = p["well"] == "OBS" && p["period"] == 2;
+            EXPECT_LT(p["pressureChange"].get<double>(), observationBuildUp ? 0.05 : 0.003) << model << " " << p.dump();
+            EXPECT_LT(p["derivative"].get<double>(), observationBuildUp ? 0.03 : 0.01) << model << " " << p.dump();
         }
     }
     fs::remove_all(dir);
