@@ -9,6 +9,7 @@
 #include <complex>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "analytical/BesselFunctions.h"
 #include "analytical/RateSuperposition.h"
@@ -116,18 +117,28 @@ TEST(CatalogueInversion, StehfestAndTalbotAgreeOnEveryModel) {
     cases.push_back({"observation point in the outer zone of a closed composite", composite, 1e8});
 
     for (const Case& k : cases) {
-        double largestDerivative = 0.0, largestPressure = 0.0;
+        // Talbot's values once (the complex Bessel quadratures are the cost).
+        std::vector<double> times, pressures, derivatives;
         for (double tD = 0.1; tD <= k.lastTime * 1.0001; tD *= std::sqrt(10.0)) {
-            largestDerivative = std::max(largestDerivative, std::fabs(wellPressureDerivative(k.c, tD, Inversion::talbot)));
-            largestPressure = std::max(largestPressure, std::fabs(wellPressure(k.c, tD, Inversion::talbot)));
+            times.push_back(tD);
+            pressures.push_back(wellPressure(k.c, tD, Inversion::talbot));
+            derivatives.push_back(wellPressureDerivative(k.c, tD, Inversion::talbot));
         }
-        for (double tD = 0.1; tD <= k.lastTime * 1.0001; tD *= std::sqrt(10.0)) {
-            const double ps = wellPressure(k.c, tD, Inversion::stehfest), pt = wellPressure(k.c, tD, Inversion::talbot);
+        double largestDerivative = 0.0, largestPressure = 0.0;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            largestDerivative = std::max(largestDerivative, std::fabs(derivatives[i]));
+            largestPressure = std::max(largestPressure, std::fabs(pressures[i]));
+        }
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const double tD = times[i], pt = pressures[i], dt = derivatives[i];
+            const double ps = wellPressure(k.c, tD, Inversion::stehfest);
             const double ds = wellPressureDerivative(k.c, tD, Inversion::stehfest);
-            const double dt = wellPressureDerivative(k.c, tD, Inversion::talbot);
-            if (std::fabs(pt) > 1e-2 * largestPressure) EXPECT_LT(relative(ps, pt), 1e-4) << k.name << " p at t_D " << tD;
-            if (std::fabs(dt) > 1e-2 * largestDerivative)
+            if (std::fabs(pt) > 1e-2 * largestPressure) {
+                EXPECT_LT(relative(ps, pt), 1e-4) << k.name << " p at t_D " << tD;
+            }
+            if (std::fabs(dt) > 1e-2 * largestDerivative) {
                 EXPECT_LT(relative(ds, dt), 2e-3) << k.name << " derivative at t_D " << tD;
+            }
         }
     }
 }
