@@ -130,6 +130,23 @@ void writeStraightLinePlot(const std::filesystem::path& stem, const PeriodAnalys
         f.title = "Semilog (superposition) plot, " + period + ": " + gaugeName;
         f.xLabel = "superposition time: equivalent Δt (h)";
         f.yLabel = "pressure (MPa)";
+    } else if (l.kind == LineKind::horner) {
+        // Pressure against the Horner time (t_p + Δt)/Δt on a log axis,
+        // decreasing to the right, p* read where it is 1.
+        f.logX = true;
+        f.reverseX = true;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            f.x.push_back(-l.x[i] / std::log(10.0));
+            f.y.push_back(r.pressure[i]);
+        }
+        const double x0 = l.x[l.fit.first];
+        f.lineFrom = {-x0 / std::log(10.0), r.pressureOfChange(m * x0 + b)};
+        f.lineTo = {0.0, r.pressureOfChange(b)};
+        f.marker = f.lineTo;
+        f.markerLabel = "p*";
+        f.title = "Horner plot, " + period + ": " + gaugeName;
+        f.xLabel = "Horner time (t_p + Δt)/Δt";
+        f.yLabel = "pressure (MPa)";
     } else {
         f.x = l.x;
         f.y = r.change;
@@ -247,6 +264,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
             }
             if (l.kind != LineKind::unitSlope) {
                 const std::string stem = std::string(l.kind == LineKind::semilog       ? "semilog"
+                                                     : l.kind == LineKind::horner      ? "horner"
                                                      : l.kind == LineKind::squareRoot  ? "sqrt"
                                                      : l.kind == LineKind::quarterRoot ? "quarter-root"
                                                                                        : "cartesian") +

@@ -163,7 +163,7 @@ class Analysis:
         return self._period(period)["lines"]
 
     def line(self, plot, period=None):
-        """One line (``plot`` is "unitSlope", "semilog", "squareRoot",
+        """One line (``plot`` is "unitSlope", "semilog", "horner", "squareRoot",
         "quarterRoot" or "cartesian") of a period, or None when it was not
         drawn."""
         return next((l for l in self.lines(period) if l["plot"] == plot), None)
