@@ -162,10 +162,13 @@ def test_plots_draw_the_data_the_model_and_the_fitted_values(from_file, fit):
     ax = welltest.plot_loglog(axes[1], fit)
     assert len(ax.lines) == 4 * len(fit.overlay.loglog)
     title = ax.get_legend().get_title().get_text()
-    for p in fit.parameters:
-        assert f"{p['label']} = {p['value']:.4g}" in title
-        assert f"{p['ci95'][0]:.4g}" in title and f"{p['ci95'][1]:.4g}" in title
-    assert "RMS" in title and "converged" in title
+    assert title.splitlines()[-1] == f"RMS {fit.misfit['rmsMPa']:.3g} MPa (converged)"
+    for p, line in zip(fit.parameters, title.splitlines()):
+        value, interval = line.split(", 95 % ")
+        assert value.startswith(p["label"] + " = ")
+        assert float(value.split()[2]) == pytest.approx(p["value"], rel=1e-4)
+        low, high = map(float, interval.strip("[]").split(", "))
+        assert (low, high) == pytest.approx(p["ci95"], rel=1e-4)
 
     ax = welltest.plot_overlay(axes[2], fit)
     np.testing.assert_array_equal(ax.lines[1].get_ydata(), fit.overlay.model_pressure)

@@ -120,6 +120,7 @@ class Match:
     iterations: tuple
     table: str
     warnings: tuple
+    value_lines: tuple = ()  # the fitted values as the program's overlay plots show them
 
     @property
     def stop(self):
@@ -257,7 +258,7 @@ def match(model, data, parameters=None, *, settings=None, well=None, loglog=None
                       dtype=float).reshape(len(report["parameters"]), len(report["parameters"]))
     return Match(model=Model.from_json(d["fitted_model"]), report=report, parameters=tuple(report["parameters"]),
                  correlation=matrix, overlay=_overlay(d["overlay"], d["misfit"]), iterations=tuple(d["iterations"]),
-                 table=d["table"], warnings=tuple(report["warnings"]))
+                 table=d["table"], warnings=tuple(report["warnings"]), value_lines=tuple(d["value_lines"]))
 
 
 def overlay(model, data, *, settings=None, well=None, loglog=None, history=None, window=None, engine="numerical"):

@@ -29,16 +29,10 @@ def _positive(x, y):
 
 
 def fitted_values_text(match):
-    """The fitted parameters with their 95 % intervals and the RMS, one per
-    line, as the overlay plots of ``welltest match`` show them."""
-    lines = []
-    for p in match.parameters:
-        low, high = p["ci95"]
-        unit = f" {p['unit']}" if p["unit"] else ""
-        interval = f" [{'?' if low is None else f'{low:.4g}'}, {'?' if high is None else f'{high:.4g}'}]"
-        lines.append(f"{p['label']} = {p['value']:.4g}{unit}{interval}")
-    lines.append(f"RMS {match.misfit['rmsMPa']:.3g} MPa ({match.stop})")
-    return "\n".join(lines)
+    """The fitted parameters with their 95 % intervals, then the RMS and
+    how the fit stopped, one per line, as the overlay plots of ``welltest
+    match`` show them (``k = 49.999 mD, 95 % [49.995, 50.004]``)."""
+    return "\n".join(match.value_lines)
 
 
 def plot_loglog(ax=None, source=None, period=None, *, label=None):
