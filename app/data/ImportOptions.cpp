@@ -22,7 +22,8 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
     c.add_option("--time-unit", g.timeUnit, "Unit of numeric times: h, min, s, d (default: from the header, else h)")
         ->group(gauge);
     c.add_option("--date-format", g.dateFormat,
-                 "Date-time stamps: iso, dmy (dd/mm/yyyy), mdy (mm/dd/yyyy) or detect (default; ambiguous dates are refused)")
+                 "Date-time stamps: iso, dmy (dd/mm/yyyy), mdy (mm/dd/yyyy), serial (spreadsheet day numbers), a pattern "
+                 "(\"%d.%m.%Y %H:%M:%S\") or detect (default; ambiguous dates are refused)")
         ->group(gauge);
     c.add_option("--pressure-unit", g.pressureUnit,
                  "Pressure unit: MPa, kPa, bar, psia, psig, MPa(a), bar(g) … (default: from the header, else MPa)")

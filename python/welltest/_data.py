@@ -480,7 +480,9 @@ def read_gauge(source, rates=None, durations=None, *, time_zero=None, delimiter=
     tab, space, detect), ``decimal_comma``, ``header_line`` (from 1; 0: no
     header; default: found after the metadata lines), ``time_column`` and
     ``pressure_column`` (a name or a number from 1), ``time_unit`` (h, min,
-    s, d), ``date_format`` (iso, dmy, mdy, detect), ``pressure_unit`` (MPa,
+    s, d), ``date_format`` (iso, dmy, mdy, serial for spreadsheet day
+    numbers, detect, or a pattern such as ``"%d.%m.%Y %H:%M:%S"``),
+    ``pressure_unit`` (MPa,
     kPa, bar, psia, psig …; default: from the header), ``duplicates``
     ("average" or "refuse"). The edits ``time_shift`` (h), ``cuts`` (pairs
     of times, h) and ``decimate`` (bins per decade) are applied in that
