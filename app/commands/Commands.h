@@ -95,6 +95,7 @@ struct DataOptions {
     std::string units = "metric";    // of the properties, --rates and the results: metric or field
     std::string outputDir;           // empty: out/<gauge name>-data
     bool report = false;             // also report.html (`welltest report`)
+    std::string writeModel;          // a model file of the interpretation, for match and overlay
 };
 // Registers the command and its options on the program.
 CLI::App* addDataCommand(CLI::App& program, DataOptions& options);

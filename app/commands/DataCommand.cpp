@@ -12,6 +12,7 @@
 #include "data/DataResults.h"
 #include "data/Editing.h"
 #include "data/Interpretation.h"
+#include "data/InterpretationModel.h"
 #include "data/MeasuredTest.h"
 #include "data/PropertyChecks.h"
 #include "data/DelimitedText.h"
@@ -93,6 +94,9 @@ CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
         ->group(props);
     c->add_option("-o,--output", o.outputDir, "Output folder (default out/<gauge name>-data)");
     c->add_flag("--report", o.report, "Also write report.html, the page of `welltest report`, into the output folder");
+    c->add_option("--write-model", o.writeModel,
+                  "Write the interpretation as a model file (the data, the rates, how they were read, the properties, the "
+                  "lines' k, S and C, and a match block), so that match and overlay take it alone");
     return c;
 }
 
@@ -279,6 +283,13 @@ int dataCommand(const DataOptions& o, const Console& console) {
                            "Δp/|Δq| and derivative/|Δq| (MPa per m3/d)", normalised, {});
     plotMeasuredHistory(figure("history"), "Measured history: " + gaugeName, test.gauge.time, test.gauge.pressure, periods,
                         "m3/d");
+    // Made before the results go into the user's units, and refused
+    // before anything is written.
+    std::optional<InterpretationModel> written;
+    if (!o.writeModel.empty()) {
+        if (field) throw ModelError("--write-model", "writes metric model files, what match takes: leave --units field out");
+        written = interpretationModel({o.gaugeFile, o.import, fp, &test, &analyses}, o.writeModel);
+    }
     // The plots above are drawn in the program's units; the results are
     // given in the user's.
     resultsInUnits(analyses, *units);
@@ -289,6 +300,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
     writeCheckedFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
     if (o.report) writeReport(folder.file("").parent_path(), std::string("welltest ") + programVersion(), folder.target());
     folder.commit();
+    if (written) writeCheckedFile(o.writeModel, written->model.dump(2) + "\n");
 
     console.note("time 0: " + (test.zeroStamp ? formatStamp(*test.zeroStamp) + (test.gauge.zoned ? "Z" : "") + ", " : std::string()) + test.zeroSource);
     for (const std::string& n : test.gauge.report.notes) console.note(n);
@@ -298,11 +310,14 @@ int dataCommand(const DataOptions& o, const Console& console) {
     for (const std::string& n : test.notes) console.note(n);
     for (const std::string& w : warnings) console.warning(w);
     for (const std::string& w : qualityLines(test.quality)) console.warning("data: " + w);
+    if (written)
+        for (const std::string& n : written->notes) console.note(n);
     std::string edits;
     for (const EditRecord& e : test.edits)
         edits += "edit: " + e.edit + " " + e.detail + " (" + std::to_string(e.pointsBefore) + " → " +
                  std::to_string(e.pointsAfter) + " points)\n";
-    console.result(edits + resultsText(analyses, periods) + "wrote " + folder.target().string());
+    console.result(edits + resultsText(analyses, periods) + "wrote " + folder.target().string() +
+                   (written ? "\nwrote " + o.writeModel + " (welltest match " + o.writeModel + " fits it)" : std::string()));
     return 0;
 }
 
