@@ -171,8 +171,11 @@ void writeStraightLinePlot(const std::filesystem::path& stem, const PeriodAnalys
     }
     f.annotations.push_back("fit " + significant(l.from, 3) + " to " + significant(l.to, 3) + " h (" + l.rangeSource + "), " +
                             std::to_string(l.fit.points()) + " points, R² " + significant(l.fit.r2, 5));
+    // The well's performance (FE, PI) is the console's and results.json's:
+    // the plot's corner keeps to what the line gives.
     for (const ResultValue& v : l.values)
-        f.annotations.push_back(v.symbol + " = " + significant(v.value, v.key == "pStar" ? 7 : 4) + (v.unit.empty() ? "" : " " + v.unit));
+        if (v.key != "flowEfficiency" && v.key != "productivityIndex" && v.key != "injectivityIndex")
+            f.annotations.push_back(v.symbol + " = " + significant(v.value, v.key == "pStar" ? 7 : 4) + (v.unit.empty() ? "" : " " + v.unit));
     plotStraightLine(stem, f);
 }
 
