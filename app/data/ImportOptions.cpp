@@ -54,6 +54,9 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
     c.add_option("--rate-column", o.rates.rateColumn, "Rate column of the rate file, by name or number")->group(rates);
     c.add_option("--rate-time-unit", o.rates.timeUnit, "Unit of the rate file's numeric times (default: from its header, else h)")
         ->group(rates);
+    c.add_option("--rate-date-format", o.rates.dateFormat,
+                 "Date-time stamps of the rate file, as --date-format (default: the gauge's --date-format, else detect)")
+        ->group(rates);
     c.add_option("--durations", o.durations, "Flow period durations, h (24,48); instead of --rates-file")->group(rates);
     c.add_option("--rates", o.rateList, "Flow period rates, m3/d (50,0); with --durations")->group(rates);
     c.add_option("--time-zero", o.timeZero,

@@ -129,8 +129,8 @@ TimeValues readTimeColumn(const TextTable& table, std::size_t column, const Time
                                  inQuotes(stamps[i]) + (format == DateFormat::pattern ? " does not fit "
                                                                                       : " is no date-time of the form ") +
                                      stampFormText(format, options.datePattern) +
-                                     (format == DateFormat::pattern ? " (a pattern reads whole seconds; fix the pattern or "
-                                                                      "give the file's own format)"
+                                     (format == DateFormat::pattern ? " (a pattern reads whole seconds; a rate file of another "
+                                                                      "format takes --rate-date-format)"
                                       : format == DateFormat::serial && options.dateFormat == DateFormat::detect
                                           ? " (the column " + inQuotes(name) + " began with one; give --date-format)"
                                           : std::string()));
