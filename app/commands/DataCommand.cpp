@@ -12,6 +12,7 @@
 #include "data/DataResults.h"
 #include "data/Editing.h"
 #include "data/Interpretation.h"
+#include "data/InterpretationModel.h"
 #include "data/MeasuredTest.h"
 #include "data/PropertyChecks.h"
 #include "data/DelimitedText.h"
@@ -105,6 +106,9 @@ CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
     c->add_option("--temperature", o.temperature, "Reservoir temperature (°C; °F with --units field), with --gas")->group(gas);
     c->add_option("-o,--output", o.outputDir, "Output folder (default out/<gauge name>-data)");
     c->add_flag("--report", o.report, "Also write report.html, the page of `welltest report`, into the output folder");
+    c->add_option("--write-model", o.writeModel,
+                  "Write the interpretation as a model file (the data, the rates, how they were read, the properties, the "
+                  "lines' k, S and C, and a match block), so that match and overlay take it alone");
     return c;
 }
 
@@ -142,6 +146,23 @@ void writeStraightLinePlot(const std::filesystem::path& stem, const PeriodAnalys
         f.title = "Semilog (superposition) plot, " + period + ": " + gaugeName;
         f.xLabel = "superposition time: equivalent Δt (h)";
         f.yLabel = gas ? "normalised pseudo-pressure p_n (MPa)" : "pressure (MPa)";
+    } else if (l.kind == LineKind::horner) {
+        // Pressure against the Horner time (t_p + Δt)/Δt on a log axis,
+        // decreasing to the right, p* read where it is 1.
+        f.logX = true;
+        f.reverseX = true;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            f.x.push_back(-l.x[i] / std::log(10.0));
+            f.y.push_back(r.pressure[i]);
+        }
+        const double x0 = l.x[l.fit.first];
+        f.lineFrom = {-x0 / std::log(10.0), r.pressureOfChange(m * x0 + b)};
+        f.lineTo = {0.0, r.pressureOfChange(b)};
+        f.marker = f.lineTo;
+        f.markerLabel = "p*";
+        f.title = "Horner plot, " + period + ": " + gaugeName;
+        f.xLabel = "Horner time (t_p + Δt)/Δt";
+        f.yLabel = gas ? "normalised pseudo-pressure p_n (MPa)" : "pressure (MPa)";
     } else {
         f.x = l.x;
         f.y = r.change;
@@ -162,8 +183,11 @@ void writeStraightLinePlot(const std::filesystem::path& stem, const PeriodAnalys
     }
     f.annotations.push_back("fit " + significant(l.from, 3) + " to " + significant(l.to, 3) + " h (" + l.rangeSource + "), " +
                             std::to_string(l.fit.points()) + " points, R² " + significant(l.fit.r2, 5));
+    // The well's performance (FE, PI) is the console's and results.json's:
+    // the plot's corner keeps to what the line gives.
     for (const ResultValue& v : l.values)
-        f.annotations.push_back(v.symbol + " = " + significant(v.value, v.key == "pStar" ? 7 : 4) + (v.unit.empty() ? "" : " " + v.unit));
+        if (v.key != "flowEfficiency" && v.key != "productivityIndex" && v.key != "injectivityIndex")
+            f.annotations.push_back(v.symbol + " = " + significant(v.value, v.key == "pStar" ? 7 : 4) + (v.unit.empty() ? "" : " " + v.unit));
     plotStraightLine(stem, f);
 }
 
@@ -284,6 +308,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
             }
             if (l.kind != LineKind::unitSlope) {
                 const std::string stem = std::string(l.kind == LineKind::semilog       ? "semilog"
+                                                     : l.kind == LineKind::horner      ? "horner"
                                                      : l.kind == LineKind::squareRoot  ? "sqrt"
                                                      : l.kind == LineKind::quarterRoot ? "quarter-root"
                                                                                        : "cartesian") +
@@ -330,6 +355,14 @@ int dataCommand(const DataOptions& o, const Console& console) {
             plotDeliverability(figure("deliverability"), f);
         }
     }
+    // Made before the results go into the user's units, and refused
+    // before anything is written.
+    std::optional<InterpretationModel> written;
+    if (!o.writeModel.empty()) {
+        if (field) throw ModelError("--write-model", "writes metric model files, what match takes: leave --units field out");
+        if (gas) throw ModelError("--write-model", "writes a liquid well's model; a gas test's model is not written yet");
+        written = interpretationModel({o.gaugeFile, o.import, fp, &test, &analyses}, o.writeModel);
+    }
     // The plots above are drawn in the program's units; the results are
     // given in the user's.
     resultsInUnits(analyses, *units);
@@ -341,6 +374,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
     writeCheckedFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
     if (o.report) writeReport(folder.file("").parent_path(), std::string("welltest ") + programVersion(), folder.target());
     folder.commit();
+    if (written) writeCheckedFile(o.writeModel, written->model.dump(2) + "\n");
 
     console.note("time 0: " + (test.zeroStamp ? formatStamp(*test.zeroStamp) + (test.gauge.zoned ? "Z" : "") + ", " : std::string()) + test.zeroSource);
     for (const std::string& n : test.gauge.report.notes) console.note(n);
@@ -351,12 +385,16 @@ int dataCommand(const DataOptions& o, const Console& console) {
     for (const std::string& n : gasNotes) console.note(n);
     for (const std::string& w : warnings) console.warning(w);
     for (const std::string& w : qualityLines(test.quality)) console.warning("data: " + w);
+    if (written)
+        for (const std::string& n : written->notes) console.note(n);
     std::string edits;
     for (const EditRecord& e : test.edits)
         edits += "edit: " + e.edit + " " + e.detail + " (" + std::to_string(e.pointsBefore) + " → " +
                  std::to_string(e.pointsAfter) + " points)\n";
     console.result(edits + (gas ? resultsText(analyses, periods, "Sm3/d", "Δm_n") : resultsText(analyses, periods)) +
-                   (gas ? gasText(gasTest->conversion, gasTest->variables, *units) : std::string()) + "wrote " + folder.target().string());
+                   (gas ? gasText(gasTest->conversion, gasTest->variables, *units) : std::string()) + "wrote " +
+                   folder.target().string() +
+                   (written ? "\nwrote " + o.writeModel + " (welltest match " + o.writeModel + " fits it)" : std::string()));
     return 0;
 }
 

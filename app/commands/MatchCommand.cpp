@@ -116,7 +116,7 @@ int matchCommand(const MatchOptions& options, const Console& console) {
     const std::string fitted = stem + "-fitted.json";
     writeJson(folder.file(fitted), nlohmann::ordered_json::parse(result.fittedModel.dump()));
     std::vector<std::string> files = {fitted, "match.json"};
-    const std::vector<std::string> overlay = writeOverlay(folder, result.overlay, stem + " (fitted)");
+    const std::vector<std::string> overlay = writeOverlay(folder, result.overlay, stem + " (fitted)", {}, fittedValueLines(result));
     files.insert(files.end(), overlay.begin(), overlay.end());
     nlohmann::ordered_json report = matchToJson(result, settings, model, inputs.dataFile);
     report["files"] = files;

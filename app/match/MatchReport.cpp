@@ -86,6 +86,18 @@ std::string parameterTable(const MatchResult& r) {
     return out;
 }
 
+std::vector<std::string> fittedValueLines(const MatchResult& r) {
+    std::vector<std::string> out;
+    for (const FittedParameter& f : r.parameters) {
+        const auto end = [&](double v, const char* none) { return std::isfinite(v) ? number(v, digitsFor(f)) : std::string(none); };
+        out.push_back(f.parameter.label + " = " + number(f.value, digitsFor(f)) +
+                      (f.parameter.unit.empty() ? "" : " " + f.parameter.unit) + ", 95 % [" + end(f.lower95, "-inf") +
+                      ", " + end(f.upper95, "inf") + "]" + (f.determined ? "" : " not determined"));
+    }
+    out.push_back("RMS " + number(r.misfit.objectiveRms, 3) + " MPa (" + stopName(r.stop) + ")");
+    return out;
+}
+
 nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& settings, const std::string& modelFile,
                                    const std::string& dataFile) {
     using oj = nlohmann::ordered_json;

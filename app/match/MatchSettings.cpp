@@ -123,6 +123,10 @@ MatchSettings readMatchSettings(const json& block, const std::string& path, Matc
         f.get("data");
         f.get("column");
     }
+    if (const json* import = f.get("import")) {
+        if (!import->is_object()) throw ModelError(f.at("import"), "must be an object of the data's import options");
+        if (data) data->import = *import;
+    }
     const json* list = f.get("parameters");
     if (list) {
         if (!list->is_array()) throw ModelError(f.at("parameters"), "must be an array");

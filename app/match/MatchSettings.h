@@ -100,6 +100,11 @@ struct MatchSettings {
 struct MatchDataSource {
     std::string file;    // relative to the model file's folder
     std::string column;  // pressure column, by name or number; empty: found
+    // "import": how the gauge is read, the command's options by their
+    // names in camelCase ("decimalComma", "timeZero", "cuts" …), as
+    // `welltest data --write-model` writes them; the command's own
+    // options win over them.
+    nlohmann::json import = nlohmann::json::object();
 };
 
 // Reads a `match` block; `path` names it in messages ("match"). Throws

@@ -179,13 +179,18 @@ TEST_F(Study, GridGivesTheSameTableAloneAndUnderMpirun) {
     ASSERT_EQ(welltest("study " + file.string() + " -o " + (dir_ / "alone").string() + " -j 3"), 0) << log();
     const std::vector<Row> alone = readCsv(dir_ / "alone" / "cases.csv");
     ASSERT_EQ(alone.size(), 9u);
+    // Each column names its unit, as a gauge file's header does.
+    const std::string table = readFile(dir_ / "alone" / "cases.csv");
+    EXPECT_EQ(table.substr(0, table.find('\n')),
+              "case,k (mD),q (m³/d),status,message,seconds,W:p1:dp@3h (MPa),W:p1:derivative@3h (MPa),W:p@2h (MPa),"
+              "W:p@7h (MPa),W:pfinal (MPa)");
     // Every case carries its own values into its model: the radial-flow
     // derivative at 3 h follows q / k.
     for (const Row& r : alone) {
         EXPECT_EQ(r.at("status"), "ok") << r.at("case");
-        const double k = std::stod(r.at("k")), q = std::stod(r.at("q"));
-        EXPECT_NEAR(std::stod(r.at("W:p1:derivative@3h")) / plateau(k, q), 1.0, 0.03) << r.at("case");
-        EXPECT_LT(std::stod(r.at("W:p@2h")), std::stod(r.at("W:p@7h"))) << "the build-up follows the drawdown";
+        const double k = std::stod(r.at("k (mD)")), q = std::stod(r.at("q (m³/d)"));
+        EXPECT_NEAR(std::stod(r.at("W:p1:derivative@3h (MPa)")) / plateau(k, q), 1.0, 0.03) << r.at("case");
+        EXPECT_LT(std::stod(r.at("W:p@2h (MPa)")), std::stod(r.at("W:p@7h (MPa)"))) << "the build-up follows the drawdown";
     }
     EXPECT_TRUE(fs::exists(dir_ / "alone" / "loglog-cases.png"));
     EXPECT_TRUE(fs::exists(dir_ / "alone" / "loglog-cases.svg"));
@@ -225,7 +230,7 @@ TEST_F(Study, AnalyticalEngineRunsEveryCaseOrSaysWhyNot) {
     for (const Row& r : rows) {
         if (r.at("a") == "1") {
             EXPECT_EQ(r.at("status"), "ok") << r.at("case");
-            EXPECT_NEAR(std::stod(r.at("W:p1:derivative@3h")) / plateau(std::stod(r.at("k")), 50.0), 1.0, 0.03);
+            EXPECT_NEAR(std::stod(r.at("W:p1:derivative@3h (MPa)")) / plateau(std::stod(r.at("k (mD)")), 50.0), 1.0, 0.03);
         } else {
             EXPECT_EQ(r.at("status"), "failed") << r.at("case");
             EXPECT_NE(r.at("message").find("no analytical form"), std::string::npos) << r.at("message");
@@ -248,11 +253,11 @@ TEST_F(Study, FailedCasesAreRecordedWithTheirMessagesAndTheOthersGoOn) {
     const std::vector<Row> rows = readCsv(dir_ / "out" / "cases.csv");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].at("status"), "ok");
-    EXPECT_GT(std::stod(rows[0].at("W:pfinal")), 29.0);
+    EXPECT_GT(std::stod(rows[0].at("W:pfinal (MPa)")), 29.0);
     for (int i : {1, 3}) {
         EXPECT_EQ(rows[i].at("status"), "failed");
         EXPECT_EQ(rows[i].at("message").rfind("reservoir.permeability: must be between 1e-06 and 100000 mD", 0), 0u) << rows[i].at("message");
-        EXPECT_EQ(rows[i].at("W:pfinal"), "");
+        EXPECT_EQ(rows[i].at("W:pfinal (MPa)"), "");
     }
     EXPECT_EQ(rows[2].at("status"), "failed");
     EXPECT_EQ(rows[2].at("message"), "wells[0].location: lies outside the boundary");
@@ -343,7 +348,7 @@ TEST_F(Study, TornadoAndEnvelopeFollowTheRadialFlowDerivative) {
         "design": { "type": "latinHypercube", "samples": 6, "seed": 11 } })"));
     ASSERT_EQ(welltest("study " + lhs.string() + " -o " + (dir_ / "lhs").string() + " -j 6"), 0) << log();
     std::vector<double> expected;
-    for (const Row& r : readCsv(dir_ / "lhs" / "cases.csv")) expected.push_back(plateau(std::stod(r.at("k")), 50));
+    for (const Row& r : readCsv(dir_ / "lhs" / "cases.csv")) expected.push_back(plateau(std::stod(r.at("k (mD)")), 50));
     ASSERT_EQ(expected.size(), 6u);
     std::sort(expected.begin(), expected.end());
     // Percentiles of six values: P10 at rank 0.5, P50 at 2.5, P90 at 4.5.
