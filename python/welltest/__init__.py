@@ -53,6 +53,7 @@ def _load_extension():
 
 _welltest = _load_extension()
 __version__ = _welltest.program_version  # the program's version, as `welltest --version` prints it
+from ._arrays import real_array
 from ._data import (Analysis, Edit, MeasuredTest, PeriodResponse, RateHistory, bourdet_derivative, read_gauge,
                     read_rates)
 from ._deconvolution import Deconvolution, deconvolve
@@ -122,6 +123,8 @@ def loglog(times, pressures, durations, rates, period):
     of a pressure history, as ``welltest loglog`` computes them: ``times``
     (h) and ``pressures`` (MPa) side by side, the flow periods' durations
     (h) and rates (m³/d). Raises ModelError naming the argument at fault."""
+    times = real_array(times, "times", ModelError)
+    pressures = real_array(pressures, "pressures", ModelError)
     return _loglog(_welltest.loglog(times, pressures, durations, rates, period), period)
 
 

@@ -13,6 +13,7 @@ from typing import Optional
 import numpy as np
 
 from . import _welltest
+from ._arrays import real_array
 from ._errors import DataError, ModelError
 from ._frames import frame, records
 
@@ -68,7 +69,7 @@ def _text(value, name):
 def _number_list(values, name):
     """A sequence of numbers as the program's list text: each number's
     shortest form, which reads back as the same double."""
-    array = np.asarray(values, dtype=float)
+    array = real_array(values, name, DataError)
     if array.ndim != 1:
         raise DataError(name, f"must be one-dimensional (got shape {array.shape})")
     return ",".join(_shortest(float(v)) for v in array)
@@ -569,4 +570,5 @@ def bourdet_derivative(x, y, window=DEFAULT_WINDOW):
     """The Bourdet derivative dy/dx of any series with smoothing window L =
     ``window`` in units of x (x rising strictly; 0: the plain three-point
     difference), as the program takes it of measured data."""
+    x, y = real_array(x, "x", ModelError), real_array(y, "y", ModelError)
     return _call(set(), {}, _welltest.bourdet_derivative, x, y, float(window))

@@ -10,6 +10,7 @@ import numpy as np
 
 from . import _welltest
 from ._data import MeasuredTest, _argument_names
+from ._arrays import real_array
 from ._errors import ModelError
 from ._frames import frame, records
 from ._model import Model, as_model
@@ -176,8 +177,8 @@ def _data(data):
         times, pressures = data
     except (TypeError, ValueError):
         raise ModelError("data", "must be a MeasuredTest (welltest.read_gauge) or (times, pressures)") from None
-    times = np.asarray(times, dtype=float)
-    pressures = np.asarray(pressures, dtype=float)
+    times = real_array(times, "times", ModelError)
+    pressures = real_array(pressures, "pressures", ModelError)
     for name, array in (("times", times), ("pressures", pressures)):
         if array.ndim != 1:
             raise ModelError(name, f"must be one-dimensional (got shape {array.shape})")
