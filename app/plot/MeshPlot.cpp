@@ -50,7 +50,7 @@ Item itemOf(const GeometryCurve& c, const Model& model) {
         }
     if (hasOwner(c, FeatureKind::skinRing)) return Item::ringEdge;
     if (hasOwner(c, FeatureKind::zone)) return Item::zoneEdge;
-    if (hasOwner(c, FeatureKind::barrier)) return Item::barrierEdge;
+    if (hasOwner(c, FeatureKind::barrier) || hasOwner(c, FeatureKind::faultLine)) return Item::barrierEdge;
     return Item::noFlow;
 }
 
