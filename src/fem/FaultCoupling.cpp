@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace welltest {
 
@@ -15,8 +16,12 @@ std::optional<std::string> faultCouplingRefusal(const FaultCouplingSettings& set
             return "welltest: fault coupling " + std::to_string(i + 1) + " joins nodes " + std::to_string(a) +
                    " and " + std::to_string(b) + "; it needs two different nodes of 1 … " + std::to_string(nodeCount);
         if (!(c >= 0.0 && std::isfinite(c)))
-            return "welltest: fault coupling " + std::to_string(i + 1) + " has conductance " + std::to_string(c) +
+        {
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", c);
+            return "welltest: fault coupling " + std::to_string(i + 1) + " has conductance " + value +
                    "; it must be zero or positive and finite";
+        }
     }
     return std::nullopt;
 }
