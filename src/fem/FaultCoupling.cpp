@@ -32,7 +32,8 @@ void addCouplingEntries(const FaultCouplingSettings& settings, NeighbourLists& l
     std::vector<std::vector<int>> extra(np + 1);
     for (int i = 0; i < settings.count; ++i) {
         const int a = settings.nodes[2 * i], b = settings.nodes[2 * i + 1];
-        for (auto [r, c] : {std::pair{a, b}, std::pair{b, a}})
+        // The diagonal too: a node of no triangle has none of its own.
+        for (auto [r, c] : {std::pair{a, b}, std::pair{b, a}, std::pair{a, a}, std::pair{b, b}})
             if (findEntry(lists, r, c) < 0 && std::find(extra[r].begin(), extra[r].end(), c) == extra[r].end())
                 extra[r].push_back(c);
     }
