@@ -79,7 +79,8 @@ std::vector<FaultPair> splitFaultNodes(const Geometry& geometry, MeshData& data,
                 if (copyOfGroup.size() == 1) {
                     it->second = n;
                 } else {
-                    data.nodes.push_back(data.nodes[n - 1]);
+                    const Point at = data.nodes[n - 1];
+                    data.nodes.push_back(at);
                     it->second = static_cast<int>(data.nodes.size());
                 }
             }
