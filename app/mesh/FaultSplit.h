@@ -16,7 +16,9 @@
 //      (k_f / k)(L / w) is spread over (options.h, FaultCouplingSettings).
 //      Anisotropy takes the permeability across the edge, n·Λn.
 // The mesh the library gets is rebuilt with the new nodes and the
-// triangles renumbered; the boundary segments keep the original numbers.
+// triangles renumbered; a segment at a split node takes the copies of the
+// triangle along it (a fault edge those of one side), so that the outer
+// boundary's segments hold every copy on it.
 #pragma once
 
 #include <vector>
