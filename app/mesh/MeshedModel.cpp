@@ -210,6 +210,8 @@ MeshedModel meshModel(const Model& model, const MeshStore* store) {
     MeshedModel m;
     m.geometry = checkedGeometry(model, &m.estimatedNodes);
     const auto finish = [&] {
+        m.faultPairs = splitFaultNodes(m.geometry, m.data, m.mesh);
+        if (!m.faultPairs.empty()) m.statistics = computeStatistics(m.data, m.mesh.get(), m.geometry, model);
         m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return std::move(m);
     };

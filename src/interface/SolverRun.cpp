@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fem/FEM2DCompute.h"
+#include "fem/FaultCoupling.h"
 #include "fem/MatrixFlow.h"
 #include "fem/StorageChange.h"
 #include "fem/SolverThreads.h"
@@ -95,6 +96,11 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
             refuse(a, "welltest: changing storage of well " + std::to_string(w + 1) + ": " + why);
             return 0;
         }
+
+    if (auto why = faultCouplingRefusal(options.faultCouplings, nglib::Ng_GetNP_2D(a.mesh))) {
+        refuse(a, *why);
+        return 0;
+    }
 
     MeshTables mesh = importMesh(a.mesh);
     std::vector<WellRecord>& wells = *a.wells;

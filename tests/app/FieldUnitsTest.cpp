@@ -292,7 +292,7 @@ TEST(FieldUnitRefusals, QuoteTheValueAndTheRangeInFieldUnits) {
     }
     // Between features, lengths in feet too.
     json m = fieldModel();
-    m["barriers"] = json::array({{{"start", {100, 0}}, {"end", {100, 5}}, {"width", 6}}});
+    m["barriers"] = json::array({{{"start", {100, 0}}, {"end", {100, 5}}, {"width", 6}, {"form", "strip"}}});
     EXPECT_EQ(refusal(m), "barriers[0]: is 5 ft long and 6 ft wide; a fault trace must be longer than its width");
     // A gas in °F.
     m = fieldModel();
