@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh -DWELLTEST_BUILD_BENCH=ON
+scripts/build.sh -DWELLTEST_BUILD_BENCH=ON -DWELLTEST_BUILD_STUDIO=ON
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
