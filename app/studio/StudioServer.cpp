@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +26,8 @@ struct StudioServer::State {
     std::unique_ptr<RequestGuard> guard;
     int port = 0;
     std::atomic<bool> stopped{false};
+    // The handlers run side by side: one write into the folder at a time.
+    std::mutex writing;
 
     explicit State(const StudioSettings& s) : folder(s.folder), settings(s) {}
 };
@@ -143,7 +146,8 @@ StudioServer::StudioServer(const StudioSettings& settings) : state_(std::make_un
         if (!j.is_object()) throw ModelError("", "the session must be a JSON object");
         const StudioFolder::Resolved r = s.folder.resolve(kStudioSessionFile);
         if (!r.path) throw ModelError(kStudioSessionFile, r.refusal);
-        writeCheckedFile(*r.path, j.dump(2) + "\n");
+        const std::lock_guard lock(s.writing);
+        replaceFileAtomically(*r.path, j.dump(2) + "\n");
         answerJson(res, {{"saved", kStudioSessionFile}});
     }));
     srv.Post("/api/upload", guarded([&s](const httplib::Request& req, httplib::Response& res) {
@@ -153,9 +157,11 @@ StudioServer::StudioServer(const StudioSettings& settings) : state_(std::make_un
                                          name + "\"");
         const StudioFolder::Resolved r = s.folder.resolve(name);
         if (!r.path) throw ModelError("name", r.refusal);
+        const std::lock_guard lock(s.writing);
         if (fs::exists(fs::symlink_status(s.folder.root() / name)))
             return answerError(res, 409, "refused: " + name + " exists in the folder already; rename the file to upload it");
-        writeCheckedFile(*r.path, req.body);
+        // Written beside its name and renamed: a failed upload leaves no part of a file.
+        replaceFileAtomically(*r.path, req.body);
         answerJson(res, {{"saved", name}, {"bytes", req.body.size()}});
     }));
 }
