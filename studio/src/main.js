@@ -283,7 +283,16 @@ $("period").addEventListener("change", report(async () => { await analyse(); if 
 $("skin").addEventListener("input", () => { setSkin($("skin").value); showModel(); });
 $("show-model").addEventListener("click", () => showModel());
 for (const id of ["model-k", "model-C"]) $(id).addEventListener("change", () => showModel());
-for (const id of [...propertyKeys.map((k) => `prop-${k}`), "bourdetL"]) $(id).addEventListener("change", saveSession);
+// A property or the smoothing changed: the analysis (and the model) again.
+const again = report(async () => {
+  $("bourdetL-value").textContent = $("bourdetL").value;
+  if (!data) return saveSession();
+  await analyse();
+  if (model) await showModel();
+});
+for (const id of propertyKeys.map((k) => `prop-${k}`)) $(id).addEventListener("change", again);
+$("bourdetL").addEventListener("change", again);
+$("bourdetL").addEventListener("input", () => ($("bourdetL-value").textContent = $("bourdetL").value));
 $("upload").addEventListener("change", report(() => upload($("upload").files)));
 const drop = $("data-panel");
 drop.addEventListener("dragover", (e) => { e.preventDefault(); $("drop").classList.add("over"); });
@@ -295,7 +304,7 @@ drop.addEventListener("drop", (e) => { e.preventDefault(); $("drop").classList.r
   const session = await api("GET", "/api/session");
   await listFiles(session);
   for (const k of propertyKeys) if (session.properties?.[k] !== undefined) $(`prop-${k}`).value = session.properties[k];
-  if (session.bourdetL !== undefined) $("bourdetL").value = session.bourdetL;
+  if (session.bourdetL !== undefined) $("bourdetL").value = $("bourdetL-value").textContent = session.bourdetL;
   if (session.gauge) {
     if (session.semilogRange) [$("range-from").value, $("range-to").value] = session.semilogRange;
     if (session.period) $("period").add(new Option("", session.period)), $("period").value = session.period;
