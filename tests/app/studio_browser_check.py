@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """`welltest studio` in a real headless browser (Debian's chromium driven by
-python3-selenium through chromium-driver): the example gauge and rate files
-opened from the folder, the parsed preview seen, the radial-flow range picked
+python3-selenium through chromium-driver): a file uploaded through the file
+picker, the example gauge and rate files opened from the folder, the parsed preview seen, the radial-flow range picked
 by dragging over the log-log plot and by typing it, k and S read from the
 page and compared with `welltest data --semilog-range` on the same range
 (within 0.1 %), the skin slider moved and the model's curve seen to change
-(the time it took is logged, not asserted), and the page reloaded to resume
-from the session file.
+(the time it took is logged, not asserted), and the page reloaded, then the
+studio started anew on the folder, each resuming from the session file.
 
     studio_browser_check.py WELLTEST EXAMPLES_DATA SCRATCH [--screenshot PNG]
 """
@@ -18,6 +18,7 @@ import time
 from pathlib import Path
 
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
@@ -85,9 +86,19 @@ def main():
         for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--window-size=1500,1100"):
             options.add_argument(a)
         driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        wait = WebDriverWait(driver, 20)
+        # The page replaces elements as it redraws: one read of a replaced element is tried again.
+        wait = WebDriverWait(driver, 20, ignored_exceptions=[StaleElementReferenceException])
         driver.get(url)
         wait.until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "1")
+
+        # A file uploaded through the page's file picker lands in the folder and in its lists.
+        upload = scratch / "picked" / "uploaded-rates.csv"
+        upload.parent.mkdir()
+        shutil.copy(examples / "rates.csv", upload)
+        driver.find_element(By.ID, "upload").send_keys(str(upload))
+        wait.until(lambda d: "uploaded-rates.csv" in d.execute_script(
+            "return [...document.getElementById('rates').options].map((o) => o.value)"))
+        check((folder / "uploaded-rates.csv").read_bytes() == upload.read_bytes(), "an upload is saved in the folder as it was")
 
         # Data: the files of the folder, the properties, opened.
         Select(driver.find_element(By.ID, "gauge")).select_by_value("build-up.csv")
@@ -163,12 +174,26 @@ def main():
               driver.find_element(By.ID, "range-from").get_attribute("value") == "3" and
               f"{float(driver.find_element(By.ID, 'skin').get_attribute('value')):g}" == target,
               "a reload resumes the range, the results and the skin")
+
+        # … and so does a later `welltest studio` on the folder (a new port and token).
+        server.terminate()
+        server.wait(timeout=10)
+        check(server.returncode == 0, f"the studio stopped cleanly on SIGTERM (status {server.returncode})")
+        server = subprocess.Popen([program, "studio", str(folder), "--no-browser"], stdout=subprocess.PIPE, text=True)
+        second = server.stdout.readline().strip()
+        check(second != url, "a new studio has a new URL")
+        driver.get(second.split("?")[0] + "?" + url.split("?")[1])
+        check("the token is not this session's" in driver.find_element(By.TAG_NAME, "body").text,
+              "the old token is refused by the new studio")
+        driver.get(second)
+        wait.until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "1")
+        wait.until(lambda d: d.find_elements(By.ID, "result-k"))
+        check(page_results(driver)[0] == k_before, "a later studio on the folder resumes the session")
     finally:
         if driver:
             driver.quit()
         server.terminate()
         server.wait(timeout=10)
-    check(server.returncode == 0, f"the studio stopped cleanly on SIGTERM (status {server.returncode})")
     print(f"studio in the browser: {time.monotonic() - started:.1f} s")
     return 1 if failures else 0
 
