@@ -29,17 +29,20 @@ std::string fileOf(const StudioFolder& folder, const nlohmann::json& request, co
     return r.path->string();
 }
 
+// "properties.thickness", or "period" at the top of the request.
+std::string fieldName(const std::string& field, const char* key) { return field.empty() ? key : field + "." + key; }
+
 std::optional<double> number(const nlohmann::json& object, const char* key, const std::string& field) {
     if (!object.is_object() || !object.contains(key) || object[key].is_null()) return std::nullopt;
-    if (!object[key].is_number()) throw ModelError(field + "." + key, "must be a number");
+    if (!object[key].is_number()) throw ModelError(fieldName(field, key), "must be a number");
     const double v = object[key].get<double>();
-    if (!std::isfinite(v)) throw ModelError(field + "." + key, "must be a finite number");
+    if (!std::isfinite(v)) throw ModelError(fieldName(field, key), "must be a finite number");
     return v;
 }
 
 std::optional<double> positive(const nlohmann::json& object, const char* key, const std::string& field) {
     const auto v = number(object, key, field);
-    if (v && !(*v > 0.0)) throw ModelError(field + "." + key, "must be above 0");
+    if (v && !(*v > 0.0)) throw ModelError(fieldName(field, key), "must be above 0");
     return v;
 }
 

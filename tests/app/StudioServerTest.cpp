@@ -119,6 +119,17 @@ TEST_F(StudioServerTest, RefusesEveryRequestThatIsNotItsOwnPagesWithTheReason) {
         {"an upload over an existing file", "POST", "/api/upload?name=rates.csv", withToken(), "1,2\n", 409, "exists"},
         {"an upload over a link out", "POST", "/api/upload?name=link-out.csv", withToken(), "1,2\n", 400, "symbolic link"},
         {"a session that is not JSON", "PUT", "/api/session", withToken(), "{", 400, "not JSON"},
+        {"a porosity above 1", "POST", "/api/data", withToken(),
+         [&] { json q = dataRequest("build-up.csv"); q["properties"]["porosity"] = 2; return q.dump(); }(), 400,
+         "properties.porosity: must be at most 1"},
+        {"a range the wrong way round", "POST", "/api/data", withToken(),
+         [&] { json q = dataRequest("build-up.csv"); q["semilogRange"] = {20, 3}; return q.dump(); }(), 400,
+         "semilogRange: must be 0 < A < B"},
+        {"a period the test does not have", "POST", "/api/data", withToken(),
+         [&] { json q = dataRequest("build-up.csv"); q["period"] = 3; return q.dump(); }(), 400, "period: must be between 1 and 2"},
+        {"a model without its permeability", "POST", "/api/model", withToken(),
+         [&] { json q = dataRequest("build-up.csv"); q["model"] = {{"skin", 1}, {"storage", 0.05}}; return q.dump(); }(), 400,
+         "model.permeability: is needed"},
         {"an unknown call", "GET", "/api/nothing", withToken(), "", 404, "no such page"},
     };
     httplib::Client c = client();
