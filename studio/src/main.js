@@ -157,6 +157,13 @@ function drawLogLog() {
   if (model)
     model.responses.filter((r) => !chosen || r.period === chosen)
       .forEach((r) => add(r, `model p${r.period}`, "#e63946", "#f4a261", [6, 4]));
+  // The radial-flow line: the derivative's level, its slope m, drawn as the
+  // command's log-log plot draws it (from half the range's start to twice its end).
+  const { line } = semilogLine(data);
+  if (line && line.fit.slope > 0) {
+    parts.push([[line.range.from_h / 2, line.range.to_h * 2], [line.fit.slope, line.fit.slope]]);
+    series.push({ label: "radial flow", stroke: "#111", width: 2, dash: [2, 3], points: { show: false }, spanGaps: true });
+  }
   // One x column for all series, each part's x cleaned of the points a log axis cannot show.
   const cleaned = parts.map(([x, ...ys]) => {
     const keep = x.map((v, i) => v !== null && i);
