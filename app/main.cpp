@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
     endWithParent();  // a worker of a batch, study or match ends with it
     CLI::App app{"welltest: numerical pressure-transient (well-test) simulation on Netgen meshes"};
     app.require_subcommand(1);
+    // A flag takes no value: `--vtk=3` or `--no-plots=no` is refused, not
+    // read as on or off (the commands inherit this).
+    app.option_defaults()->disable_flag_override();
     app.fallthrough();  // -q and -v may also follow the command
     app.set_version_flag("--version", std::string("welltest ") + WELLTEST_VERSION, "Show the version and exit");
     bool quiet = false, verbose = false;
@@ -181,6 +184,13 @@ int main(int argc, char** argv) {
                          "Relative fall of the misfit, and of what a Gauss-Newton step would still gain, below which "
                          "the fit has converged (default 0.1 / (residuals - parameters))")
         ->check(CLI::PositiveNumber);
+    matchCmd->add_option("--global-stage", match.globalStage,
+                         "Sample the bounds by a Latin hypercube of forward runs and fit from the best few: auto (when "
+                         "k, S or C has no start from the data), on, off (default: the match block's, else auto)")
+        ->check(CLI::IsMember({"auto", "on", "off"}));
+    matchCmd->add_flag("--no-discretisation-shift", match.noDiscretisationShift,
+                       "Leave out the refined run at the fit whose parameter shift the intervals add (numerical "
+                       "engine; for speed)");
     matchCmd->add_flag("--in-threads", match.inThreads,
                        "Forward runs side by side in threads of the program, sharing their meshes, instead of in "
                        "worker processes");

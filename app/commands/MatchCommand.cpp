@@ -8,6 +8,7 @@
 #include "commands/MatchInputs.h"
 #include "match/MatchReport.h"
 #include "model/ModelFile.h"
+#include "output/NumberText.h"
 #include "output/ProgramVersion.h"
 #include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
@@ -30,6 +31,8 @@ int matchCommand(const MatchOptions& options, const Console& console) {
     if (options.maxIterations) settings.maxIterations = *options.maxIterations;
     if (options.jobs) settings.parallelRuns = *options.jobs;
     if (options.tolerance) settings.tolerance = *options.tolerance;
+    if (options.noDiscretisationShift) settings.discretisationShift = false;
+    if (!options.globalStage.empty()) settings.globalStage = parseGlobalStage(options.globalStage, "--global-stage");
 
     // Everything that can be refused is refused before the first run and
     // before an output folder exists.
@@ -94,7 +97,21 @@ int matchCommand(const MatchOptions& options, const Console& console) {
                   result.misfit.objectiveRms, result.startMisfit.objectiveRms, result.iterations, result.forwardRuns,
                   result.parallelRuns, result.inProcesses ? " in processes" : "", result.meshings, result.wallSeconds, result.stopReason.c_str(),
                   folder.target().c_str());
-    console.result(parameterTable(result) + line);
+    std::string global;
+    if (result.globalStage.used) {
+        const GlobalStageReport& g = result.globalStage;
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "\nglobal stage: %d runs of a Latin hypercube over %zu parameter(s), %d local fit(s), the fit "
+                      "taken from start %d; %d runs and %.1f s beside the fit taken",
+                      g.runs, g.varied.size(), g.localFits, g.chosen, g.runs + g.localRuns, g.seconds);
+        global = text;
+    }
+    std::string refined;
+    if (result.discretisation.estimated)
+        refined = "\ndiscretisation: the fit run again refined, " + result.discretisation.reason + ", in " +
+                  significant(result.discretisation.seconds, 2) + " s";
+    console.result(parameterTable(result) + line + global + refined);
     // Results written either way; a stop that is no fit says so in the
     // exit status too, for scripts.
     if (result.stop == MatchStop::failed) return 1;

@@ -5,6 +5,7 @@
 
 #include "data/BourdetDerivative.h"
 #include "data/FlatDerivative.h"
+#include "model/ModelFile.h"
 #include "output/NumberText.h"
 
 namespace welltest::app {
@@ -86,6 +87,25 @@ const char* lineKindKey(LineKind kind) {
         case LineKind::cartesian: return "cartesian";
     }
     return "";
+}
+
+std::vector<PeriodAnalysis> analysePeriods(const GaugeData& gauge, const std::vector<FlowPeriod>& periods,
+                                           const FormationProperties& fp, const LineRanges& ranges, double window,
+                                           std::optional<int> period, std::vector<std::string>& problems) {
+    std::vector<PeriodAnalysis> out;
+    std::string firstProblem;
+    for (int p = 1; p <= static_cast<int>(periods.size()); ++p) {
+        if (period && p != *period) continue;
+        try {
+            out.push_back(analysePeriod(periodResponse(gauge, periods, p, window), periods, fp, ranges));
+        } catch (const ModelError& e) {
+            if (period) throw;
+            if (firstProblem.empty()) firstProblem = e.what();
+            problems.push_back(std::string("not analysed: ") + e.what());
+        }
+    }
+    if (out.empty()) throw ModelError("", firstProblem.empty() ? gauge.file + ": no flow period to analyse" : firstProblem);
+    return out;
 }
 
 std::optional<double> resultValue(const LineResult& line, const std::string& key) {

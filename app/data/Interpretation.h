@@ -100,6 +100,14 @@ struct PeriodAnalysis {
 PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeriod>& periods,
                              const FormationProperties& properties, const LineRanges& ranges);
 
+// Every period of the gauge's (or only `period`, from 1), each read by
+// analysePeriod. A period that cannot be analysed is skipped, its reason
+// appended to `problems` as "not analysed: …"; throws ModelError when
+// `period` cannot be, or none can.
+std::vector<PeriodAnalysis> analysePeriods(const GaugeData& gauge, const std::vector<FlowPeriod>& periods,
+                                           const FormationProperties& properties, const LineRanges& ranges,
+                                           double window, std::optional<int> period, std::vector<std::string>& problems);
+
 // The value of a result, when the line has it.
 std::optional<double> resultValue(const LineResult& line, const std::string& key);
 

@@ -116,7 +116,7 @@ void meshAfresh(MeshedModel& m, const Model& model) {
                                              (f.stage == meshing::MeshingFailure::Stage::domain
                                                   ? subdomainText(m.geometry, f.domain)
                                                   : std::string("the model (") + meshing::stageName(f) + ")") +
-                                             " in " + limit + " s, where about " +
+                                             " in " + limit + " s of computing, where about " +
                                              std::to_string(static_cast<long>(m.estimatedNodes)) +
                                              " nodes take seconds: it cannot mesh the geometry there; move the "
                                              "features named apart, or shorten them");

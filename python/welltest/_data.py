@@ -285,7 +285,7 @@ class MeasuredTest:
     def analyse(self, period=None, *, window=DEFAULT_WINDOW, thickness=None, viscosity=None, volume_factor=None,
                 porosity=None, compressibility=None, well_radius=None, area=None, shape_factor=None,
                 permeability=None, unit_slope_range=None, semilog_range=None, sqrt_range=None,
-                quarter_root_range=None, cartesian_range=None):
+                quarter_root_range=None, cartesian_range=None, gas=None, temperature=None):
         """Fits the straight lines of one flow period (every period that can
         be analysed when None) and evaluates their formulas, as
         ``welltest data`` does: an :class:`Analysis`.
@@ -295,10 +295,19 @@ class MeasuredTest:
         the elapsed times ``(A, B)`` in h of a line; without one, the unit
         slope and the semilog line are found from the data and the others
         are not drawn.
+
+        A gas well: ``gas`` is its composition file (as ``welltest gas``
+        reads it) and ``temperature`` the reservoir's in °C; the lines are
+        then read on the normalised pseudo-pressure with the gas's μ, B_g
+        and c_g at the static pressure (``viscosity`` and ``volume_factor``
+        are refused), and ``results["gas"]`` holds the non-Darcy skin and
+        the deliverability on pseudo-pressure and pressure squared, as
+        ``welltest data --gas`` writes them (docs/analysing-gas-data.md).
         """
         properties = {"thickness": thickness, "viscosity": viscosity, "volume_factor": volume_factor,
                       "porosity": porosity, "compressibility": compressibility, "well_radius": well_radius,
-                      "area": area, "shape_factor": shape_factor, "permeability": permeability}
+                      "area": area, "shape_factor": shape_factor, "permeability": permeability,
+                      "gas": None if gas is None else os.fspath(gas), "temperature": temperature}
         ranges = {name: _range_text(value, name) for name, value in [
             ("unit_slope_range", unit_slope_range), ("semilog_range", semilog_range), ("sqrt_range", sqrt_range),
             ("quarter_root_range", quarter_root_range), ("cartesian_range", cartesian_range)]}

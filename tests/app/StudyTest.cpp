@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -32,6 +33,8 @@ using nlohmann::json;
 extern char** environ;
 
 namespace {
+
+using welltest::testing::readFile;
 
 // A small vertical well: 50 m³/d for 5 h, then 5 h shut in; a couple of
 // seconds per run. Radial flow from about 1 h, the boundary far beyond 5 h.
@@ -48,13 +51,6 @@ json baseModel() {
 
 // m' of the model at permeability k and rate q.
 double plateau(double k, double q) { return 1.866 * q * 1.0 * 1.0 / (2.0 * k * 10.0); }
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 using Row = std::map<std::string, std::string>;
 
@@ -110,7 +106,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     int welltest(const std::string& arguments) { return shell(std::string(WELLTEST_PROGRAM) + " " + arguments); }
-    std::string log() const { return read(dir_ / "log.txt"); }
+    std::string log() const { return readFile(dir_ / "log.txt"); }
 
     // Starts the program in a process group of its own, output into log().
     pid_t start(const std::vector<std::string>& arguments) {
@@ -146,7 +142,7 @@ protected:
         std::map<std::string, std::string> found;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(out / "cases", ec))
-            if (fs::exists(e.path() / "result.json")) found[e.path().filename().string()] = read(e.path() / "result.json");
+            if (fs::exists(e.path() / "result.json")) found[e.path().filename().string()] = readFile(e.path() / "result.json");
         return found;
     }
 
@@ -163,7 +159,7 @@ protected:
     bool scratchInUse() const {
         const std::string tmp = (dir_ / "tmp").string();
         for (const auto& p : fs::directory_iterator("/proc")) {
-            const std::string cmdline = read(p.path() / "cmdline");
+            const std::string cmdline = readFile(p.path() / "cmdline");
             if (cmdline.find(tmp) != std::string::npos && cmdline.find("run") != std::string::npos) return true;
         }
         return false;
@@ -235,6 +231,9 @@ TEST_F(Study, AnalyticalEngineRunsEveryCaseOrSaysWhyNot) {
             EXPECT_NE(r.at("message").find("no analytical form"), std::string::npos) << r.at("message");
         }
     }
+    // Its cases are not mixed with another engine's.
+    EXPECT_EQ(welltest("study " + file.string() + " -j 2 -o " + (dir_ / "out").string()), 1);
+    EXPECT_NE(log().find("run by the analytic engine; resume it with --engine analytic"), std::string::npos) << log();
 }
 
 TEST_F(Study, FailedCasesAreRecordedWithTheirMessagesAndTheOthersGoOn) {
@@ -257,9 +256,9 @@ TEST_F(Study, FailedCasesAreRecordedWithTheirMessagesAndTheOthersGoOn) {
     }
     EXPECT_EQ(rows[2].at("status"), "failed");
     EXPECT_EQ(rows[2].at("message"), "wells[0].location: lies outside the boundary");
-    EXPECT_NE(read(dir_ / "out" / "cases" / "case-0003" / "log.txt").find("lies outside the boundary"), std::string::npos);
+    EXPECT_NE(readFile(dir_ / "out" / "cases" / "case-0003" / "log.txt").find("lies outside the boundary"), std::string::npos);
     // Every case keeps the model it ran, to run again by hand.
-    EXPECT_EQ(json::parse(read(dir_ / "out" / "cases" / "case-0003" / "model.json"))["wells"][0]["location"][0], 1000);
+    EXPECT_EQ(json::parse(readFile(dir_ / "out" / "cases" / "case-0003" / "model.json"))["wells"][0]["location"][0], 1000);
 }
 
 TEST_F(Study, InterruptedAndKilledStudyRunsOnlyItsMissingCasesWhenStartedAgain) {
@@ -306,7 +305,7 @@ TEST_F(Study, InterruptedAndKilledStudyRunsOnlyItsMissingCasesWhenStartedAgain) 
     ASSERT_EQ(rows.size(), 6u);
     for (const Row& r : rows) EXPECT_EQ(r.at("status"), "ok") << r.at("case");
     EXPECT_FALSE(fs::exists(out / ".pending"));
-    EXPECT_EQ(json::parse(read(out / "study.json"))["state"], "complete");
+    EXPECT_EQ(json::parse(readFile(out / "study.json"))["state"], "complete");
 
     // Started again once complete, it runs nothing; another study is not
     // let into the folder.
