@@ -225,6 +225,9 @@ int main(int argc, char** argv) {
     ReportOptions report;
     CLI::App* reportCmd = addReportCommand(app, report);
 
+    StudioOptions studio;
+    CLI::App* studioCmd = addStudioCommand(app, studio);
+
     // Every command's help lists the options that apply to all of them.
     for (CLI::App* command : app.get_subcommands({})) addGlobalOptions(*command, quiet, verbose);
 
@@ -264,6 +267,7 @@ int main(int argc, char** argv) {
         if (*workerCmd) return runForwardWorker(3);
         if (*overlayCmd) return overlayCommand(overlay, console);
         if (*reportCmd) return reportCommand(report, console);
+        if (*studioCmd) return studioCommand(studio, console);
     } catch (const Interrupted& e) {
         return interrupted(e.signal);
     } catch (const ModelError& e) {

@@ -17,7 +17,12 @@ packages=(
   nlohmann-json3-dev libcli11-dev libhowardhinnant-date-dev
   libplplot-dev plplot-driver-cairo
   clang libclang-rt-14-dev
+  libcpp-httplib-dev
+  chromium chromium-driver python3-selenium
 )
+# node and npm build the page of `welltest studio` (studio/): Debian's,
+# unless a node with its npm is installed already.
+if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh -DWELLTEST_BUILD_BENCH=ON
+scripts/build.sh -DWELLTEST_BUILD_BENCH=ON -DWELLTEST_BUILD_STUDIO=ON
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(scripts/cpus.sh)" || {
   status=$?
   python3 scripts/test-failures.py "${BUILD_DIR:-build}"

@@ -184,6 +184,16 @@ struct ReportOptions {
 CLI::App* addReportCommand(CLI::App& program, ReportOptions& options);
 int reportCommand(const ReportOptions& options, const Console& console);
 
+// `welltest studio [FOLDER]`: the workbench in the browser, serving FOLDER
+// on 127.0.0.1 until interrupted (docs/studio.md).
+struct StudioOptions {
+    std::string folder;  // empty: the current folder
+    int port = 0;        // 0: a free port
+    bool noBrowser = false;
+};
+CLI::App* addStudioCommand(CLI::App& program, StudioOptions& options);
+int studioCommand(const StudioOptions& options, const Console& console);
+
 // out/<stem of the model file><suffix>
 std::string defaultOutputDir(const std::string& inputFile, const std::string& suffix);
 
