@@ -249,7 +249,9 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         if (!previousSolved) ++statistics.failedSolves;
 
         std::vector<double>& row = pressureHistory[j];
+        row.resize(nodeCount + 1);  // whole already unless the caller retires rows
         for (int k = 0; k < nodeCount; ++k) row[k + 1] = pData[k];
+        if (rowsDone && j >= 3) rowsDone(j - 3);
 
         const double total = secondsSince(stepStart) - analysis;
         statistics.setupSeconds += analysis;
