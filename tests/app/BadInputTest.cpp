@@ -187,7 +187,7 @@ TEST(BadInput, FileThatIsNotJson) {
 TEST(BadInput, MeshOverCapacityNamesTheLimit) {
     json model = baseModel();
     model["boundary"]["radius"] = 100;
-    model["mesh"] = {{"farSize", 0.1}};  // about 3.6 million nodes
+    model["mesh"] = {{"farSize", 0.1}};  // about 3.4 million nodes
     const std::string message = firstProblem(model.dump());
     EXPECT_NE(message.find("more than the library's 1000000"), std::string::npos) << message;
 }
