@@ -37,7 +37,7 @@ python3 - "$out" <<'PY'
 import json, sys
 out = sys.argv[1]
 print("%-8s %8s %6s %9s %9s %10s %12s %8s %6s %9s" % ("run", "nodes", "times", "mesh s", "sim s", "ms/step",
-      "us/step/node", "it/step", "fact", "peak MB"))
+      "us/step/node", "it/step", "fact", "peak MiB"))
 rows = {}
 for name in ("8k", "50k", "50k-vtk", "500k"):
     s = json.load(open("%s/%s/summary.json" % (out, name)))

@@ -75,6 +75,12 @@ struct CholeskyTuning {
     // more than its extra cost once per run.
     int metisFromNodes = 20000;
     FactorReuse reuse;
+    // The levels the first guess of an iteration is extrapolated from,
+    // through the polynomial in t that passes through them: 1 (the last
+    // level as it is), 2, 3 (quadratic, the engine's), or 4 (cubic), fewer
+    // after a change of rate. Compared side by side in
+    // bench/EngineBenchmark.cpp (variants fastLevels1 … fastLevels4).
+    int guessLevels = 3;
 };
 
 class CholeskySolver {

@@ -147,8 +147,8 @@ public:
     // measurement (bench/EngineBenchmark.cpp), open to the benchmark.
     CholeskyTuning fastSolveTuning;
 
-    // Called after step j with j − 3: rows up to that one are never read
-    // again, so a caller may retire them (HistoryKeeping). Rows the history
+    // Called after step j with j − 4: rows up to that one are never read
+    // again (the first guess reads up to four levels back), so a caller may retire them (HistoryKeeping). Rows the history
     // holds empty are sized as the engine writes them. Null: nothing.
     std::function<void(int lastRow)> rowsDone;
 

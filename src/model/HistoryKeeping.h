@@ -2,15 +2,15 @@
 //
 // With FieldTimes::all every row stays whole to the end: NP + 1 values per
 // time node, 8 bytes each (0.8 GB at 500 000 nodes and 200 time nodes).
-// Otherwise the engine hands over each row once it no longer reads it (three
-// levels back: the extrapolated first guess reads pⁿ, pⁿ⁻¹ and pⁿ⁻², BDF2
-// pⁿ⁻¹), and the row is retired:
+// Otherwise the engine hands over each row once it no longer reads it (four
+// levels back: the extrapolated first guess reads up to pⁿ⁻³, BDF2 pⁿ⁻¹),
+// and the row is retired:
 //   1. scanned for its largest value (a gas run's pseudo-pressure table must
 //      reach it), its values that are not numbers (counted as the gas
 //      conversion counts them) and the first value that is not finite;
 //   2. its values at the wells' production nodes copied out;
 //   3. freed, unless its field was asked for.
-// So a run holds three rows, the fields asked for, and (production nodes) ×
+// So a run holds four rows, the fields asked for, and (production nodes) ×
 // (time nodes) values; the well histories come out of the same values by
 // the same sums, so they are those of FieldTimes::all to the last bit.
 #pragma once
