@@ -115,7 +115,7 @@ enum class FieldTimes : int {
     // All of them: the plain entries. The run holds NP × (time nodes)
     // pressures, 8 bytes each, to its end.
     all = 0,
-    // None: every slice's pressures are empty. The run keeps the last three
+    // None: every slice's pressures are empty. The run keeps the last four
     // levels the stepping reads and, of the others, only the pressures at
     // the wells' production nodes, so its memory is linear in the nodes.
     // Well histories are those of `all` to the last bit.

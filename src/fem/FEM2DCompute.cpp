@@ -164,7 +164,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         if (cholesky) {
             packRows(*this, system);
             // An iteration on a reused factor starts from the pressures
-            // extrapolated from the last three levels (two, after a rate
+            // extrapolated from the last four levels (fewer after a rate
             // change), not across a rate change, where the slope breaks.
             const double* guess = nullptr;
             const int levels = fastSolveTuning.guessLevels;
