@@ -100,11 +100,11 @@ EdgeRecord edge(double x0, double y0, double x1, double y1, int condition) {
 // fresh*: the fast solve with a fresh factorisation every step (its
 // ordering by size, AMD or METIS forced); fast: the fast solve as the
 // engine runs it, reusing factorisations.
-// fastLevels1, 2, 3: the engine's fast solve with its first guess taken
-// from the last level, or extrapolated linearly or quadratically, against
-// its own cubic extrapolation from the last four levels (fast).
+// fastLevels1, 2, 4: the engine's fast solve with its first guess taken
+// from the last level, extrapolated linearly, or cubically from the last
+// four, against its own quadratic extrapolation from three (fast).
 enum Variant : int {
-    exact = 0, fresh = 1, freshAmd = 2, freshMetis = 3, fast = 4, fastLevels1 = 5, fastLevels2 = 6, fastLevels3 = 7
+    exact = 0, fresh = 1, freshAmd = 2, freshMetis = 3, fast = 4, fastLevels1 = 5, fastLevels2 = 6, fastLevels4 = 7
 };
 
 bool reusesFactors(int variant) { return variant >= fast; }
@@ -173,7 +173,7 @@ void wholeRun(benchmark::State& state) {
         if (!reusesFactors(variant)) driver.fastSolveTuning.reuse.enabled = false;
         if (variant == fastLevels1) driver.fastSolveTuning.guessLevels = 1;
         if (variant == fastLevels2) driver.fastSolveTuning.guessLevels = 2;
-        if (variant == fastLevels3) driver.fastSolveTuning.guessLevels = 3;
+        if (variant == fastLevels4) driver.fastSolveTuning.guessLevels = 4;
         driver.runTimeSteps(tables.elementTable, tables.nodeTable, tables.elementCount, tables.nodeCount, wells, 1,
                             timeTable, timeNodes, history, rateTerms, storageTerms,
                             subdomains.permeabilityMultipliers, subdomains.storageMultipliers,
@@ -227,7 +227,7 @@ void wholeRun(benchmark::State& state) {
 // Exact first, so that the fast runs of the size find its figures.
 BENCHMARK(wholeRun)
     ->ArgNames({"nodes", "variant"})
-    ->ArgsProduct({{5000, 20000, 55000}, {exact, fresh, freshAmd, freshMetis, fast, fastLevels1, fastLevels2, fastLevels3}})
+    ->ArgsProduct({{5000, 20000, 55000}, {exact, fresh, freshAmd, freshMetis, fast, fastLevels1, fastLevels2, fastLevels4}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -164,8 +164,9 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         if (cholesky) {
             packRows(*this, system);
             // An iteration on a reused factor starts from the pressures
-            // extrapolated from the last four levels (fewer after a rate
-            // change), not across a rate change, where the slope breaks.
+            // extrapolated from the last three levels (CholeskyTuning::
+            // guessLevels; fewer after a rate change), not across a rate
+            // change, where the slope breaks.
             const double* guess = nullptr;
             const int levels = fastSolveTuning.guessLevels;
             const bool smooth1 = j >= 2 && !ratesChangeBetween(wells, wellCount, timeTable[j - 1], t);
