@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +100,14 @@ EdgeRecord edge(double x0, double y0, double x1, double y1, int condition) {
 // fresh*: the fast solve with a fresh factorisation every step (its
 // ordering by size, AMD or METIS forced); fast: the fast solve as the
 // engine runs it, reusing factorisations.
-enum Variant : int { exact = 0, fresh = 1, freshAmd = 2, freshMetis = 3, fast = 4 };
+// fastLevels1, 2, 4: the engine's fast solve with its first guess taken
+// from the last level, extrapolated linearly, or cubically from the last
+// four, against its own quadratic extrapolation from three (fast).
+enum Variant : int {
+    exact = 0, fresh = 1, freshAmd = 2, freshMetis = 3, fast = 4, fastLevels1 = 5, fastLevels2 = 6, fastLevels4 = 7
+};
+
+bool reusesFactors(int variant) { return variant >= fast; }
 
 struct ExactFigures {
     double stepMs = 0.0;
@@ -156,10 +164,16 @@ void wholeRun(benchmark::State& state) {
         int progress = 0;
 
         FemDriver driver;
+        // Blocks of this process's own: no wait for another run on the machine.
+        static const std::string blocks = "engine-bench-" + std::to_string(getpid());
+        driver.options.blockSet = blocks.c_str();
         driver.options.solver = variant == exact ? LinearSolver::exactLU : LinearSolver::cholesky;
         if (variant == freshAmd) driver.fastSolveTuning.metisFromNodes = 1 << 30;
         if (variant == freshMetis) driver.fastSolveTuning.metisFromNodes = 0;
-        if (variant != fast) driver.fastSolveTuning.reuse.enabled = false;
+        if (!reusesFactors(variant)) driver.fastSolveTuning.reuse.enabled = false;
+        if (variant == fastLevels1) driver.fastSolveTuning.guessLevels = 1;
+        if (variant == fastLevels2) driver.fastSolveTuning.guessLevels = 2;
+        if (variant == fastLevels4) driver.fastSolveTuning.guessLevels = 4;
         driver.runTimeSteps(tables.elementTable, tables.nodeTable, tables.elementCount, tables.nodeCount, wells, 1,
                             timeTable, timeNodes, history, rateTerms, storageTerms,
                             subdomains.permeabilityMultipliers, subdomains.storageMultipliers,
@@ -184,6 +198,7 @@ void wholeRun(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
     state.counters["factorisations"] = statistics.factorisations;
     state.counters["iterations"] = statistics.iterations;
+    state.counters["it_per_step"] = statistics.iterations / steps;
     const double stepMs = 1000 * (statistics.assemblySeconds + statistics.factorisationSeconds +
                                   statistics.otherSeconds) / steps;
     state.counters["step_ms"] = stepMs;
@@ -200,7 +215,7 @@ void wholeRun(benchmark::State& state) {
         state.counters["well_rel_dev"] = worst;
     }
     if (variant == fresh) freshCholeskyBySize[about] = wellPressures;
-    if (variant == fast && freshCholeskyBySize.count(about)) {
+    if (reusesFactors(variant) && freshCholeskyBySize.count(about)) {
         const std::vector<double>& fresh = freshCholeskyBySize[about];
         double worst = 0.0;
         for (std::size_t j = 0; j < wellPressures.size() && j < fresh.size(); ++j)
@@ -212,7 +227,7 @@ void wholeRun(benchmark::State& state) {
 // Exact first, so that the fast runs of the size find its figures.
 BENCHMARK(wholeRun)
     ->ArgNames({"nodes", "variant"})
-    ->ArgsProduct({{5000, 20000, 55000}, {exact, fresh, freshAmd, freshMetis, fast}})
+    ->ArgsProduct({{5000, 20000, 55000}, {exact, fresh, freshAmd, freshMetis, fast, fastLevels1, fastLevels2, fastLevels4}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -113,6 +113,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     settings.lockTimeoutSeconds = options.lockTimeoutSeconds;
     settings.solver = options.solver;
     settings.cancel = interruptFlag();
+    settings.fields = options.vtkField;  // only the VTK output reads the fields
     if (!options.timeScheme.empty()) settings.timeScheme = parseTimeScheme(options.timeScheme);
     if (options.privateBlocks || privateBlocksAsked())
         settings.blockSet = "run-" + std::to_string(static_cast<long>(getpid()));

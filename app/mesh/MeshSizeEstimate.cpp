@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include <welltest/options.h>
+
 #include "model/Capacities.h"
 #include "model/ModelFile.h"
 
@@ -292,8 +294,8 @@ MeshSizeEstimate estimateMeshSize(const Geometry& geometry, const Model& model, 
 }
 
 MeshSizeEstimate checkMeshSizeEstimate(const Geometry& geometry, const Model& model) {
-    const double most = kMeshEstimateUncertainty * kMaxNodeNumber;
-    const double mostElements = kMeshEstimateUncertainty * kMaxElementNumber;
+    const double most = kMeshEstimateUncertainty * kLargeMeshNodes;
+    const double mostElements = kMeshEstimateUncertainty * kLargeMeshElements;
     // Counting goes on a little past the refusal so that the message can
     // say by how much.
     const MeshSizeEstimate e = estimateMeshSize(geometry, model, 10.0 * most);
@@ -301,7 +303,7 @@ MeshSizeEstimate checkMeshSizeEstimate(const Geometry& geometry, const Model& mo
     char count[64];
     std::snprintf(count, sizeof count, e.capped ? "more than %.3g" : "about %.2g", e.nodes);
     throw ModelError("mesh", std::string("the mesh would have ") + count + " nodes, far more than the library's " +
-                                 std::to_string(kMaxNodeNumber) +
+                                 std::to_string(kLargeMeshNodes) +
                                  " (estimated from the geometry before meshing); make it coarser: a larger mesh.farSize, "
                                  "mesh.wellSize or mesh.fractureSize, a larger mesh.grading, wider barriers or fewer features");
 }

@@ -51,7 +51,8 @@ MeshSizeEstimate estimateMeshSize(const Geometry& geometry, const Model& model, 
 inline constexpr double kMeshEstimateUncertainty = 1.5;
 
 // Throws ModelError ("mesh") when the estimate is clearly over the
-// library's 59999 nodes or 119999 elements; returns it otherwise.
+// library's capacity for the program (MeshCapacity::large: 1 000 000 nodes,
+// 2 000 000 elements); returns it otherwise.
 MeshSizeEstimate checkMeshSizeEstimate(const Geometry& geometry, const Model& model);
 
 }  // namespace welltest::app

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "geometry/Plane.h"
+#include <welltest/options.h>
+
 #include "model/Capacities.h"
 #include "model/GeometricPredicates.h"
 #include "model/MeshImport.h"
@@ -169,12 +171,12 @@ MeshStatistics computeStatistics(const MeshData& mesh, nglib::Ng_Mesh* netgenMes
 
 void checkMeshForLibrary(const MeshStatistics& st) {
     const std::string coarser = "; make the mesh coarser (larger mesh.farSize, mesh.wellSize or mesh.fractureSize)";
-    if (st.nodes > kMaxNodeNumber)
+    if (st.nodes > kLargeMeshNodes)
         throw ModelError("mesh", std::to_string(st.nodes) + " nodes, more than the library's " +
-                                     std::to_string(kMaxNodeNumber) + coarser);
-    if (st.elements > kMaxElementNumber)
+                                     std::to_string(kLargeMeshNodes) + coarser);
+    if (st.elements > kLargeMeshElements)
         throw ModelError("mesh", std::to_string(st.elements) + " elements, more than the library's " +
-                                     std::to_string(kMaxElementNumber) + coarser);
+                                     std::to_string(kLargeMeshElements) + coarser);
     if (st.maxNeighbours > kNeighbourCapacity)
         throw ModelError("mesh", "node " + std::to_string(st.maxNeighboursNode) + " has " +
                                      std::to_string(st.maxNeighbours - 1) + " neighbours, more than the library's " +

@@ -62,6 +62,14 @@ std::vector<std::string> impossibleResults(const Model& model, const SimulationR
             }
         }
     }
+    // A run that kept no field (or not all) has the library's account of the
+    // first value that is not finite; a gas run's come back as 0 in the
+    // fields, so only a liquid run's are looked at, as in the fields.
+    if (result.report.nonFiniteNode > 0 && !gas) {
+        found.push_back("pressure field: node " + std::to_string(result.report.nonFiniteNode) + " at " +
+                        number(result.report.nonFiniteTime) + " h is not a finite number" + beyond);
+        return found;
+    }
     for (const TimeSlice& s : result.slices) {
         const auto bad = std::find_if(s.pressures.begin(), s.pressures.end(), [](double v) { return !std::isfinite(v); });
         if (bad != s.pressures.end()) {

@@ -76,6 +76,11 @@ SimulationResult simulate(const Model& model, const SolverRecords& records, cons
     options.lineSink = &LineCollector::sink;
     options.lineSinkContext = &collector;
     options.report = &out.report;
+    // The program takes meshes past the plain entries' 59999 nodes.
+    options.meshCapacity = MeshCapacity::large;
+    // The rows ReportedResults reports: time 0 and t ≥ fromTime (1 − 1e-9).
+    options.fieldTimes = settings.fields ? FieldTimes::fromTime : FieldTimes::none;
+    options.fieldsFromTime = reportedFirstTime(model) * (1.0 - 1e-9);
     // λ refers to the radius of the first vertical or fractured well.
     options.doublePorosity.subdomains = records.doublePorosity.empty() ? nullptr : records.doublePorosity.data();
     options.doublePorosity.count = static_cast<int>(records.doublePorosity.size());

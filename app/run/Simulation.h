@@ -17,7 +17,9 @@ namespace welltest::app {
 struct SimulationResult {
     SolverRecords records;           // as the library left them: nodes tagged, histories filled
     ReservoirParams reservoir;       // after the call (a gas run writes its gas properties here)
-    std::vector<TimeSlice> slices;   // pressure of every node at every time node
+    // Every time node's time; the pressure of every node only where
+    // SimulationSettings::fields asked for it (empty pressures elsewhere).
+    std::vector<TimeSlice> slices;
     int timeNodeCount = 0;
     std::vector<std::string> libraryLines;  // what the library wrote, banner included (UTF-8)
     RunReport report;                // the library's account of the run
@@ -44,6 +46,11 @@ struct SimulationSettings {
     // Called with each of the library's lines as it is written (UTF-8), on
     // the thread of the run; the lines are kept in libraryLines as well.
     std::function<void(const std::string&)> onLine;
+    // Keep the pressure field of every reported time node (time 0, and the
+    // nodes from the first reported time on: ReportedResults::rows), for
+    // the VTK field and Python's node pressures. Otherwise only the wells'
+    // histories are kept, and the run's memory is linear in the nodes.
+    bool fields = false;
 };
 
 ReservoirParams reservoirParams(const Model& model);

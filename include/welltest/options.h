@@ -96,6 +96,35 @@ enum class NearWellElements : int {
     logPolar = 1,
 };
 
+// The largest mesh a run takes.
+enum class MeshCapacity : int {
+    // 59999 nodes and 119999 elements: the plain entries' capacity.
+    plain = 0,
+    // Up to kLargeMeshNodes nodes and kLargeMeshElements elements. Measured
+    // at 500 000 nodes (bench/large-model.sh); memory then grows linearly
+    // with the nodes when the fields are not all kept (FieldTimes).
+    large = 1,
+};
+inline constexpr int kLargeMeshNodes = 1000000;
+inline constexpr int kLargeMeshElements = 2000000;
+
+// Which time nodes come back with the pressure of every node
+// (TimeSlice::pressures). Every time node still gets its slice and its time,
+// and every well its whole history.
+enum class FieldTimes : int {
+    // All of them: the plain entries. The run holds NP × (time nodes)
+    // pressures, 8 bytes each, to its end.
+    all = 0,
+    // None: every slice's pressures are empty. The run keeps the last four
+    // levels the stepping reads and, of the others, only the pressures at
+    // the wells' production nodes, so its memory is linear in the nodes.
+    // Well histories are those of `all` to the last bit.
+    none = 1,
+    // Time node 0 and those at or after SolverOptions::fieldsFromTime; the
+    // others as with `none`.
+    fromTime = 2,
+};
+
 // What a run reports back when SolverOptions::report points somewhere.
 struct RunReport {
     int nodeCount = 0;
@@ -115,6 +144,12 @@ struct RunReport {
     double assemblySeconds = 0.0;
     double solveSeconds = 0.0;   // factorisations and solves
     double otherSeconds = 0.0;   // the rest of the steps: packing and copies
+    // With FieldTimes other than all, the first node pressure that is not a
+    // finite number, in time order (the engine's variable, before a gas
+    // run's conversion back to pressure): its node (from 1; 0: none) and
+    // time (h). With FieldTimes::all the slices hold every value instead.
+    int nonFiniteNode = 0;
+    double nonFiniteTime = 0.0;
 };
 
 // Receives every line the library writes (without its line end), in place of
@@ -262,6 +297,15 @@ struct SolverOptions {
     // outside 1 … NP, the two the same, a conductance negative or not
     // finite) is refused with one line and the run computes nothing.
     FaultCouplingSettings faultCouplings;
+
+    // The largest mesh taken (see MeshCapacity); a larger one is refused
+    // with one line, as by the plain entries.
+    MeshCapacity meshCapacity = MeshCapacity::plain;
+
+    // Which time nodes keep their pressure field (see FieldTimes), and the
+    // first time (h) of FieldTimes::fromTime.
+    FieldTimes fieldTimes = FieldTimes::all;
+    double fieldsFromTime = 0.0;
 };
 
 }  // namespace welltest

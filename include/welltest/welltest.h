@@ -13,7 +13,9 @@
 // within 1e-10 relative of the exact solve), a second-order time scheme
 // (TimeScheme::bdf2), the threads of the solve, private block names so that
 // runs go side by side, a lock timeout, cancellation, a sink for the
-// library's lines and a report of the run. With default options (the exact
+// library's lines and a report of the run; meshes past the plain entries'
+// capacity (MeshCapacity::large) and only the pressure fields asked for
+// (FieldTimes), for a memory linear in the nodes. With default options (the exact
 // dgssv solve, backward Euler, one thread) they are the plain entries, to
 // the last bit.
 #pragma once

@@ -114,8 +114,8 @@ py::dict runToPython(const app::Model& model, const Run& run, bool nodePressures
     if (nodePressures) {
         const auto& slices = run.result.slices;
         const std::size_t nodes = run.meshed.data.nodes.size();
-        for (const TimeSlice& s : slices)
-            if (s.pressures.size() != nodes) throw std::runtime_error("a time slice does not match the mesh");
+        for (const std::size_t row : reported.rows)  // the run kept the fields of these
+            if (slices.at(row).pressures.size() != nodes) throw std::runtime_error("a time slice does not match the mesh");
         d["node_pressures"] = matrixArray(reported.rows.size(), nodes, [&](std::size_t j, std::size_t k) {
             return slices[reported.rows[j]].pressures[k];
         });
@@ -155,6 +155,7 @@ void bindRun(py::module_& m) {
             StepCounter counter;
             settings.progressStep = &counter.step;
             settings.progressTimeNodeCount = &counter.timeNodeCount;
+            settings.fields = nodePressures;
             Run run;
             run.analytic = engine == "analytic";
             runOffThread([&] { computeRun(model, settings, cancel, run); }, &cancel, &counter, progress);

@@ -80,7 +80,9 @@ def run(model, progress=None, *, node_pressures=False, block_set=None, engine="n
     calling thread with the time steps done and the steps in all as the run
     goes (about every 50 ms while they change), and with ``(total, total)``
     at the end. ``node_pressures=True`` also returns the pressure of every
-    mesh node at every time node.
+    mesh node at every reported time node; only then does the run hold the
+    fields (8 bytes a node and time node), otherwise its memory is linear in
+    the nodes (docs/large-models.md).
 
     The library's shared-memory blocks are a set of the run's own unless
     ``block_set`` names one (letters, digits, ``-`` and ``_``; ``""`` for

@@ -75,6 +75,17 @@ struct CholeskyTuning {
     // more than its extra cost once per run.
     int metisFromNodes = 20000;
     FactorReuse reuse;
+    // The levels the first guess of an iteration is extrapolated from,
+    // through the polynomial in t that passes through them: 1 (the last
+    // level as it is), 2, 3 (quadratic, the engine's) or 4 (cubic), fewer
+    // after a change of rate. Measured side by side (bench/EngineBenchmark.cpp,
+    // variants fastLevels1, 2, 4 against fast; 200 time nodes at 40 a
+    // decade, 5000 to 55000 nodes): 4.85, 4.6, 4.2 and 3.8 iterations a step,
+    // the well pressures within 1e-11 relative of fresh factorisations' at
+    // every one. The cubic's 9 % fewer iterations did not show in the time
+    // of a step on a machine loaded to 20–24 (±30 % from run to run), nor
+    // has it been tried on coarse schedules: the engine keeps 3.
+    int guessLevels = 3;
 };
 
 class CholeskySolver {

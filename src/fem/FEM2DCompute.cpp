@@ -168,17 +168,32 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         if (cholesky) {
             packRows(*this, system);
             // An iteration on a reused factor starts from the pressures
-            // extrapolated from the last three levels (two, after a rate
-            // change), not across a rate change, where the slope breaks.
+            // extrapolated from the last three levels (CholeskyTuning::
+            // guessLevels; fewer after a rate change), not across a rate
+            // change, where the slope breaks.
             const double* guess = nullptr;
+            const int levels = fastSolveTuning.guessLevels;
             const bool smooth1 = j >= 2 && !ratesChangeBetween(wells, wellCount, timeTable[j - 1], t);
             const bool smooth2 = smooth1 && j >= 3 &&
                                  !ratesChangeBetween(wells, wellCount, timeTable[j - 2], timeTable[j - 1]);
-            if (fastSolveTuning.reuse.enabled && previousSolved && smooth1) {
+            const bool smooth3 = smooth2 && j >= 4 &&
+                                 !ratesChangeBetween(wells, wellCount, timeTable[j - 3], timeTable[j - 2]);
+            if (fastSolveTuning.reuse.enabled && previousSolved && smooth1 && levels >= 2) {
                 firstGuess.resize(nodeCount);
                 const std::vector<double>& older = pressureHistory[j - 2];
                 const double t2 = timeTable[j - 1], t1 = timeTable[j - 2];
-                if (smooth2) {
+                if (smooth3 && levels >= 4) {
+                    // Cubic through the last four levels (Lagrange weights).
+                    const std::vector<double>& oldest = pressureHistory[j - 3];
+                    const std::vector<double>& fourth = pressureHistory[j - 4];
+                    const double t0 = timeTable[j - 3], tm = timeTable[j - 4];
+                    const double lm = (t - t0) * (t - t1) * (t - t2) / ((tm - t0) * (tm - t1) * (tm - t2));
+                    const double l0 = (t - tm) * (t - t1) * (t - t2) / ((t0 - tm) * (t0 - t1) * (t0 - t2));
+                    const double l1 = (t - tm) * (t - t0) * (t - t2) / ((t1 - tm) * (t1 - t0) * (t1 - t2));
+                    const double l2 = (t - tm) * (t - t0) * (t - t1) / ((t2 - tm) * (t2 - t0) * (t2 - t1));
+                    for (int k = 0; k < nodeCount; ++k)
+                        firstGuess[k] = l2 * pData[k] + l1 * older[k + 1] + l0 * oldest[k + 1] + lm * fourth[k + 1];
+                } else if (smooth2 && levels >= 3) {
                     const std::vector<double>& oldest = pressureHistory[j - 3];
                     const double t0 = timeTable[j - 3];
                     const double l0 = (t - t1) * (t - t2) / ((t0 - t1) * (t0 - t2));
@@ -253,7 +268,9 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         if (!previousSolved) ++statistics.failedSolves;
 
         std::vector<double>& row = pressureHistory[j];
+        row.resize(nodeCount + 1);  // whole already unless the caller retires rows
         for (int k = 0; k < nodeCount; ++k) row[k + 1] = pData[k];
+        if (rowsDone && j >= 4) rowsDone(j - 4);
 
         const double total = secondsSince(stepStart) - analysis;
         statistics.setupSeconds += analysis;

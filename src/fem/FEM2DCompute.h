@@ -89,6 +89,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,11 @@ public:
     // steps as the preconditioner of conjugate gradients: fixed by
     // measurement (bench/EngineBenchmark.cpp), open to the benchmark.
     CholeskyTuning fastSolveTuning;
+
+    // Called after step j with j − 4: rows up to that one are never read
+    // again (the first guess reads up to four levels back), so a caller may retire them (HistoryKeeping). Rows the history
+    // holds empty are sized as the engine writes them. Null: nothing.
+    std::function<void(int lastRow)> rowsDone;
 
     // Computes rows 1 … n − 1 of pressureHistory (columns 1 … NP) from row 0.
     // Writes j to *progressStep before step j. The caller's records are only

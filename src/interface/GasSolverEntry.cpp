@@ -26,13 +26,17 @@ FluidModel gasModel(const GasComposition& composition, double temperatureC, Rese
     // Back to pressure through a table of m(p) that reaches 100 above the
     // highest value of the run: m0 for a producing well, more where a well
     // injects, so that no computed value falls off the table's top.
-    fluid.toPressure = [&composition, temperatureC, &reservoir, &m0](PressureHistory& history, int timeNodeCount,
-                                                                     int nodeCount) {
-        const double highest = std::max(m0, highestHistoryValue(history, timeNodeCount, nodeCount));
+    // A lean run's freed rows were scanned for their highest value and their
+    // values that are not numbers as they were retired.
+    fluid.toPressure = [&composition, temperatureC, &reservoir, &m0](PressureHistory& history, HistoryKeeping& kept,
+                                                                     int timeNodeCount, int nodeCount) {
+        double highest = std::max(m0, highestHistoryValue(history, timeNodeCount, nodeCount));
+        if (kept.lean) highest = std::max(highest, kept.highest);
         const double upper = gasPressureFromPseudo(composition, reservoir, highest + 100.0, temperatureC);
         PseudoPressureTable table;
         gasPseudoPressureTable(composition, reservoir, upper, temperatureC, table);
-        const long unplaced = convertHistoryToPressure(history, timeNodeCount, nodeCount, table);
+        long unplaced = convertHistoryToPressure(history, timeNodeCount, nodeCount, table);
+        if (kept.lean) unplaced += kept.notANumber + convertKeptValuesToPressure(kept, table);
         if (unplaced > 0)
             writeLine("welltest: " + std::to_string(unplaced) +
                       " node pressures of the gas run were not a number or beyond the pseudo-pressure "

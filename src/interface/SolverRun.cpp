@@ -69,7 +69,7 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
                       std::to_string(a.stepsPerDecade));
         return 0;
     }
-    if (auto why = meshRefusal(a.mesh)) {
+    if (auto why = meshRefusal(a.mesh, options.meshCapacity)) {
         refuse(a, *why);
         return 0;
     }
@@ -147,13 +147,18 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
     timeTable.resize(timeNodeCount);
     *a.timeNodeCount = timeNodeCount;
 
-    // Sized to the schedule and the mesh: n rows of NP + 1 columns.
+    // Sized to the schedule and the mesh: n rows of NP + 1 columns; a lean
+    // run's rows are made as the engine reaches them and retired behind it.
+    HistoryKeeping keeping = historyKeeping(options, wells, timeTable, timeNodeCount, mesh.nodeCount);
     PressureHistory history(timeNodeCount);
     history[0].assign(mesh.nodeCount + 1, initialValue);
-    for (int j = 1; j < timeNodeCount; ++j) history[j].resize(mesh.nodeCount + 1);
+    if (!keeping.lean)
+        for (int j = 1; j < timeNodeCount; ++j) history[j].resize(mesh.nodeCount + 1);
 
     FemDriver driver;
     driver.options = options;
+    if (keeping.lean)
+        driver.rowsDone = [&](int lastRow) { retireRows(keeping, history, lastRow, mesh.nodeCount, timeTable); };
     driver.runTimeSteps(mesh.elementTable, mesh.nodeTable, mesh.elementCount, mesh.nodeCount, wells,
                         static_cast<int>(wells.size()), timeTable, timeNodeCount, history,
                         wellRateTerms, wellStorageTerms, subdomains.permeabilityMultipliers,
@@ -161,19 +166,24 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
                         *a.boundary, a.progressStep, diffusivity, reservoir.anisotropyRatio);
 
     const RunStatistics& statistics = driver.statistics;
-    if (options.report) fillReport(*options.report, statistics, timeNodeCount);
+    // A cancelled run returns the time nodes it computed.
+    const int computed = statistics.cancelled ? statistics.stepCount + 1 : timeNodeCount;
+    retireRows(keeping, history, computed - 1, mesh.nodeCount, timeTable);
+    if (options.report) {
+        fillReport(*options.report, statistics, timeNodeCount);
+        options.report->nonFiniteNode = keeping.nonFiniteNode;
+        options.report->nonFiniteTime = keeping.nonFiniteTime;
+    }
     if (statistics.lockTimedOut) {
         refuse(a, "welltest: gave up waiting for the run lock after " + std::to_string(options.lockTimeoutSeconds) +
                       " s; nothing was computed");
         return 0;
     }
 
-    // A cancelled run returns the time nodes it computed.
-    const int computed = statistics.cancelled ? statistics.stepCount + 1 : timeNodeCount;
     if (statistics.cancelled) *a.timeNodeCount = computed;
-    if (fluid.toPressure) fluid.toPressure(history, computed, mesh.nodeCount);
+    if (fluid.toPressure) fluid.toPressure(history, keeping, computed, mesh.nodeCount);
 
-    collectResults(*a.timeSlices, wells, timeTable, history, computed, mesh.nodeCount);
+    collectResults(*a.timeSlices, wells, timeTable, history, computed, mesh.nodeCount, keeping);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <welltest/welltest.h>
 
+#include "model/HistoryKeeping.h"
 #include "model/MeshTables.h"
 #include "model/WellCoefficients.h"
 
@@ -36,8 +37,9 @@ struct FluidModel {
     // The form of the per-period rate terms.
     RateTermForm rateTerms;
     // Runs after the engine, before the results are collected: turns the
-    // engine's variable back into pressure. Liquid: nothing.
-    std::function<void(PressureHistory&, int timeNodeCount, int nodeCount)> toPressure;
+    // engine's variable back into pressure, the rows of the history and the
+    // values a lean keeping copied out of the rows it freed. Liquid: nothing.
+    std::function<void(PressureHistory&, HistoryKeeping&, int timeNodeCount, int nodeCount)> toPressure;
 };
 
 // Banner, mesh import, tagging, properties, coefficients, schedule, engine,

@@ -9,15 +9,18 @@ namespace {
 constexpr int kElementNodeBuffer = 8;
 }  // namespace
 
-std::optional<std::string> meshRefusal(nglib::Ng_Mesh* mesh) {
+std::optional<std::string> meshRefusal(nglib::Ng_Mesh* mesh, MeshCapacity capacity) {
     const int elementCount = nglib::Ng_GetNE_2D(mesh);
     const int nodeCount = nglib::Ng_GetNP_2D(mesh);
-    if (nodeCount > kMaxNodeNumber)
+    const bool large = capacity == MeshCapacity::large;
+    const int mostNodes = large ? kLargeMeshNodes : kMaxNodeNumber;
+    const int mostElements = large ? kLargeMeshElements : kMaxElementNumber;
+    if (nodeCount > mostNodes)
         return "welltest: the mesh has " + std::to_string(nodeCount) + " nodes; at most " +
-               std::to_string(kMaxNodeNumber) + " can be simulated";
-    if (elementCount > kMaxElementNumber)
+               std::to_string(mostNodes) + " can be simulated";
+    if (elementCount > mostElements)
         return "welltest: the mesh has " + std::to_string(elementCount) + " elements; at most " +
-               std::to_string(kMaxElementNumber) + " can be simulated";
+               std::to_string(mostElements) + " can be simulated";
     // Only three nodes of an element are read: anything but a first-order
     // triangle would be simulated as a wrong mesh.
     int nodes[kElementNodeBuffer];

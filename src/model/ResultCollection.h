@@ -5,6 +5,7 @@
 
 #include <welltest/records.h>
 
+#include "model/HistoryKeeping.h"
 #include "model/MeshTables.h"
 
 namespace welltest {
@@ -13,8 +14,11 @@ namespace welltest {
 // and every well's history with one point per time node: the average over
 // its production nodes, a node listed twice counting twice (no production
 // node: NaN). The history rows are consumed: each becomes a slice's list.
+// With a lean keeping, retired rows (all rows, by then) give the wells their
+// copied values and only the fields asked for come back; the other slices
+// carry their time and no pressures.
 void collectResults(std::vector<TimeSlice>& timeSlices, std::vector<WellRecord>& wells,
                     const std::vector<double>& timeTable, PressureHistory& pressureHistory,
-                    int timeNodeCount, int nodeCount);
+                    int timeNodeCount, int nodeCount, const HistoryKeeping& keeping = {});
 
 }  // namespace welltest

@@ -207,9 +207,9 @@ TEST(BadInput, FileThatIsNotJson) {
 TEST(BadInput, MeshOverCapacityNamesTheLimit) {
     json model = baseModel();
     model["boundary"]["radius"] = 100;
-    model["mesh"] = {{"farSize", 0.75}};
+    model["mesh"] = {{"farSize", 0.1}};  // about 3.4 million nodes
     const std::string message = firstProblem(model.dump());
-    EXPECT_NE(message.find("more than the library's 59999"), std::string::npos) << message;
+    EXPECT_NE(message.find("more than the library's 1000000"), std::string::npos) << message;
 }
 
 // The program itself: non-zero exit, the message on standard error, and no

@@ -157,16 +157,16 @@ const Case kCases[] = {
     {"gas at a million degrees", [] { return gasModel({{"methane", 100}}, 1e6); },
      "fluid.temperature: must be between 0 and 350 °C (got 1000000)"},
     // Sizes: refused at once, not after minutes of meshing.
-    {"far size of a metre", [] { return edited([](json& m) { m["mesh"] = {{"farSize", 1}}; }); },
+    {"far size of a quarter metre", [] { return edited([](json& m) { m["mesh"] = {{"farSize", 0.25}}; }); },
      "mesh: the mesh would have more than …"},
     {"millimetre barrier",
      [] { return edited([](json& m) { m["barriers"] = {{{"start", {-300, 50}}, {"end", {300, 50}}, {"width", 1e-3}}}; }); },
      "barriers[0].width: must be between 0.1 and 100 m (got 0.001)"},
-    {"centimetre elements along a natural fracture",
+    {"millimetre elements along a natural fracture",
      [] {
          return edited([](json& m) {
              m["conductiveSegments"] = {{{"start", {100, -150}}, {"end", {100, 150}}, {"conductivity", 1000}}};
-             m["mesh"] = {{"fractureSize", 0.01}};
+             m["mesh"] = {{"fractureSize", 0.001}};
          });
      },
      "mesh: the mesh would have about …"},
