@@ -156,6 +156,7 @@ void Builder::fillRecords() {
 Geometry Builder::build() {
     boundingBox();
     resolveMesh();
+    if (m_.reservoir.anisotropyRatio != 1.0) g_.frame.a = std::pow(m_.reservoir.anisotropyRatio, 0.25);
     planWells();
 
     // Sub-domains: the reservoir, the zones, the damaged rings, the barriers.

@@ -10,6 +10,7 @@
 // path, where the geometry places a point (and so a mesh node).
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,28 @@ struct SolverRecords {
     std::vector<welltest::DoublePorosity> doublePorosity;
 };
 
+// The frame in which the medium is isotropic: X = x / a, Y = y · a, with
+// a = (k_x / k_y)^(1/4). The library's conduction is √(k_x/k_y) ∂²/∂x² +
+// √(k_y/k_x) ∂²/∂y², which becomes the Laplacian in (X, Y); the map keeps
+// areas, so capacities and rates are unchanged. An anisotropic model is
+// meshed in this frame (its Netgen text is written there, the wells'
+// refinement circles are circles there) and its nodes mapped back, so that
+// the elements are as well shaped and as finely graded, for the anisotropic
+// operator, as an isotropic model's; a linear element's terms are invariant
+// under the affine map. a = 1 (isotropic) is the identity and changes
+// nothing.
+struct MeshFrame {
+    double a = 1.0;
+    bool identity() const { return a == 1.0; }
+    Point toIsotropic(Point p) const { return identity() ? p : Point{p.x / a, p.y * a}; }
+    Point fromIsotropic(Point p) const { return identity() ? p : Point{p.x * a, p.y / a}; }
+    // The largest stretch of a length either way (1 for the identity).
+    double stretch() const { return std::max(a, 1.0 / a); }
+};
+
 struct Geometry {
-    std::string netgenText;
+    std::string netgenText;  // in the frame (nodes Netgen returns are mapped back through it)
+    MeshFrame frame;
     std::vector<GeometryCurve> curves;  // in the order of the geometry's segments (Netgen numbers them from 1)
     std::vector<Subdomain> subdomains;  // sub-domain d at index d − 1
     std::vector<WellGeometry> wells;

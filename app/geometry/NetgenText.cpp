@@ -62,18 +62,28 @@ void Builder::addArcs(PointRegistry& registry) {
         for (std::size_t k = 0; k < angles.size(); ++k) {
             const double a0 = angles[k];
             double a1 = k + 1 < angles.size() ? angles[k + 1] : angles.front() + 2.0 * M_PI;
-            const Point p0 = c.centre + c.radius * Point{std::cos(a0), std::sin(a0)};
-            const Point p1 = c.centre + c.radius * Point{std::cos(a1), std::sin(a1)};
+            // A refinement circle is a circle of the isotropic frame (an
+            // ellipse in x, y when the medium is anisotropic); every other
+            // circle is one in x, y. Points are kept in x, y either way.
+            const bool inFrame = c.owner.kind == FeatureKind::refinement && !g_.frame.identity();
+            const Point centre = inFrame ? g_.frame.toIsotropic(c.centre) : c.centre;
+            const auto back = [&](Point q) { return inFrame ? g_.frame.fromIsotropic(q) : q; };
+            const Point p0 = back(centre + c.radius * Point{std::cos(a0), std::sin(a0)});
+            const Point p1 = back(centre + c.radius * Point{std::cos(a1), std::sin(a1)});
             const double half = 0.5 * (a1 - a0);
             const double am = a0 + half;
             const Point dirMid{std::cos(am), std::sin(am)};
             // The corner of the end tangents; Netgen's rational arc through
-            // it lies exactly on the circle.
-            const Point control = c.centre + (c.radius / std::cos(half)) * dirMid;
+            // it lies exactly on the circle. In an anisotropic frame a circle
+            // of x, y is written as its image, an ellipse: Netgen's weight,
+            // from the distances between the three points, is unchanged by
+            // the map for the quarter arcs between the axes (so those stay
+            // exact), and nearly so for the arcs of a cut circle.
+            const Point control = back(centre + (c.radius / std::cos(half)) * dirMid);
             const double eps = std::min(1e-4 * c.radius, 1e-3);
             // Counter-clockwise: the inside of the circle is on the left.
-            const int left = domainAt(c.centre + (c.radius - eps) * dirMid);
-            const int right = domainAt(c.centre + (c.radius + eps) * dirMid);
+            const int left = domainAt(back(centre + (c.radius - eps) * dirMid));
+            const int right = domainAt(back(centre + (c.radius + eps) * dirMid));
             if (left == right && (c.owner.kind != FeatureKind::refinement || left == 0)) continue;
             GeometryCurve arc;
             arc.arc = true;
@@ -107,12 +117,15 @@ void Builder::writeNetgen(const PointRegistry& registry) {
         for (int id : ids)
             if (id >= 0 && number[id] == 0) {
                 number[id] = next++;
-                const Point p = registry.at(id);
+                const Point p = g_.frame.toIsotropic(registry.at(id));
                 out << number[id] << ' ' << p.x << ' ' << p.y;
                 if (registry.maxh(id) > 0.0) out << " -maxh=" << registry.maxh(id);
                 out << '\n';
             }
-    for (const auto& [p, h] : sizePoints_) out << next++ << ' ' << p.x << ' ' << p.y << " -maxh=" << h << '\n';
+    for (const auto& [q, h] : sizePoints_) {
+        const Point p = g_.frame.toIsotropic(q);
+        out << next++ << ' ' << p.x << ' ' << p.y << " -maxh=" << h << '\n';
+    }
     out << "\nsegments\n";
     for (std::size_t k = 0; k < g_.curves.size(); ++k) {
         const GeometryCurve& c = g_.curves[k];

@@ -154,6 +154,13 @@ void Builder::planRefinement() {
         if (w.kind == WellKind::vertical) {
             wg.refinementCentre = w.location;
             first[i] = g_.mesh.ringRatio * std::max(wg.holeRadius, wg.ringRadius);
+            // In the isotropic frame the wellbore is an ellipse of semi-axes
+            // r/a and r·a, which flows as a circle of their mean radius: the
+            // first circle is ringRatio times that, and clears the longer
+            // semi-axis by a quarter at least.
+            if (!g_.frame.identity())
+                first[i] = std::max(first[i] * 0.5 * (g_.frame.a + 1.0 / g_.frame.a),
+                                    1.25 * std::max(wg.holeRadius, wg.ringRadius) * g_.frame.stretch());
         } else if (w.kind == WellKind::fractured) {
             wg.refinementCentre = w.location;
             first[i] = 1.5 * w.fracture.halfLength;
@@ -172,27 +179,34 @@ void Builder::planRefinement() {
     for (std::size_t i = 0; i < m_.wells.size(); ++i) {
         WellGeometry& wg = g_.wells[i];
         const Point c = wg.refinementCentre;
-        const int domain = domainAt(c + Point{first[i], 0.0});
+        // The circles are circles of the isotropic frame (radius r there);
+        // in x, y they lie within r · stretch of the centre, which the
+        // clearances use.
+        const MeshFrame& frame = g_.frame;
+        const Point cf = frame.toIsotropic(c);
+        const auto onCircle = [&](double r, double angle) {
+            return frame.fromIsotropic(cf + r * Point{std::cos(angle), std::sin(angle)});
+        };
+        const int domain = domainAt(onCircle(first[i], 0.0));
         double r = first[i];
         for (; 2.0 * M_PI * r / g_.mesh.wellSegments < g_.mesh.farSize; r *= g_.mesh.ringRatio) {
+            const double outerR = r * frame.stretch();
+            const double innerR = r / frame.stretch();
             const double margin = 0.25 * r;
-            bool clear = boundaryClearance(c) > r + margin;
+            bool clear = boundaryClearance(c) > outerR + margin;
             for (const Edge& e : edges_) {
                 if (!clear) break;
                 const double near = distanceToSegment(c, e.a, e.b);
                 const double far = std::max(distance(c, e.a), distance(c, e.b));
-                clear = near > r + margin || far < r - margin;  // wholly outside or wholly inside
+                clear = near > outerR + margin || far < innerR - margin;  // wholly outside or wholly inside
             }
             for (std::size_t j = 0; j < m_.wells.size() && clear; ++j) {
                 if (j == i) continue;
                 const WellGeometry& o = g_.wells[j];
                 const double other = m_.wells[j].kind == WellKind::multiFractured ? 0.0 : std::max(o.holeRadius, o.ringRadius);
-                clear = distance(c, o.refinementCentre) > std::max(2.0 * (r + margin), r + margin + other);
+                clear = distance(c, o.refinementCentre) > std::max(2.0 * (outerR + margin), outerR + margin + other);
             }
-            for (int k = 0; k < 8 && clear; ++k) {
-                const double a = k * M_PI / 4.0;
-                clear = domainAt(c + r * Point{std::cos(a), std::sin(a)}) == domain;
-            }
+            for (int k = 0; k < 8 && clear; ++k) clear = domainAt(onCircle(r, k * M_PI / 4.0)) == domain;
             if (!clear) break;
             wg.refinementRadii.push_back(r);
             circles_.push_back({c, r, {FeatureKind::refinement, static_cast<int>(i), 0},
@@ -206,7 +220,7 @@ void Builder::planRefinement() {
             const int count = std::max(8, g_.mesh.wellSegments / 2);
             for (int k = 0; k < count; ++k) {
                 const double a = (k + 0.5 * (ring % 2)) * 2.0 * M_PI / count;
-                const Point p = c + r * Point{std::cos(a), std::sin(a)};
+                const Point p = onCircle(r, a);
                 const int d = domainAt(p);
                 if (d == 0 || g_.subdomains[d - 1].kind == Subdomain::Kind::barrier) continue;
                 sizePoints_.push_back({p, h});
