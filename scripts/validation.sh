@@ -24,7 +24,10 @@ unshare -m sh -c "mount -t tmpfs -o mode=1777 tmpfs /dev/shm && '$BUILD_DIR/test
   echo "the multi-fractured well; for the fissured reservoirs the cylindrical source with storage and skin in"
   echo "s f(s), f of Warren–Root pseudo-steady flow or of transient flow from slabs or into spheres, ω = 0.05,"
   echo "λ = 5·10⁻⁷, C = 0.02 m³/MPa, the valley's minimum near 6 h; for changing storage the same with"
-  echo "C (s² p̄_φ) added to the wellbore's balance, C = 0.02 m³/MPa, C_φ = 0.3 MPa, α = 0.02 h). Figures are the worst relative errors in percent of Δp and of the derivative"
+  echo "C (s² p̄_φ) added to the wellbore's balance, C = 0.02 m³/MPa, C_φ = 0.3 MPa, α = 0.02 h; for anisotropy,"
+  echo "k_x/k_y = 9, the same solutions for the equivalent isotropic model in X = x/a, Y = y·a, a = 9^¼, where the"
+  echo "wellbore is an ellipse of semi-axes r_w/a and r_w·a that flows as a circle of their mean, r_w (a + 1/a)/2, and"
+  echo "the fault at x = 100 m lies at X = 100/a). Figures are the worst relative errors in percent of Δp and of the derivative"
   echo "dΔp/d ln t (the program's reported one) in each window; reservoir k = 20 mD, h = 10 m, μ = 1 mPa·s,"
   echo "B = 1.2, φ = 0.15, c_t = 0.001 1/MPa, q = 50 m³/d for 100 h, first reported time 0.01 h. The"
   echo "observation well is compared from where its Δp exceeds 10⁻³ MPa, the multi-fractured well from 50 h"
@@ -38,5 +41,29 @@ unshare -m sh -c "mount -t tmpfs -o mode=1777 tmpfs /dev/shm && '$BUILD_DIR/test
   echo "Machine: $(nproc) cores; $(date -u +%Y-%m-%d)."
   echo
   cat "$table"
+  echo
+  echo "## Anisotropy: the mesh in the isotropic frame"
+  echo
+  echo "An anisotropic model is meshed in the frame X = x/a, Y = y·a, a = (k_x/k_y)^¼, where the medium is isotropic"
+  echo "(\`app/geometry/GeometryBuilder.h\`, MeshFrame): its Netgen text is written there, the refinement circles around"
+  echo "the wells are circles there (ellipses of axes in the ratio √(k_x/k_y) in x, y), and the nodes are mapped back; the"
+  echo "wellbore and the damaged ring of a skin stay circles in x, y (ellipses in the frame, written as Netgen's rational"
+  echo "quarter arcs, which the map keeps exact). Isotropic models mesh exactly as before (their geometry text is byte"
+  echo "for byte the same). Measured by hand on the cases above (worst in any decade from 0.01 h, Δp / derivative, %;"
+  echo "nodes), the mesh of x, y as it was against the mesh in the frame:"
+  echo
+  echo "| case | mesh of x, y: nodes | Δp / derivative | mesh in the frame: nodes | Δp / derivative |"
+  echo "|---|---|---|---|---|"
+  echo "| anisotropy k_x/k_y = 9 | 4949 | 1.02 / 1.17 | 4764 | 0.26 / 0.30 |"
+  echo "| anisotropy k_x/k_y = 9, sealing fault at x = 100 m | 4256 | 0.93 / 1.21 | 3961 | 0.25 / 0.31 |"
+  echo
+  echo "The isotropic cylindrical source takes 4949 nodes. What is left, about −0.25 % at every time, is the linear"
+  echo "triangles' interpolation of ln ρ (docs/accuracy.md): the log-polar triangles serve isotropic media only, and a"
+  echo "map for the frame (and for its elliptical wellbore) is not built yet."
+  echo
+  echo "A positive skin in an anisotropic reservoir is not yet held to these targets: its damaged ring, the circles r_w"
+  echo "and 2 r_w in x, y, lies in the frame between two similar ellipses, whose resistance is not ln 2, so the ring's"
+  echo "permeability, made for S on circles, gives another skin. S = 3 with C = 0.2 m³/MPa at k_x/k_y = 9 is about 10 % off"
+  echo "in Δp against the isotropic solution with S = 3, on the mesh of x, y as on the mesh in the frame."
 } > docs/validation.md
 echo "wrote docs/validation.md"
