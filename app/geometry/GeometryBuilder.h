@@ -69,6 +69,12 @@ struct Subdomain {
 struct WellGeometry {
     double holeRadius = 0.0;   // radius of the meshed wellbore circle (vertical, fractured)
     double ringRadius = 0.0;   // outer radius of the damaged ring, 0 without one
+    // Anisotropic models: the ring is, in the isotropic frame, the ellipse
+    // confocal with the wellbore's (an isobar of its steady flow) of twice
+    // its equivalent radius, semi-axes ringSemiX, ringSemiY, so that its
+    // resistance is ln(ringRadius / r_w) as for the circles.
+    double ringSemiX = 0.0, ringSemiY = 0.0;
+    double ringExtent = 0.0;   // farthest reach of the ring from the centre in x, y (ringRadius for a circle)
     double ringPermeabilityRatio = 1.0;  // k_s / k of the ring
     int ringDomain = 0;
     int surroundingDomain = 0;

@@ -24,6 +24,17 @@ void Builder::planWells() {
         } else if (w.kind == WellKind::vertical && w.skin > 0.0) {
             // Damaged ring: S = (k / k_s − 1) · ln(r_s / r_w).
             wg.ringRadius = kSkinRingRadiusRatio * w.radius;
+            wg.ringExtent = wg.ringRadius;
+            if (!g_.frame.identity()) {
+                // Confocal with the wellbore's ellipse (A, B) = (r_w/a, r_w·a):
+                // A₁² − B₁² = A² − B², and A₁ + B₁ (twice the equivalent
+                // radius) kSkinRingRadiusRatio · (A + B).
+                const double a = g_.frame.a, A = w.radius / a, B = w.radius * a;
+                const double sum = kSkinRingRadiusRatio * (A + B), diff = (A * A - B * B) / sum;
+                wg.ringSemiX = 0.5 * (sum + diff);
+                wg.ringSemiY = 0.5 * (sum - diff);
+                wg.ringExtent = std::max(wg.ringSemiX * a, wg.ringSemiY / a);
+            }
             wg.ringPermeabilityRatio = 1.0 / (1.0 + w.skin / std::log(kSkinRingRadiusRatio));
         }
     }
@@ -46,7 +57,7 @@ void Builder::surroundingDomains() {
         WellGeometry& wg = g_.wells[i];
         if (m_.wells[i].kind == WellKind::multiFractured) continue;
         // Sampled just outside the well (features keep clear of it).
-        const double outer = std::max(wg.holeRadius, wg.ringRadius);
+        const double outer = std::max(wg.holeRadius, wg.ringExtent);
         wg.surroundingDomain = domainAt(m_.wells[i].location + Point{1.5 * outer, 0.0});
         if (wg.ringDomain == 0) continue;
         Subdomain& ring = g_.subdomains[wg.ringDomain - 1];
@@ -93,7 +104,7 @@ void Builder::checkWells() const {
             if (insidePolygon(w.location, barrierStrips_[b]))
                 throw ModelError(path + ".location", "lies inside " + featurePath({FeatureKind::barrier, (int)b, 0}));
         // Keep at least one outer radius of clear formation around the well.
-        const double outer = std::max(wg.holeRadius, wg.ringRadius);
+        const double outer = std::max(wg.holeRadius, wg.ringExtent);
         const double keep = 2.0 * outer;
         if (boundaryClearance(w.location) <= keep)
             throw ModelError(path + ".location", "lies within " + fmt(keep) + " m of the boundary");
@@ -108,7 +119,7 @@ void Builder::checkWells() const {
         for (std::size_t j = i + 1; j < m_.wells.size(); ++j) {
             const WellGeometry& og = g_.wells[j];
             if (m_.wells[j].kind == WellKind::multiFractured) continue;
-            const double other = std::max(og.holeRadius, og.ringRadius);
+            const double other = std::max(og.holeRadius, og.ringExtent);
             if (distance(w.location, m_.wells[j].location) <= 2.0 * (outer + other))
                 throw ModelError(path, "overlaps wells[" + std::to_string(j) + "] (\"" + m_.wells[j].name + "\")");
         }
@@ -135,8 +146,17 @@ void Builder::wellCircles() {
             // The ring's resistance is the skin: kSkinRingSizeRatio times the
             // wellbore's elements (2 left S = 10's end of storage 1.0 % off
             // in the derivative, 1.5 leaves 0.9 %, 1 costs 600 more nodes).
-            const double ringH = std::min(h * kSkinRingSizeRatio, (wg.ringRadius - wg.holeRadius) / 2.0);
-            circles_.push_back({w.location, wg.ringRadius, {FeatureKind::skinRing, static_cast<int>(i), 0}, ringH, {}});
+            if (g_.frame.identity()) {
+                const double ringH = std::min(h * kSkinRingSizeRatio, (wg.ringRadius - wg.holeRadius) / 2.0);
+                circles_.push_back({w.location, wg.ringRadius, {FeatureKind::skinRing, static_cast<int>(i), 0}, ringH, {}});
+                g_.subdomains[wg.ringDomain - 1].maxh = ringH;
+                continue;
+            }
+            // In the frame: the confocal ellipse, its narrowest gap to the wellbore's.
+            const double gap = std::min(wg.ringSemiX - wg.holeRadius / g_.frame.a, wg.ringSemiY - wg.holeRadius * g_.frame.a);
+            const double ringH = std::min(h * kSkinRingSizeRatio, gap / 2.0);
+            circles_.push_back({w.location, wg.ringSemiX, {FeatureKind::skinRing, static_cast<int>(i), 0}, ringH, {},
+                                wg.ringSemiY});
             g_.subdomains[wg.ringDomain - 1].maxh = ringH;
         }
     }
@@ -160,7 +180,7 @@ void Builder::planRefinement() {
             // semi-axis by a quarter at least.
             if (!g_.frame.identity())
                 first[i] = std::max(first[i] * 0.5 * (g_.frame.a + 1.0 / g_.frame.a),
-                                    1.25 * std::max(wg.holeRadius, wg.ringRadius) * g_.frame.stretch());
+                                    1.25 * std::max({wg.holeRadius * g_.frame.stretch(), wg.ringSemiX, wg.ringSemiY}));
         } else if (w.kind == WellKind::fractured) {
             wg.refinementCentre = w.location;
             first[i] = 1.5 * w.fracture.halfLength;
@@ -203,7 +223,7 @@ void Builder::planRefinement() {
             for (std::size_t j = 0; j < m_.wells.size() && clear; ++j) {
                 if (j == i) continue;
                 const WellGeometry& o = g_.wells[j];
-                const double other = m_.wells[j].kind == WellKind::multiFractured ? 0.0 : std::max(o.holeRadius, o.ringRadius);
+                const double other = m_.wells[j].kind == WellKind::multiFractured ? 0.0 : std::max(o.holeRadius, o.ringExtent);
                 clear = distance(c, o.refinementCentre) > std::max(2.0 * (outerR + margin), outerR + margin + other);
             }
             for (int k = 0; k < 8 && clear; ++k) clear = domainAt(onCircle(r, k * M_PI / 4.0)) == domain;

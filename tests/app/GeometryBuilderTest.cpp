@@ -114,6 +114,23 @@ TEST(Meshing, AnAnisotropicModelIsMeshedInTheFrameWhereItIsIsotropic) {
     EXPECT_GE(onFirstCircle, 32);
     EXPECT_NEAR(m.geometry.wells[0].rateCorrection, 1.0, 1e-3);
     EXPECT_NO_THROW(checkMeshForLibrary(m.statistics));
+    // A damaged ring (S = 3) is the ellipse of the frame confocal with the
+    // wellbore's (A, B) = (r_w/a, r_w·a), of twice its equivalent radius: its
+    // resistance ln 2, as for the circles.
+    {
+        json skinned = model(json::array({verticalWell(3)}), kCircle);
+        skinned["reservoir"]["anisotropyRatio"] = 9.0;
+        const MeshedModel s = meshModel(parseModel(skinned.dump()));
+        const WellGeometry& wg = s.geometry.wells[0];
+        const double A = 0.1 / a, B = 0.1 * a;
+        EXPECT_NEAR(wg.ringSemiX * wg.ringSemiX - wg.ringSemiY * wg.ringSemiY, A * A - B * B, 1e-15);
+        EXPECT_NEAR(wg.ringSemiX + wg.ringSemiY, 2.0 * (A + B), 1e-15);
+        int onRing = 0;
+        for (const Point& p : s.data.nodes)
+            onRing += std::fabs(std::hypot(p.x / a / wg.ringSemiX, p.y * a / wg.ringSemiY) - 1.0) < 1e-9;
+        EXPECT_GE(onRing, 64);
+        EXPECT_NO_THROW(checkMeshForLibrary(s.statistics));
+    }
     // Its geometry text is written in the frame: not the isotropic model's.
     file["reservoir"]["anisotropyRatio"] = 1.0;
     EXPECT_NE(buildGeometry(parseModel(file.dump())).netgenText, m.geometry.netgenText);

@@ -283,6 +283,21 @@ std::vector<Case> casesAsWritten() {
             out.push_back(c);
         }
         {
+            // The damaged ring: in the frame the ellipse confocal with the
+            // wellbore's, of twice its equivalent radius.
+            Case c = radialCase("anisotropy k_x/k_y = 9, storage and skin S = 3", 3, 0.2, big,
+                                analytic::RadialBoundary::Infinite, 0);
+            c.model["reservoir"]["anisotropyRatio"] = ratio;
+            analytic::VerticalWell v = w;
+            v.storage = 0.2;
+            v.skin = 3.0;
+            c.change = [v](const welltest::ReservoirParams& r, double t) { return analytic::verticalWellDrawdown(r, v, kRate, t, kUnits); };
+            c.derivative = [v](const welltest::ReservoirParams& r, double t) {
+                return analytic::verticalWellDrawdownDerivative(r, v, kRate, t, kUnits);
+            };
+            out.push_back(c);
+        }
+        {
             Case c = faultCase("anisotropy k_x/k_y = 9, sealing fault at x = 100 m",
                                {{"shape", "polygon"}, {"points", {{-3000, -3000}, {100, -3000}, {100, 3000}, {-3000, 3000}}}},
                                json());
