@@ -109,7 +109,11 @@ int Builder::domainAt(Point p) const {
         if (wg.holeRadius == 0.0) continue;
         const double d = distance(p, m_.wells[i].location);
         if (d < wg.holeRadius) return 0;
-        if (wg.ringDomain && d < wg.ringRadius) return wg.ringDomain;
+        if (wg.ringDomain && g_.frame.identity() && d < wg.ringRadius) return wg.ringDomain;
+        if (wg.ringDomain && !g_.frame.identity()) {
+            const Point q = g_.frame.toIsotropic(p) - g_.frame.toIsotropic(m_.wells[i].location);
+            if (std::pow(q.x / wg.ringSemiX, 2) + std::pow(q.y / wg.ringSemiY, 2) < 1.0) return wg.ringDomain;
+        }
     }
     for (int b : stripGrid_.query(p, p))
         if (insidePolygon(p, barrierStrips_[b])) return barrierDomain0_ + b;
@@ -157,6 +161,7 @@ void Builder::fillRecords() {
 Geometry Builder::build() {
     boundingBox();
     resolveMesh();
+    if (m_.reservoir.anisotropyRatio != 1.0) g_.frame.a = std::pow(m_.reservoir.anisotropyRatio, 0.25);
     planWells();
 
     // Sub-domains: the reservoir, the zones, the damaged rings, the barriers.

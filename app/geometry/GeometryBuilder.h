@@ -10,6 +10,7 @@
 // path, where the geometry places a point (and so a mesh node).
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,12 @@ struct Subdomain {
 struct WellGeometry {
     double holeRadius = 0.0;   // radius of the meshed wellbore circle (vertical, fractured)
     double ringRadius = 0.0;   // outer radius of the damaged ring, 0 without one
+    // Anisotropic models: the ring is, in the isotropic frame, the ellipse
+    // confocal with the wellbore's (an isobar of its steady flow) of twice
+    // its equivalent radius, semi-axes ringSemiX, ringSemiY, so that its
+    // resistance is ln(ringRadius / r_w) as for the circles.
+    double ringSemiX = 0.0, ringSemiY = 0.0;
+    double ringExtent = 0.0;   // farthest reach of the ring from the centre in x, y (ringRadius for a circle)
     double ringPermeabilityRatio = 1.0;  // k_s / k of the ring
     int ringDomain = 0;
     int surroundingDomain = 0;
@@ -96,8 +103,28 @@ struct SolverRecords {
     std::vector<welltest::DoublePorosity> doublePorosity;
 };
 
+// The frame in which the medium is isotropic: X = x / a, Y = y · a, with
+// a = (k_x / k_y)^(1/4). The library's conduction is √(k_x/k_y) ∂²/∂x² +
+// √(k_y/k_x) ∂²/∂y², which becomes the Laplacian in (X, Y); the map keeps
+// areas, so capacities and rates are unchanged. An anisotropic model is
+// meshed in this frame (its Netgen text is written there, the wells'
+// refinement circles are circles there) and its nodes mapped back, so that
+// the elements are as well shaped and as finely graded, for the anisotropic
+// operator, as an isotropic model's; a linear element's terms are invariant
+// under the affine map. a = 1 (isotropic) is the identity and changes
+// nothing.
+struct MeshFrame {
+    double a = 1.0;
+    bool identity() const { return a == 1.0; }
+    Point toIsotropic(Point p) const { return identity() ? p : Point{p.x / a, p.y * a}; }
+    Point fromIsotropic(Point p) const { return identity() ? p : Point{p.x * a, p.y / a}; }
+    // The largest stretch of a length either way (1 for the identity).
+    double stretch() const { return std::max(a, 1.0 / a); }
+};
+
 struct Geometry {
-    std::string netgenText;
+    std::string netgenText;  // in the frame (nodes Netgen returns are mapped back through it)
+    MeshFrame frame;
     std::vector<GeometryCurve> curves;  // in the order of the geometry's segments (Netgen numbers them from 1)
     std::vector<Subdomain> subdomains;  // sub-domain d at index d − 1
     std::vector<WellGeometry> wells;

@@ -71,6 +71,9 @@ struct Circle {
     FeatureId owner;
     double maxh = 0.0;
     std::vector<double> cuts;  // angles in radians, [0, 2π)
+    // > 0: an ellipse of the isotropic frame, semi-axes radius (X) and
+    // radiusY (Y) about the frame's image of the centre.
+    double radiusY = 0.0;
 };
 
 // Points of the geometry, merged when closer than the snapping distance so

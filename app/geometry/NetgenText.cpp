@@ -71,18 +71,43 @@ void Builder::addArcs(PointRegistry& registry) {
         for (std::size_t k = 0; k < angles.size(); ++k) {
             const double a0 = angles[k];
             double a1 = k + 1 < angles.size() ? angles[k + 1] : angles.front() + 2.0 * M_PI;
-            const Point p0 = c.centre + c.radius * Point{std::cos(a0), std::sin(a0)};
-            const Point p1 = c.centre + c.radius * Point{std::cos(a1), std::sin(a1)};
             const double half = 0.5 * (a1 - a0);
             const double am = a0 + half;
             const Point dirMid{std::cos(am), std::sin(am)};
-            // The corner of the end tangents; Netgen's rational arc through
-            // it lies exactly on the circle.
-            const Point control = c.centre + (c.radius / std::cos(half)) * dirMid;
             const double eps = std::min(1e-4 * c.radius, 1e-3);
-            // Counter-clockwise: the inside of the circle is on the left.
-            const int left = domainAt(c.centre + (c.radius - eps) * dirMid);
-            const int right = domainAt(c.centre + (c.radius + eps) * dirMid);
+            Point p0, p1, control;
+            int left = 0, right = 0;
+            // A refinement circle, and an ellipse (radiusY > 0), are curves of
+            // the isotropic frame: points at X = r_X cos θ, Y = r_Y sin θ there,
+            // kept in x, y. In an anisotropic frame every other circle is
+            // written as its image, an ellipse: Netgen's rational arc, its
+            // weight from the distances between the three points, is
+            // unchanged by the map for the quarter arcs between the axes (so
+            // those stay exact), and nearly so for the arcs of a cut circle.
+            if (!g_.frame.identity() && (c.owner.kind == FeatureKind::refinement || c.radiusY > 0.0)) {
+                const Point centre = g_.frame.toIsotropic(c.centre);
+                const double rx = c.radius, ry = c.radiusY > 0.0 ? c.radiusY : c.radius;
+                const auto at = [&](double angle, double scale) {
+                    return g_.frame.fromIsotropic(centre + scale * Point{rx * std::cos(angle), ry * std::sin(angle)});
+                };
+                p0 = at(a0, 1.0);
+                p1 = at(a1, 1.0);
+                // The corner of the end tangents, as for a circle (an affine
+                // image of one).
+                control = at(am, 1.0 / std::cos(half));
+                const double shift = eps / std::max(rx, ry);
+                left = domainAt(at(am, 1.0 - shift));
+                right = domainAt(at(am, 1.0 + shift));
+            } else {
+                p0 = c.centre + c.radius * Point{std::cos(a0), std::sin(a0)};
+                p1 = c.centre + c.radius * Point{std::cos(a1), std::sin(a1)};
+                // The corner of the end tangents; Netgen's rational arc through
+                // it lies exactly on the circle.
+                control = c.centre + (c.radius / std::cos(half)) * dirMid;
+                // Counter-clockwise: the inside of the circle is on the left.
+                left = domainAt(c.centre + (c.radius - eps) * dirMid);
+                right = domainAt(c.centre + (c.radius + eps) * dirMid);
+            }
             if (left == right && (c.owner.kind != FeatureKind::refinement || left == 0)) continue;
             GeometryCurve arc;
             arc.arc = true;
@@ -116,12 +141,15 @@ void Builder::writeNetgen(const PointRegistry& registry) {
         for (int id : ids)
             if (id >= 0 && number[id] == 0) {
                 number[id] = next++;
-                const Point p = registry.at(id);
+                const Point p = g_.frame.toIsotropic(registry.at(id));
                 out << number[id] << ' ' << p.x << ' ' << p.y;
                 if (registry.maxh(id) > 0.0) out << " -maxh=" << registry.maxh(id);
                 out << '\n';
             }
-    for (const auto& [p, h] : sizePoints_) out << next++ << ' ' << p.x << ' ' << p.y << " -maxh=" << h << '\n';
+    for (const auto& [q, h] : sizePoints_) {
+        const Point p = g_.frame.toIsotropic(q);
+        out << next++ << ' ' << p.x << ' ' << p.y << " -maxh=" << h << '\n';
+    }
     out << "\nsegments\n";
     for (std::size_t k = 0; k < g_.curves.size(); ++k) {
         const GeometryCurve& c = g_.curves[k];

@@ -24,6 +24,17 @@ void Builder::planWells() {
         } else if (w.kind == WellKind::vertical && w.skin > 0.0) {
             // Damaged ring: S = (k / k_s − 1) · ln(r_s / r_w).
             wg.ringRadius = kSkinRingRadiusRatio * w.radius;
+            wg.ringExtent = wg.ringRadius;
+            if (!g_.frame.identity()) {
+                // Confocal with the wellbore's ellipse (A, B) = (r_w/a, r_w·a):
+                // A₁² − B₁² = A² − B², and A₁ + B₁ (twice the equivalent
+                // radius) kSkinRingRadiusRatio · (A + B).
+                const double a = g_.frame.a, A = w.radius / a, B = w.radius * a;
+                const double sum = kSkinRingRadiusRatio * (A + B), diff = (A * A - B * B) / sum;
+                wg.ringSemiX = 0.5 * (sum + diff);
+                wg.ringSemiY = 0.5 * (sum - diff);
+                wg.ringExtent = std::max(wg.ringSemiX * a, wg.ringSemiY / a);
+            }
             wg.ringPermeabilityRatio = 1.0 / (1.0 + w.skin / std::log(kSkinRingRadiusRatio));
         }
     }
@@ -46,7 +57,7 @@ void Builder::surroundingDomains() {
         WellGeometry& wg = g_.wells[i];
         if (m_.wells[i].kind == WellKind::multiFractured) continue;
         // Sampled just outside the well (features keep clear of it).
-        const double outer = std::max(wg.holeRadius, wg.ringRadius);
+        const double outer = std::max(wg.holeRadius, wg.ringExtent);
         wg.surroundingDomain = domainAt(m_.wells[i].location + Point{1.5 * outer, 0.0});
         if (wg.ringDomain == 0) continue;
         Subdomain& ring = g_.subdomains[wg.ringDomain - 1];
@@ -101,7 +112,7 @@ void Builder::checkWells() const {
             if (insidePolygon(w.location, barrierStrips_[b]))
                 throw ModelError(path + ".location", "lies inside " + featurePath({FeatureKind::barrier, (int)b, 0}));
         // Keep at least one outer radius of clear formation around the well.
-        const double outer = std::max(wg.holeRadius, wg.ringRadius);
+        const double outer = std::max(wg.holeRadius, wg.ringExtent);
         const double keep = 2.0 * outer;
         if (boundaryClearance(w.location) <= keep)
             throw ModelError(path + ".location", "lies within " + fmt(keep) + " m of the boundary");
@@ -116,7 +127,7 @@ void Builder::checkWells() const {
         for (std::size_t j = i + 1; j < m_.wells.size(); ++j) {
             const WellGeometry& og = g_.wells[j];
             if (m_.wells[j].kind == WellKind::multiFractured) continue;
-            const double other = std::max(og.holeRadius, og.ringRadius);
+            const double other = std::max(og.holeRadius, og.ringExtent);
             if (distance(w.location, m_.wells[j].location) <= 2.0 * (outer + other))
                 throw ModelError(path, "overlaps wells[" + std::to_string(j) + "] (\"" + m_.wells[j].name + "\")");
         }
@@ -143,8 +154,17 @@ void Builder::wellCircles() {
             // The ring's resistance is the skin: kSkinRingSizeRatio times the
             // wellbore's elements (2 left S = 10's end of storage 1.0 % off
             // in the derivative, 1.5 leaves 0.9 %, 1 costs 600 more nodes).
-            const double ringH = std::min(h * kSkinRingSizeRatio, (wg.ringRadius - wg.holeRadius) / 2.0);
-            circles_.push_back({w.location, wg.ringRadius, {FeatureKind::skinRing, static_cast<int>(i), 0}, ringH, {}});
+            if (g_.frame.identity()) {
+                const double ringH = std::min(h * kSkinRingSizeRatio, (wg.ringRadius - wg.holeRadius) / 2.0);
+                circles_.push_back({w.location, wg.ringRadius, {FeatureKind::skinRing, static_cast<int>(i), 0}, ringH, {}});
+                g_.subdomains[wg.ringDomain - 1].maxh = ringH;
+                continue;
+            }
+            // In the frame: the confocal ellipse, its narrowest gap to the wellbore's.
+            const double gap = std::min(wg.ringSemiX - wg.holeRadius / g_.frame.a, wg.ringSemiY - wg.holeRadius * g_.frame.a);
+            const double ringH = std::min(h * kSkinRingSizeRatio, gap / 2.0);
+            circles_.push_back({w.location, wg.ringSemiX, {FeatureKind::skinRing, static_cast<int>(i), 0}, ringH, {},
+                                wg.ringSemiY});
             g_.subdomains[wg.ringDomain - 1].maxh = ringH;
         }
     }
@@ -162,6 +182,13 @@ void Builder::planRefinement() {
         if (w.kind == WellKind::vertical) {
             wg.refinementCentre = w.location;
             first[i] = g_.mesh.ringRatio * std::max(wg.holeRadius, wg.ringRadius);
+            // In the isotropic frame the wellbore is an ellipse of semi-axes
+            // r/a and r·a, which flows as a circle of their mean radius: the
+            // first circle is ringRatio times that, and clears the longer
+            // semi-axis by a quarter at least.
+            if (!g_.frame.identity())
+                first[i] = std::max(first[i] * 0.5 * (g_.frame.a + 1.0 / g_.frame.a),
+                                    1.25 * std::max({wg.holeRadius * g_.frame.stretch(), wg.ringSemiX, wg.ringSemiY}));
         } else if (w.kind == WellKind::fractured) {
             wg.refinementCentre = w.location;
             first[i] = 1.5 * w.fracture.halfLength;
@@ -180,27 +207,34 @@ void Builder::planRefinement() {
     for (std::size_t i = 0; i < m_.wells.size(); ++i) {
         WellGeometry& wg = g_.wells[i];
         const Point c = wg.refinementCentre;
-        const int domain = domainAt(c + Point{first[i], 0.0});
+        // The circles are circles of the isotropic frame (radius r there);
+        // in x, y they lie within r · stretch of the centre, which the
+        // clearances use.
+        const MeshFrame& frame = g_.frame;
+        const Point cf = frame.toIsotropic(c);
+        const auto onCircle = [&](double r, double angle) {
+            return frame.fromIsotropic(cf + r * Point{std::cos(angle), std::sin(angle)});
+        };
+        const int domain = domainAt(onCircle(first[i], 0.0));
         double r = first[i];
         for (; 2.0 * M_PI * r / g_.mesh.wellSegments < g_.mesh.farSize; r *= g_.mesh.ringRatio) {
+            const double outerR = r * frame.stretch();
+            const double innerR = r / frame.stretch();
             const double margin = 0.25 * r;
-            bool clear = boundaryClearance(c) > r + margin;
+            bool clear = boundaryClearance(c) > outerR + margin;
             for (const Edge& e : edges_) {
                 if (!clear) break;
                 const double near = distanceToSegment(c, e.a, e.b);
                 const double far = std::max(distance(c, e.a), distance(c, e.b));
-                clear = near > r + margin || far < r - margin;  // wholly outside or wholly inside
+                clear = near > outerR + margin || far < innerR - margin;  // wholly outside or wholly inside
             }
             for (std::size_t j = 0; j < m_.wells.size() && clear; ++j) {
                 if (j == i) continue;
                 const WellGeometry& o = g_.wells[j];
-                const double other = m_.wells[j].kind == WellKind::multiFractured ? 0.0 : std::max(o.holeRadius, o.ringRadius);
-                clear = distance(c, o.refinementCentre) > std::max(2.0 * (r + margin), r + margin + other);
+                const double other = m_.wells[j].kind == WellKind::multiFractured ? 0.0 : std::max(o.holeRadius, o.ringExtent);
+                clear = distance(c, o.refinementCentre) > std::max(2.0 * (outerR + margin), outerR + margin + other);
             }
-            for (int k = 0; k < 8 && clear; ++k) {
-                const double a = k * M_PI / 4.0;
-                clear = domainAt(c + r * Point{std::cos(a), std::sin(a)}) == domain;
-            }
+            for (int k = 0; k < 8 && clear; ++k) clear = domainAt(onCircle(r, k * M_PI / 4.0)) == domain;
             if (!clear) break;
             wg.refinementRadii.push_back(r);
             circles_.push_back({c, r, {FeatureKind::refinement, static_cast<int>(i), 0},
@@ -214,7 +248,7 @@ void Builder::planRefinement() {
             const int count = std::max(8, g_.mesh.wellSegments / 2);
             for (int k = 0; k < count; ++k) {
                 const double a = (k + 0.5 * (ring % 2)) * 2.0 * M_PI / count;
-                const Point p = c + r * Point{std::cos(a), std::sin(a)};
+                const Point p = onCircle(r, a);
                 const int d = domainAt(p);
                 if (d == 0 || g_.subdomains[d - 1].kind == Subdomain::Kind::barrier) continue;
                 sizePoints_.push_back({p, h});

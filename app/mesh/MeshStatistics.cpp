@@ -61,7 +61,10 @@ MeshStatistics computeStatistics(const MeshData& mesh, nglib::Ng_Mesh* netgenMes
         for (int i = 0; i < 3; ++i) {
             const int a = t[i], b = t[(i + 1) % 3];
             edgeSet.insert(std::minmax(a, b));
-            const Point pa = mesh.nodes[a - 1], pb = mesh.nodes[b - 1], pc = mesh.nodes[t[(i + 2) % 3] - 1];
+            // Angles in the frame where the medium is isotropic (where the
+            // shape decides the conditioning and the interpolation).
+            const Point pa = g.frame.toIsotropic(mesh.nodes[a - 1]), pb = g.frame.toIsotropic(mesh.nodes[b - 1]),
+                        pc = g.frame.toIsotropic(mesh.nodes[t[(i + 2) % 3] - 1]);
             const double angle = std::acos(std::clamp(dot(unit(pb - pa), unit(pc - pa)), -1.0, 1.0)) * 180.0 / M_PI;
             // Inside a barrier the elements only have to stop flow: long thin
             // ones there are harmless and are not counted.

@@ -46,6 +46,34 @@ void correctWellboreRates(MeshedModel& m) {
     applyRateCorrections(m.geometry.records, m.geometry.wells);
 }
 
+// An anisotropic model is meshed in its isotropic frame: its nodes back in
+// x, y, and Netgen's mesh rebuilt from them (so that what reads the mesh, and
+// the mesh cache, see the model's coordinates).
+void mapBackFromFrame(MeshedModel& m) {
+    std::vector<meshing::Point2> points;
+    points.reserve(m.data.nodes.size());
+    for (Point& p : m.data.nodes) {
+        p = m.geometry.frame.fromIsotropic(p);
+        points.push_back({p.x, p.y});
+    }
+    std::vector<meshing::MeshTriangle2> triangles;
+    triangles.reserve(m.data.triangles.size());
+    for (std::size_t e = 0; e < m.data.triangles.size(); ++e) {
+        const auto& t = m.data.triangles[e];
+        triangles.push_back({t[0], t[1], t[2], m.data.subdomains[e]});
+    }
+    std::vector<meshing::MeshSegment2> segments;
+    segments.reserve(m.data.segments.size());
+    for (const MeshData::Segment& sg : m.data.segments) segments.push_back({sg.a, sg.b, sg.curve});
+    try {
+        m.mesh = meshing::rebuildMesh(points, triangles, segments);
+    } catch (const std::runtime_error& e) {
+        throw ModelError("reservoir.anisotropyRatio", std::string("the mesh made in the isotropic frame could not be "
+                                                                  "mapped back to x, y (") + e.what() + ")");
+    }
+    m.data = extractMesh(m.mesh);
+}
+
 // The gradings to try: the one asked for, then nearer Netgen's own default,
 // where its advancing front is most reliable. Below 0.2 Netgen gives up or
 // leaves slivers on ordinary models; above 0.5 it grows elements too fast
@@ -126,6 +154,7 @@ void meshAfresh(MeshedModel& m, const Model& model) {
             continue;
         }
         m.data = extractMesh(m.mesh);
+        if (!m.geometry.frame.identity()) mapBackFromFrame(m);
         correctWellboreRates(m);
         m.statistics = computeStatistics(m.data, m.mesh.get(), m.geometry, model);
         m.grading = grading;

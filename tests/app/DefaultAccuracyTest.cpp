@@ -55,4 +55,6 @@ TEST(DefaultAccuracy, InfiniteConductivityFracture) { expectFamilyWithinTargets(
 TEST(DefaultAccuracy, MultiFracturedWellRadialPlateau) { expectFamilyWithinTargets("multi-fractured well"); }
 TEST(DefaultAccuracy, DoublePorosityPseudoSteady) { expectFamilyWithinTargets("double porosity"); }
 TEST(DefaultAccuracy, DoublePorosityTransientMatrix) { expectFamilyWithinTargets("transient matrix"); }
+// k_x/k_y = 9, meshed in the frame where the medium is isotropic.
+TEST(DefaultAccuracy, Anisotropy) { expectFamilyWithinTargets("anisotropy"); }
 TEST(DefaultAccuracy, ChangingStorage) { expectFamilyWithinTargets("changing storage"); }

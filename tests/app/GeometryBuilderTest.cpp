@@ -84,6 +84,58 @@ TEST(Meshing, WellboreNodesLieOnTheirCircleFarInsideTheLibrarysTolerance) {
     EXPECT_NO_THROW(checkMeshForLibrary(m.statistics));
 }
 
+// k_x/k_y = 9 is meshed in the frame X = x/a, Y = y·a (a = 9^¼) and mapped
+// back: the wellbore stays the circle of r_w in x, y (the library's
+// production nodes, its rate correction), the refinement circles are circles
+// of the frame (ellipses in x, y), and the shapes the library is checked on
+// are the frame's. Isotropic models keep their geometry text byte for byte
+// (the validation models and the examples were compared).
+TEST(Meshing, AnAnisotropicModelIsMeshedInTheFrameWhereItIsIsotropic) {
+    json file = model(json::array({verticalWell(0)}), kCircle);
+    file["reservoir"]["anisotropyRatio"] = 9.0;
+    const MeshedModel m = meshModel(parseModel(file.dump()));
+    const double a = std::sqrt(3.0);
+    EXPECT_DOUBLE_EQ(m.geometry.frame.a, a);
+    ASSERT_FALSE(m.geometry.wells[0].refinementRadii.empty());
+    const double first = m.geometry.wells[0].refinementRadii.front();
+    // Clear of the wellbore's ellipse in the frame (semi-axes r_w/a, r_w·a).
+    EXPECT_GT(first, 1.25 * 0.1 * a - 1e-12);
+    int onWellbore = 0, onFirstCircle = 0;
+    for (const Point& p : m.data.nodes) {
+        const double d2 = p.x * p.x + p.y * p.y;
+        if (std::fabs(d2 - 0.01) < 1e-6) {
+            EXPECT_LT(std::fabs(d2 - 0.01), 1e-13);
+            ++onWellbore;
+        }
+        onFirstCircle += std::fabs(std::hypot(p.x / a, p.y * a) - first) < 1e-9 * first;
+    }
+    EXPECT_EQ(onWellbore, m.statistics.wells[0].productionNodes);
+    EXPECT_GE(onWellbore, 64);
+    EXPECT_GE(onFirstCircle, 32);
+    EXPECT_NEAR(m.geometry.wells[0].rateCorrection, 1.0, 1e-3);
+    EXPECT_NO_THROW(checkMeshForLibrary(m.statistics));
+    // A damaged ring (S = 3) is the ellipse of the frame confocal with the
+    // wellbore's (A, B) = (r_w/a, r_w·a), of twice its equivalent radius: its
+    // resistance ln 2, as for the circles.
+    {
+        json skinned = model(json::array({verticalWell(3)}), kCircle);
+        skinned["reservoir"]["anisotropyRatio"] = 9.0;
+        const MeshedModel s = meshModel(parseModel(skinned.dump()));
+        const WellGeometry& wg = s.geometry.wells[0];
+        const double A = 0.1 / a, B = 0.1 * a;
+        EXPECT_NEAR(wg.ringSemiX * wg.ringSemiX - wg.ringSemiY * wg.ringSemiY, A * A - B * B, 1e-15);
+        EXPECT_NEAR(wg.ringSemiX + wg.ringSemiY, 2.0 * (A + B), 1e-15);
+        int onRing = 0;
+        for (const Point& p : s.data.nodes)
+            onRing += std::fabs(std::hypot(p.x / a / wg.ringSemiX, p.y * a / wg.ringSemiY) - 1.0) < 1e-9;
+        EXPECT_GE(onRing, 64);
+        EXPECT_NO_THROW(checkMeshForLibrary(s.statistics));
+    }
+    // Its geometry text is written in the frame: not the isotropic model's.
+    file["reservoir"]["anisotropyRatio"] = 1.0;
+    EXPECT_NE(buildGeometry(parseModel(file.dump())).netgenText, m.geometry.netgenText);
+}
+
 TEST(MultiFracturedWell, EachFractureIsTwoHalvesMeetingAtAMeshNodeOnThePath) {
     const json well = {{"name", "H"}, {"type", "multiFractured"}, {"path", {{-200, -10}, {0, 0}, {200, 30}}},
                        {"fractures",

@@ -257,6 +257,70 @@ std::vector<Case> casesAsWritten() {
                 out[k].family = "transient matrix";
     }
     {
+        // k_x/k_y = 9 against the equivalent isotropic model in the frame
+        // X = x/a, Y = y·a, a = (k_x/k_y)^(1/4) = √3, of the same k: the
+        // wellbore there an ellipse of semi-axes r_w/a and r_w·a, whose flow
+        // beyond a few radii is that of a circle of radius r_w (a + 1/a)/2
+        // (the ellipse's equivalent radius, the mean of its semi-axes); a
+        // sealing fault at x = 100 m lies at X = 100/a, its image at 200/a.
+        const std::size_t from = out.size();
+        const double ratio = 9.0, a = std::sqrt(std::sqrt(ratio));
+        const analytic::VerticalWell w{0.1 * 0.5 * (a + 1.0 / a), 0.0, 0.0, analytic::RadialBoundary::Infinite, 0.0};
+        {
+            Case c = radialCase("anisotropy k_x/k_y = 9", 0, 0, big, analytic::RadialBoundary::Infinite, 0);
+            c.model["reservoir"]["anisotropyRatio"] = ratio;
+            c.change = [w](const welltest::ReservoirParams& r, double t) { return analytic::verticalWellDrawdown(r, w, kRate, t, kUnits); };
+            c.derivative = [w](const welltest::ReservoirParams& r, double t) {
+                return analytic::verticalWellDrawdownDerivative(r, w, kRate, t, kUnits);
+            };
+            out.push_back(c);
+        }
+        {
+            Case c = radialCase("anisotropy k_x/k_y = 9, wellbore storage", 0, 0.2, big,
+                                analytic::RadialBoundary::Infinite, 0);
+            c.model["reservoir"]["anisotropyRatio"] = ratio;
+            analytic::VerticalWell v = w;
+            v.storage = 0.2;
+            c.change = [v](const welltest::ReservoirParams& r, double t) { return analytic::verticalWellDrawdown(r, v, kRate, t, kUnits); };
+            c.derivative = [v](const welltest::ReservoirParams& r, double t) {
+                return analytic::verticalWellDrawdownDerivative(r, v, kRate, t, kUnits);
+            };
+            out.push_back(c);
+        }
+        {
+            // The damaged ring: in the frame the ellipse confocal with the
+            // wellbore's, of twice its equivalent radius.
+            Case c = radialCase("anisotropy k_x/k_y = 9, storage and skin S = 3", 3, 0.2, big,
+                                analytic::RadialBoundary::Infinite, 0);
+            c.model["reservoir"]["anisotropyRatio"] = ratio;
+            analytic::VerticalWell v = w;
+            v.storage = 0.2;
+            v.skin = 3.0;
+            c.change = [v](const welltest::ReservoirParams& r, double t) { return analytic::verticalWellDrawdown(r, v, kRate, t, kUnits); };
+            c.derivative = [v](const welltest::ReservoirParams& r, double t) {
+                return analytic::verticalWellDrawdownDerivative(r, v, kRate, t, kUnits);
+            };
+            out.push_back(c);
+        }
+        {
+            Case c = faultCase("anisotropy k_x/k_y = 9, sealing fault at x = 100 m",
+                               {{"shape", "polygon"}, {"points", {{-3000, -3000}, {100, -3000}, {100, 3000}, {-3000, 3000}}}},
+                               json());
+            c.model["reservoir"]["anisotropyRatio"] = ratio;
+            const double image = 200.0 / a;
+            c.change = [w, image](const welltest::ReservoirParams& r, double t) {
+                return analytic::verticalWellDrawdown(r, w, kRate, t, kUnits) +
+                       analytic::pressureScale(r, kRate, kUnits) * analytic::lineSourcePressure(analytic::dimensionlessTime(r, t, image, kUnits));
+            };
+            c.derivative = [w, image](const welltest::ReservoirParams& r, double t) {
+                return analytic::verticalWellDrawdownDerivative(r, w, kRate, t, kUnits) +
+                       analytic::pressureScale(r, kRate, kUnits) * analytic::lineSourceDerivative(analytic::dimensionlessTime(r, t, image, kUnits));
+            };
+            out.push_back(c);
+        }
+        family("anisotropy", from);
+    }
+    {
         const std::size_t from = out.size();
         out.push_back(changingStorageCase("changing storage, exponential (Fair)", 1, 0.3, 0.02));
         out.push_back(changingStorageCase("changing storage, error function (Hegeman)", 2, 0.3, 0.02));
