@@ -181,6 +181,30 @@ struct ChangingStorageSettings {
 };
 // ---- end of changing wellbore storage ----------------------------------
 
+// ---- Rate-dependent (non-Darcy) skin ---------------------------------
+// Turbulence near the well adds a skin that grows with the rate through
+// the sand face, S' = S + D |q_sf|. Its pressure drop lies between the
+// sand face (the well's nodes) and the wellbore, where the storage acts:
+//
+//     p_w = p_sf − a D q_sf |q_sf|,   a = 1.866 μ B/(k h) (the run's constant),
+//     q_sf = q + (storage) dp_w/dt,
+//
+// so the storage acts on p_sf − Δ, Δ = a D q_sf|q_sf|, and the well's
+// history reports p_w (the nodes keep the sand-face pressure). With
+// storage q_sf is continuous in time and Δ of a step is taken from the
+// sand-face rate extrapolated from the steps before (src/fem/NonDarcySkin.h);
+// without storage q_sf = q and Δ is exact per flow period. Vertical wells
+// (type 0) of the liquid entry only; k is the reservoir's permeability.
+struct RateDependentSkin {
+    double coefficient = 0.0;  // D, 1/(m³/d), ≥ 0; 0: the skin does not depend on the rate
+};
+
+struct RateDependentSkinSettings {
+    const RateDependentSkin* wells = nullptr;  // per well; wells past `count`: D = 0
+    int count = 0;
+};
+// ---- end of rate-dependent skin ----------------------------------------
+
 struct SolverOptions {
     LinearSolver solver = LinearSolver::exactLU;
     TimeScheme timeScheme = TimeScheme::backwardEuler;
@@ -234,6 +258,12 @@ struct SolverOptions {
     // record out of range (C_φ negative or not finite, α not positive) is
     // refused with one line and the run computes nothing.
     ChangingStorageSettings changingStorage;
+
+    // Wells whose skin grows with the rate (see RateDependentSkin); none by
+    // default. D negative or not finite, or D > 0 on a well that is not
+    // vertical or in the gas entry, is refused with one line and the run
+    // computes nothing.
+    RateDependentSkinSettings rateDependentSkin;
 };
 
 }  // namespace welltest

@@ -6,6 +6,7 @@
 
 #include "fem/FEM2DCompute.h"
 #include "fem/MatrixFlow.h"
+#include "fem/NonDarcySkin.h"
 #include "fem/StorageChange.h"
 #include "fem/SolverThreads.h"
 #include "fem/SystemBlocks.h"
@@ -96,6 +97,22 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
             return 0;
         }
 
+    const RateDependentSkinSettings& nonDarcy = options.rateDependentSkin;
+    const bool gas = fluid.rateTerms.fluid == RateTermForm::Fluid::gas;
+    for (int w = 0; nonDarcy.wells && w < std::min<int>(nonDarcy.count, static_cast<int>(a.wells->size())); ++w) {
+        const char* why = rateDependentSkinRefusal(nonDarcy.wells[w], (*a.wells)[w].type);
+        if (!why && gas && nonDarcy.wells[w].coefficient > 0.0)
+            why = "a rate-dependent skin is not available in the gas entry (its wellbore is solved in pseudo-pressure)";
+        if (why) {
+            refuse(a, "welltest: rate-dependent skin of well " + std::to_string(w + 1) + ": " + why);
+            return 0;
+        }
+    }
+    if (rateDependentSkinWells(nonDarcy, static_cast<int>(a.wells->size())) > 1) {
+        refuse(a, "welltest: a rate-dependent skin is modelled on one well of a run; give D > 0 to one well only");
+        return 0;
+    }
+
     MeshTables mesh = importMesh(a.mesh);
     std::vector<WellRecord>& wells = *a.wells;
     if (mesh.nodeCount >= 1) {
@@ -148,6 +165,14 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
 
     FemDriver driver;
     driver.options = options;
+    // Δ = a D q|q|, a the pressure drop of a unit skin per unit rate.
+    if (rateDependentSkinWells(nonDarcy, static_cast<int>(wells.size())) > 0) {
+        driver.nonDarcyScales.assign(wells.size(), 0.0);
+        const double a1 = units.radialFlow * reservoir.viscosity * reservoir.volumeFactor /
+                          (reservoir.permeability * reservoir.thickness);
+        for (int w = 0; w < std::min<int>(nonDarcy.count, static_cast<int>(wells.size())); ++w)
+            driver.nonDarcyScales[w] = a1 * nonDarcy.wells[w].coefficient;
+    }
     driver.runTimeSteps(mesh.elementTable, mesh.nodeTable, mesh.elementCount, mesh.nodeCount, wells,
                         static_cast<int>(wells.size()), timeTable, timeNodeCount, history,
                         wellRateTerms, wellStorageTerms, subdomains.permeabilityMultipliers,
@@ -168,6 +193,12 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
     if (fluid.toPressure) fluid.toPressure(history, computed, mesh.nodeCount);
 
     collectResults(*a.timeSlices, wells, timeTable, history, computed, mesh.nodeCount);
+    // The wellbore lies a rate-dependent drop below the sand face.
+    for (std::size_t w = 0; w < wells.size() && w < driver.nonDarcyDrops.size(); ++w) {
+        const std::vector<double>& drops = driver.nonDarcyDrops[w];
+        for (std::size_t j = 0; j < wells[w].history.size() && j < drops.size(); ++j)
+            wells[w].history[j].y -= drops[j];
+    }
     return 0;
 }
 
