@@ -190,11 +190,13 @@ struct ChangingStorageSettings {
 //     q_sf = q + (storage) dp_w/dt,
 //
 // so the storage acts on p_sf − Δ, Δ = a D q_sf|q_sf|, and the well's
-// history reports p_w (the nodes keep the sand-face pressure). With
-// storage q_sf is continuous in time and Δ of a step is taken from the
-// sand-face rate extrapolated from the steps before (src/fem/NonDarcySkin.h);
-// without storage q_sf = q and Δ is exact per flow period. Vertical wells
-// (type 0) of the liquid entry only; k is the reservoir's permeability.
+// history reports p_w (the field's nodes keep the sand-face pressure). Each
+// step is solved implicitly in Δ: a second solve of the same matrix with a
+// second trial drop, and the exact combination of the two
+// (src/fem/NonDarcySkin.h); without storage q_sf = q and Δ is exact per
+// flow period. A run with D > 0 costs up to two solves a step. Vertical
+// wells (type 0) of the liquid entry, one well a run; k is the reservoir's
+// permeability.
 struct RateDependentSkin {
     double coefficient = 0.0;  // D, 1/(m³/d), ≥ 0; 0: the skin does not depend on the rate
 };
