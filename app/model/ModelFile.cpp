@@ -443,9 +443,6 @@ Well readWell(ObjectReader r, const std::filesystem::path& folder, bool gas) {
         if (w.nonDarcySkin != 0.0 && w.kind != WellKind::vertical)
             throw ModelError(r.at("nonDarcySkin"), std::string("a ") + wellKindName(w.kind) +
                                                        " well takes no rate-dependent skin: set 0 (vertical wells only)");
-        if (w.nonDarcySkin != 0.0 && gas)
-            throw ModelError(r.at("nonDarcySkin"),
-                             "not available for a gas well yet (its wellbore is solved in pseudo-pressure): set 0");
     }
     if (w.kind == WellKind::multiFractured) {
         w.path = readPoints(r, "path", 2, false);

@@ -195,8 +195,10 @@ struct ChangingStorageSettings {
 // second trial drop, and the exact combination of the two
 // (src/fem/NonDarcySkin.h); without storage q_sf = q and Δ is exact per
 // flow period. A run with D > 0 costs up to two solves a step. Vertical
-// wells (type 0) of the liquid entry, one well a run; k is the reservoir's
-// permeability.
+// wells (type 0), one well a run; k is the reservoir's permeability. The
+// gas entry takes D per standard m³/d and the drop in pseudo-pressure,
+// Δm = (0.0013 T/(k h)) D q|q| (T in K, the gas rate term's constant), the
+// wellbore's pressure that of m(p_sf) − Δm.
 struct RateDependentSkin {
     double coefficient = 0.0;  // D, 1/(m³/d), ≥ 0; 0: the skin does not depend on the rate
 };
@@ -262,9 +264,9 @@ struct SolverOptions {
     ChangingStorageSettings changingStorage;
 
     // Wells whose skin grows with the rate (see RateDependentSkin); none by
-    // default. D negative or not finite, or D > 0 on a well that is not
-    // vertical or in the gas entry, is refused with one line and the run
-    // computes nothing.
+    // default. D negative or not finite, D > 0 on a well that is not
+    // vertical or on more than one well, is refused with one line and the
+    // run computes nothing.
     RateDependentSkinSettings rateDependentSkin;
 };
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include <welltest/welltest.h>
@@ -26,13 +27,16 @@ FluidModel gasModel(const GasComposition& composition, double temperatureC, Rese
     // Back to pressure through a table of m(p) that reaches 100 above the
     // highest value of the run: m0 for a producing well, more where a well
     // injects, so that no computed value falls off the table's top.
-    fluid.toPressure = [&composition, temperatureC, &reservoir, &m0](PressureHistory& history, int timeNodeCount,
-                                                                     int nodeCount) {
+    auto kept = std::make_shared<PseudoPressureTable>();
+    fluid.valueToPressure = [kept](double value) { return pressureFromPseudoTable(value, *kept); };
+    fluid.toPressure = [&composition, temperatureC, &reservoir, &m0, kept](PressureHistory& history, int timeNodeCount,
+                                                                           int nodeCount) {
         const double highest = std::max(m0, highestHistoryValue(history, timeNodeCount, nodeCount));
         const double upper = gasPressureFromPseudo(composition, reservoir, highest + 100.0, temperatureC);
         PseudoPressureTable table;
         gasPseudoPressureTable(composition, reservoir, upper, temperatureC, table);
         const long unplaced = convertHistoryToPressure(history, timeNodeCount, nodeCount, table);
+        *kept = table;
         if (unplaced > 0)
             writeLine("welltest: " + std::to_string(unplaced) +
                       " node pressures of the gas run were not a number or beyond the pseudo-pressure "

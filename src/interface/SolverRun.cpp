@@ -101,8 +101,6 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
     const bool gas = fluid.rateTerms.fluid == RateTermForm::Fluid::gas;
     for (int w = 0; nonDarcy.wells && w < std::min<int>(nonDarcy.count, static_cast<int>(a.wells->size())); ++w) {
         const char* why = rateDependentSkinRefusal(nonDarcy.wells[w], (*a.wells)[w].type);
-        if (!why && gas && nonDarcy.wells[w].coefficient > 0.0)
-            why = "a rate-dependent skin is not available in the gas entry (its wellbore is solved in pseudo-pressure)";
         if (why) {
             refuse(a, "welltest: rate-dependent skin of well " + std::to_string(w + 1) + ": " + why);
             return 0;
@@ -165,11 +163,14 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
 
     FemDriver driver;
     driver.options = options;
-    // Δ = a D q|q|, a the pressure drop of a unit skin per unit rate.
+    // Δ = a D q|q|, a the drop of a unit skin per unit rate in the engine's
+    // variable (a gas: pseudo-pressure, D per standard m³/d).
     if (rateDependentSkinWells(nonDarcy, static_cast<int>(wells.size())) > 0) {
         driver.nonDarcyScales.assign(wells.size(), 0.0);
-        const double a1 = units.radialFlow * reservoir.viscosity * reservoir.volumeFactor /
-                          (reservoir.permeability * reservoir.thickness);
+        const double a1 = gas ? units.gasRadialFlow * (fluid.rateTerms.temperatureC + 273.15) /
+                                    (reservoir.permeability * reservoir.thickness)
+                              : units.radialFlow * reservoir.viscosity * reservoir.volumeFactor /
+                                    (reservoir.permeability * reservoir.thickness);
         for (int w = 0; w < std::min<int>(nonDarcy.count, static_cast<int>(wells.size())); ++w)
             driver.nonDarcyScales[w] = a1 * nonDarcy.wells[w].coefficient;
     }
@@ -190,15 +191,24 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
     // A cancelled run returns the time nodes it computed.
     const int computed = statistics.cancelled ? statistics.stepCount + 1 : timeNodeCount;
     if (statistics.cancelled) *a.timeNodeCount = computed;
+    // The wellbore lies a rate-dependent drop below the sand face: its
+    // value in the engine's variable, before that turns into pressure.
+    std::vector<std::vector<double>> wellbore(wells.size());
+    for (std::size_t w = 0; w < wells.size() && w < driver.nonDarcyDrops.size(); ++w) {
+        const std::vector<double>& drops = driver.nonDarcyDrops[w];
+        if (drops.empty() || wells[w].nodes.empty()) continue;
+        for (int j = 0; j < computed && j < static_cast<int>(drops.size()); ++j) {
+            double sum = 0.0;
+            for (int node : wells[w].nodes) sum += history[j][node];
+            wellbore[w].push_back(sum / static_cast<double>(wells[w].nodes.size()) - drops[j]);
+        }
+    }
     if (fluid.toPressure) fluid.toPressure(history, computed, mesh.nodeCount);
 
     collectResults(*a.timeSlices, wells, timeTable, history, computed, mesh.nodeCount);
-    // The wellbore lies a rate-dependent drop below the sand face.
-    for (std::size_t w = 0; w < wells.size() && w < driver.nonDarcyDrops.size(); ++w) {
-        const std::vector<double>& drops = driver.nonDarcyDrops[w];
-        for (std::size_t j = 0; j < wells[w].history.size() && j < drops.size(); ++j)
-            wells[w].history[j].y -= drops[j];
-    }
+    for (std::size_t w = 0; w < wells.size(); ++w)
+        for (std::size_t j = 0; j < wellbore[w].size() && j < wells[w].history.size(); ++j)
+            wells[w].history[j].y = fluid.valueToPressure ? fluid.valueToPressure(wellbore[w][j]) : wellbore[w][j];
     return 0;
 }
 

@@ -38,6 +38,10 @@ struct FluidModel {
     // Runs after the engine, before the results are collected: turns the
     // engine's variable back into pressure. Liquid: nothing.
     std::function<void(PressureHistory&, int timeNodeCount, int nodeCount)> toPressure;
+    // One value of the engine's variable as a pressure, valid after
+    // toPressure ran (a well's wellbore value below its sand face). Null:
+    // the value is the pressure.
+    std::function<double(double)> valueToPressure;
 };
 
 // Banner, mesh import, tagging, properties, coefficients, schedule, engine,

@@ -2,7 +2,8 @@
 // exact one in both time schemes (the drop moves only known terms to the
 // right-hand side, its two trials solve one matrix), the drop deepens a
 // drawdown by a D q² once storage has died out, and records the engine does
-// not model are refused before anything is computed. The response over a
+// not model are refused before anything is computed; a gas well's drop is
+// a D q² in pseudo-pressure. The response over a
 // multi-rate test is checked against the analytical engine on whole runs of
 // the program (NonDarcySkin.SimulatorAgreesWith…).
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@
 #include <welltest/welltest.h>
 #include <welltest/unit_constants.h>
 
+#include "gas/PseudoPressure.h"
 #include "meshing/NetgenMesh.h"
+#include "support/GasCompositions.h"
 #include "support/EngineCase.h"
 #include "support/ModelRecords.h"
 #include "support/TestGeometries.h"
@@ -135,5 +138,40 @@ TEST(RateDependentSkin, RecordsItCannotModelAreRefusedBeforeAnythingIsComputed) 
         EXPECT_EQ(r.output, std::string("singlePhaseSolverNgMesh\nwelltest: ") + k.why + "\n");
         EXPECT_EQ(r.timeNodeCount, 0) << k.why;
         EXPECT_TRUE(r.history.empty()) << k.why;
+    }
+}
+
+TEST(RateDependentSkin, GasWellsDropInPseudoPressure) {
+    // Without storage the drop is Δm = a_g D q|q| exactly, a_g = 0.0013 T/(k h).
+    constexpr double kD = 1e-4, kRate = 5000.0, kTemperature = 90.0;  // 1/(Sm³/d), Sm³/d, °C
+    const GasComposition gas = welltest::test::pureMethane();
+    const auto run = [&](double d) {
+        SolverCase c = skinFixture().c;
+        c.wells[0].storageCoefficient = 0.0;
+        c.wells[0].periodCount = 1;
+        c.wells[0].periodDurations[0] = 10.0;
+        c.wells[0].periodRates[0] = kRate;
+        const std::vector<RateDependentSkin> wells = {{d}};
+        SolverOptions options;
+        options.rateDependentSkin.wells = wells.data();
+        options.rateDependentSkin.count = 1;
+        ::testing::internal::CaptureStdout();
+        singlePhaseGasSolverNgmeshWithOptions(&options, &gas, kTemperature, c.stepsPerDecade, 0, c.firstTime,
+                                              &c.reservoir, skinFixture().mesh.get(), &c.wells, &c.zones,
+                                              &c.barriers, &c.segments, &c.boundary, &c.timeSlices, &c.progressStep,
+                                              &c.timeNodeCount);
+        ::testing::internal::GetCapturedStdout();
+        return c;
+    };
+    const SolverCase linear = run(0.0), turbulent = run(kD);
+    ASSERT_EQ(linear.wells[0].history.size(), turbulent.wells[0].history.size());
+    ASSERT_GT(linear.wells[0].history.size(), 10u);
+    const double scale = kStoredUnitConstants.gasRadialFlow * (kTemperature + 273.15) /
+                         (linear.reservoir.permeability * linear.reservoir.thickness);
+    ReservoirParams r = linear.reservoir;
+    for (std::size_t j : {linear.wells[0].history.size() / 2, linear.wells[0].history.size() - 1}) {
+        const double m0 = gasPseudoPressure(gas, r, linear.wells[0].history[j].y, kTemperature);
+        const double m1 = gasPseudoPressure(gas, r, turbulent.wells[0].history[j].y, kTemperature);
+        EXPECT_NEAR((m0 - m1) / (scale * kD * kRate * kRate), 1.0, 0.01) << "at " << linear.wells[0].history[j].x << " h";
     }
 }
