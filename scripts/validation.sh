@@ -56,7 +56,7 @@ unshare -m sh -c "mount -t tmpfs -o mode=1777 tmpfs /dev/shm && '$BUILD_DIR/test
   echo
   echo "The turbulent drop deepens the drawdown by up to 22.8 % over the same test with D = 0."
   echo "\`tests/app/NonDarcySkinTest.cpp\` holds them to 0.5 % and 1.5 %; with D = 0 both engines give, to the last bit,"
-  echo "what they give without the field. The fast solve equals the exact one within 1.6·10⁻¹¹ on a small mesh in both"
-  echo "time schemes, and a gas well's drop is a D q² in pseudo-pressure within 1 % (\`tests/unit/RateDependentSkinTest.cpp\`)."
+  echo "what they give without the field. The fast solve equals the exact one within 10⁻¹⁰ on a small mesh in both"
+  echo "time schemes (1.3·10⁻¹¹ measured), and a gas well's drop is a D q² in pseudo-pressure within 1 % (\`tests/unit/RateDependentSkinTest.cpp\`)."
 } > docs/validation.md
 echo "wrote docs/validation.md"

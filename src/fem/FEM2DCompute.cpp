@@ -110,7 +110,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     const bool changingStorage = anyChangingStorage(options.changingStorage, wellCount);
     NonDarcySkin nonDarcy(model, nonDarcyScales, timeNodeCount);
     nonDarcyDrops.assign(wellCount, {});
-    std::vector<double> firstSolution;
+    std::vector<double> firstSolution, secondGuess, dropResponse;
     std::vector<char> fixedNode(changingStorage || nonDarcy.active() ? nodeCount + 1 : 0, 0);
     if (changingStorage || nonDarcy.active()) {
         system.wellStorageAt.assign(nodeCount + 1, 0.0);
@@ -250,7 +250,14 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
             if (nonDarcy.secondTrial(system, fixedNode, bData, firstSolution.data())) {
                 bool solved = false;
                 if (cholesky && !exact) {
-                    const CholeskyOutcome second = cholesky->solve(aData, bData, pData, firstSolution.data(), nullptr);
+                    // Started from the first solution moved by the last step's
+                    // response to a unit drop (it changes slowly with the
+                    // step), so that the conjugate gradients have little to do
+                    // and the factor's reuse is not cut short.
+                    secondGuess = firstSolution;
+                    if (dropResponse.size() == firstSolution.size())
+                        for (int k = 0; k < nodeCount; ++k) secondGuess[k] += nonDarcy.trialChange() * dropResponse[k];
+                    const CholeskyOutcome second = cholesky->solve(aData, bData, pData, secondGuess.data(), nullptr);
                     statistics.iterations += second.iterations;
                     statistics.factorisations += second.factorisations;
                     outcome.factorisationSeconds += second.factorisationSeconds;
@@ -262,6 +269,9 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
                     solved = second.solved();
                 }
                 if (solved) {
+                    dropResponse.resize(nodeCount);
+                    for (int k = 0; k < nodeCount; ++k)
+                        dropResponse[k] = (pData[k] - firstSolution[k]) / nonDarcy.trialChange();
                     nonDarcy.combine(system, fixedNode, bData, firstSolution.data(), pData, nodeCount);
                 } else {
                     nonDarcy.keepFirst(system, fixedNode, bData);

@@ -87,6 +87,8 @@ public:
     void failedStep(int j);
 
     int well() const { return well_; }
+    // Δ₂ − Δ₁ of the step in progress, after secondTrial.
+    double trialChange() const { return second_ - trial_; }
     // Δ at every time node (MPa of the engine's variable).
     const std::vector<double>& drops() const { return drops_; }
 
