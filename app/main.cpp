@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
     endWithParent();  // a worker of a batch, study or match ends with it
     CLI::App app{"welltest: numerical pressure-transient (well-test) simulation on Netgen meshes"};
     app.require_subcommand(1);
+    // A flag takes no value: `--vtk=3` or `--no-plots=no` is refused, not
+    // read as on or off (the commands inherit this).
+    app.option_defaults()->disable_flag_override();
     app.fallthrough();  // -q and -v may also follow the command
     app.set_version_flag("--version", std::string("welltest ") + WELLTEST_VERSION, "Show the version and exit");
     bool quiet = false, verbose = false;
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
     CLI::App* deconvolveCmd = addDeconvolveCommand(app, deconvolve);
 
     // match and overlay read a model and measured data alike.
-    const auto addInputs = [](CLI::App* cmd, MatchInputOptions& in, const char* outputDefault) {
+    const auto addInputs = [](CLI::App* cmd, MatchInputOptions& in, const char* outputDefault, bool fits) {
         cmd->add_option("model", in.modelFile, "Model file (JSON), with or without a match block")
             ->required()->check(CLI::ExistingFile);
         cmd->add_option("--data", in.dataFile,
@@ -150,8 +153,10 @@ int main(int argc, char** argv) {
         cmd->add_option("--well", in.well, "Well the data measure (default: the first)");
         cmd->add_option("--engine", in.engine,
                         "Forward runs by the numerical engine (default) or the analytical catalogue (analytic: "
-                        "milliseconds a run, for a model whose geometry it holds)")
-            ->check(CLI::IsMember({"numerical", "analytic"}));
+                        "milliseconds a run, for a model whose geometry it holds)" +
+                            std::string(fits ? "; analytic-then-numerical: the analytical fit starts the numerical one" : ""))
+            ->check(fits ? CLI::IsMember({"numerical", "analytic", "analytic-then-numerical"})
+                         : CLI::IsMember({"numerical", "analytic"}));
         cmd->add_option("--loglog", in.logLogPeriods, "Flow periods whose log-log Δp and derivative are matched (from 1)")
             ->delimiter(',');
         cmd->add_flag("--history", in.history, "Match the pressure history as well as the log-log periods");
@@ -161,7 +166,7 @@ int main(int argc, char** argv) {
     MatchOptions match;
     CLI::App* matchCmd = app.add_subcommand(
         "match", "Fit free parameters of a model to measured pressures (Levenberg-Marquardt), with 95 % intervals");
-    addInputs(matchCmd, match.inputs, "Output folder (default out/<model name>-match)");
+    addInputs(matchCmd, match.inputs, "Output folder (default out/<model name>-match)", true);
     matchCmd->add_option("--parameter", match.parameters,
                          "Free parameter PATH[:MIN:MAX[:log|linear]], e.g. /reservoir/permeability:1:1000 (repeat; "
                          "replaces the match block's list)");
@@ -181,6 +186,13 @@ int main(int argc, char** argv) {
                          "Relative fall of the misfit, and of what a Gauss-Newton step would still gain, below which "
                          "the fit has converged (default 0.1 / (residuals - parameters))")
         ->check(CLI::PositiveNumber);
+    matchCmd->add_option("--global-stage", match.globalStage,
+                         "Sample the bounds by a Latin hypercube of forward runs and fit from the best few: auto (when "
+                         "k, S or C has no start from the data), on, off (default: the match block's, else auto)")
+        ->check(CLI::IsMember({"auto", "on", "off"}));
+    matchCmd->add_flag("--no-discretisation-shift", match.noDiscretisationShift,
+                       "Leave out the refined run at the fit whose parameter shift the intervals add (numerical "
+                       "engine; for speed)");
     matchCmd->add_flag("--in-threads", match.inThreads,
                        "Forward runs side by side in threads of the program, sharing their meshes, instead of in "
                        "worker processes");
@@ -198,7 +210,7 @@ int main(int argc, char** argv) {
     MatchInputOptions overlay;
     CLI::App* overlayCmd =
         app.add_subcommand("overlay", "Plot a model over measured pressures (log-log, history, residuals) without fitting");
-    addInputs(overlayCmd, overlay, "Output folder (default out/<model name>-overlay)");
+    addInputs(overlayCmd, overlay, "Output folder (default out/<model name>-overlay)", false);
 
     GasOptions gas;
     CLI::App* gasCmd = app.add_subcommand("gas", "Gas properties of a composition at a temperature and pressure");

@@ -48,6 +48,11 @@ WellCase model(int index) {
     case 10: c = WellCase{}, c.well = WellType::uniformFluxFracture; break;
     case 11: c = WellCase{}, c.well = WellType::infiniteConductivityFracture; break;
     case 12: c = WellCase{}, c.well = WellType::finiteConductivityFracture, c.fractureConductivity = 10.0; break;
+    case 13: c.composite = {300.0, 5.0, 5.0}; break;
+    case 14: c.composite = {300.0, 5.0, 5.0}, c.boundary = OuterBoundary::closedCircle, c.outerRadius = 2000.0; break;
+    case 15:
+        c.composite = {300.0, 5.0, 5.0}, c.boundary = OuterBoundary::constantPressureCircle, c.outerRadius = 2000.0;
+        break;
     }
     return c;
 }
@@ -55,7 +60,8 @@ WellCase model(int index) {
 const char* kNames[] = {"homogeneous", "closed circle", "constant-pressure circle", "sealing fault", "channel",
                         "closed rectangle", "mixed rectangle", "double porosity pseudo-steady", "double porosity slabs",
                         "double porosity spheres", "uniform-flux fracture", "infinite-conductivity fracture",
-                        "finite-conductivity fracture"};
+                        "finite-conductivity fracture", "radial composite",
+                        "radial composite, closed circle", "radial composite, constant-pressure circle"};
 
 void BM_Model(benchmark::State& state) {
     const WellCase c = model(static_cast<int>(state.range(0)));
@@ -69,7 +75,7 @@ void BM_Model(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(times.size()));
     state.SetLabel(std::string(kNames[state.range(0)]) + ", " + inversionName(inversion));
 }
-BENCHMARK(BM_Model)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
 
 // A 2000-point build-up after a drawdown (1000 points each) of a well with
 // storage and skin in an infinite reservoir, in the program's units.

@@ -19,7 +19,7 @@ if ! grep -qs '^WELLTEST_BUILD_FUZZERS:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; the
   CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWELLTEST_BUILD_FUZZERS=ON -DWELLTEST_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$BUILD_DIR" -j"${BUILD_JOBS:-$(nproc)}" --target fuzz-model-file fuzz-gauge-file
+cmake --build "$BUILD_DIR" -j"${BUILD_JOBS:-$(scripts/cpus.sh)}" --target fuzz-model-file fuzz-gauge-file
 
 run() {
   local target=$1 seeds=$2 dict=${3:-}

@@ -12,6 +12,7 @@ packages=(
   libboost-dev
   libopenmpi-dev openmpi-bin
   python3-dev pybind11-dev python3-numpy python3-pytest python3-meshio
+  python3-pandas python3-matplotlib
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libhowardhinnant-date-dev
   libplplot-dev plplot-driver-cairo

@@ -4,4 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh -DWELLTEST_BUILD_BENCH=ON
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
+ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(scripts/cpus.sh)" || {
+  status=$?
+  python3 scripts/test-failures.py "${BUILD_DIR:-build}"
+  exit "$status"
+}

@@ -39,6 +39,25 @@ unshare -m sh -c "mount -t tmpfs -o mode=1777 tmpfs /dev/shm && '$BUILD_DIR/test
   echo
   cat "$table"
   echo
+  echo "## Faults as lines"
+  echo
+  echo "A barrier is meshed by default as a line of zero width whose mesh nodes are split, the triangles on each"
+  echo "side using their own copies (docs/model-file.md, barriers): the sealing faults at 5, 20 and 100 m above,"
+  echo "the lines running across the 3000 m circle, meet the image solution within 0.1 % in Δp and 0.15 % in the"
+  echo "derivative from 0.01 h, the first reported time, the 5 m one included. The strip of the barrier's other"
+  echo "form is half its width nearer the well: the 2 m strip 5 m from the well (\`--case \"sealing fault at 5 m\"\`"
+  echo "with the barrier set to \`\"form\": \"strip\"\`) was 2.41 % high in Δp and 10.84 % in the derivative"
+  echo "in 0.01–0.1 h, 6.68 % in 0.1–1 h and 1.52 % in 1–10 h; a 0.1 m strip across the circle does not mesh"
+  echo "(Netgen gives up in the strip)."
+  echo
+  echo "A leaky fault (a line with a permeability multiplier) couples the two copies of each node through the"
+  echo "fault's conductance (k_f / k)(ℓ / w). Against the solution of a partially communicating fault of zero"
+  echo "width (the reflected Fourier modes R = μ / (μ + 2 k_f/(k w)), inverted by Stehfest;"
+  echo "\`tests/app/FaultLineTest.cpp\`), a fault 20 m from the well with k_f = 0.01 k over w = 1 m (β = 0.8)"
+  echo "is within 0.06 % in Δp and 0.59 % in the derivative from 0.1 h to 10 h, where a sealing fault's derivative"
+  echo "differs from it by 53 %. On the split mesh with the couplings the fast solve equals the exact LU solve"
+  echo "within 1e-10 (the same test file)."
+  echo
   echo "## Rate-dependent skin over a multi-rate test"
   echo
   echo "Not a row of the table: the analytical reference is the analytical engine's own time-domain superposition"

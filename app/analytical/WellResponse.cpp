@@ -38,12 +38,49 @@ T besselK0(T z) {
     return scaledK0(z) * std::exp(-z);
 }
 
+// A_r of the two-zone composite (WellResponse.h), scaled forms: with
+// i_ν = I_ν e^{−z} and k_ν = K_ν e^{z}, γ I_ν(k₂r) / K_ν(k₂r) carries
+// g e^{2k₂r − 2k₂r_e} (g the scaled γ) and β I_ν(kr) / K_ν(kr) carries
+// β̃ e^{2kr − 2kR} (β̃ the scaled β), so no exponential grows.
+template <class T>
+T compositeResponse(const WellCase& c, T k, real r) {
+    const real radius = c.composite.radius, ratio = c.composite.mobilityRatio;
+    const T k2 = k * std::sqrt(static_cast<real>(c.composite.diffusivityRatio));
+    const real re = c.outerRadius;
+    T g = 0.0L;
+    if (c.boundary == OuterBoundary::closedCircle) g = scaledK1(static_cast<T>(k2 * re)) / scaledI1(static_cast<T>(k2 * re));
+    else if (c.boundary == OuterBoundary::constantPressureCircle)
+        g = -scaledK0(static_cast<T>(k2 * re)) / scaledI0(static_cast<T>(k2 * re));
+    else if (c.boundary != OuterBoundary::infinite)
+        throw std::invalid_argument("a radial composite reservoir is bounded by nothing or by a circle");
+    // p̄₂ at r (times e^{k₂r}) and −p̄₂'/k₂ at R, scaled.
+    const bool bounded = c.boundary != OuterBoundary::infinite;
+    auto outerValue = [&](real at) {
+        const T z = k2 * at;
+        return bounded ? scaledK0(z) + g * scaledI0(z) * std::exp(2.0L * z - 2.0L * k2 * re) : scaledK0(z);
+    };
+    const T kR = k * radius, k2R = k2 * radius;
+    const T pOuterR = outerValue(radius);
+    const T rho =
+        (bounded ? scaledK1(k2R) - g * scaledI1(k2R) * std::exp(2.0L * k2R - 2.0L * k2 * re) : scaledK1(k2R)) / pOuterR;
+    const T flux = k2 / ratio * rho;
+    const T beta = (k * scaledK1(kR) - flux * scaledK0(kR)) / (k * scaledI1(kR) + flux * scaledI0(kR));
+    const T denominator = k * (scaledK1(k) - beta * scaledI1(k) * std::exp(2.0L * k - 2.0L * kR));
+    auto inner = [&](real at) {
+        const T z = k * at;
+        return scaledK0(z) * std::exp(k - z) + beta * scaledI0(z) * std::exp(z + k - 2.0L * kR);
+    };
+    if (r <= radius) return inner(r) / denominator;
+    return inner(radius) * outerValue(r) / pOuterR * std::exp(-k2 * (r - radius)) / denominator;
+}
+
 // A_r of a vertical well of radius 1 at distance r from its centre (r = 1:
 // the sand face), scaled forms throughout: with i_ν(z) = I_ν e^{−z} and
 // k_ν(z) = K_ν e^{z}, numerator and denominator are divided by
 // I(k r_e) e^{−k}, leaving e^{2k − 2kr_e} on the terms with K(k r_e).
 template <class T>
 T verticalResponse(const WellCase& c, T k, real r) {
+    if (c.composite.any()) return compositeResponse(c, k, r);
     const T k0 = scaledK0(static_cast<T>(k * r)), k1 = scaledK1(k);
     switch (c.boundary) {
     case OuterBoundary::infinite: return k0 * std::exp(k - k * r) / (k * k1);
@@ -89,6 +126,7 @@ T fractureResponse(const WellCase& c, T k) {
     if (c.boundary == OuterBoundary::wedge) a += wedgeImageSum(c.wedge, k, offset, 0.0) - own;
     if (c.boundary == OuterBoundary::closedCircle || c.boundary == OuterBoundary::constantPressureCircle)
         throw std::invalid_argument("a fracture in a circle is not in the catalogue");
+    if (c.composite.any()) throw std::invalid_argument("a fracture in a radial composite is not in the catalogue");
     return a;
 }
 

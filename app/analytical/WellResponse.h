@@ -22,6 +22,22 @@
 //   straight walls        A_r = L(k) / (k K1(k)),  L the image sum (ImageLattice.h)
 //   wedge of angle π/n    the same with the wedge's 2n images
 //
+// Two-zone radial composite (Satman, Eggenschwiler & Ramey 1980): the well
+// at the centre of an inner zone of radius R, dimensionless on the inner
+// zone's properties, M = (k/μ)_inner / (k/μ)_outer, F = η_inner / η_outer,
+// k₂ = k √F in the outer zone, p̄₁ = a I0(kr) + b K0(kr) inside,
+// p̄₂ ∝ K0(k₂r) + γ I0(k₂r) outside (γ = 0 infinite; K1(k₂r_e)/I1(k₂r_e)
+// closed, −K0(k₂r_e)/I0(k₂r_e) constant-pressure circle r_e). Steps:
+//   1. the outer zone's ratio ρ = −p̄₂'(R) / (k₂ p̄₂(R))
+//      = [K1(k₂R) − γ I1(k₂R)] / [K0(k₂R) + γ I0(k₂R)];
+//   2. continuity of pressure and of the flux, p̄₁' = p̄₂' / M, at R give
+//      β = a/b = [k K1(kR) − (k₂/M) ρ K0(kR)] / [k I1(kR) + (k₂/M) ρ I0(kR)];
+//   3. the unit rate at the sand face, A = [K0(k) + β I0(k)] / (k [K1(k) − β I1(k)]),
+//      and A_r = [K0(kr) + β I0(kr)] / (k [K1(k) − β I1(k)]) for r ≤ R, the
+//      same times p̄₂(r)/p̄₂(R) at R for r > R.
+// With M = F = 1, ρ = K1(kR)/K0(kR) and β = 0 (an infinite reservoir) or
+// the circle's own β: the homogeneous forms above.
+//
 // A fracture of half-length 1 (lengths on x_f) replaces A by the fracture's
 // own response (FractureResponse.h), plus the walls' images as line sources
 // at the well; its skin is 0 (a fracture carries no standard skin).
@@ -60,6 +76,14 @@ struct ChangingStorage {
     double time = 1.0;      // α_D
 };
 
+// Two zones about the well (radius 0: one zone).
+struct RadialComposite {
+    double radius = 0.0;            // R of the inner zone, reference lengths
+    double mobilityRatio = 1.0;     // M = (k/μ)_inner / (k/μ)_outer
+    double diffusivityRatio = 1.0;  // F = η_inner / η_outer
+    bool any() const { return radius > 0.0; }
+};
+
 struct DoublePorosity {
     MatrixFlow flow = MatrixFlow::none;
     double omega = 1.0;   // storativity ratio ω
@@ -79,6 +103,9 @@ struct WellCase {
     DoublePorosity porosity;
     ChangingStorage changingStorage;
     OuterBoundary boundary = OuterBoundary::infinite;
+    // An inner zone about the well (infinite reservoir or circles only; its
+    // double porosity, if any, is the outer zone's too).
+    RadialComposite composite;
     double outerRadius = 0.0;           // r_eD, circles
     ImageWalls walls;                   // OuterBoundary::walls
     Wedge wedge;                        // OuterBoundary::wedge

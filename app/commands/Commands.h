@@ -95,6 +95,11 @@ struct DataOptions {
     std::string units = "metric";    // of the properties, --rates and the results: metric or field
     std::string outputDir;           // empty: out/<gauge name>-data
     bool report = false;             // also report.html (`welltest report`)
+    // A gas well: its composition file and the reservoir temperature (°C, °F
+    // with --units field); the analysis is then in pseudo-pressure.
+    std::string gasComposition;
+    std::optional<double> temperature;
+    std::string writeModel;          // a model file of the interpretation, for match and overlay
 };
 // Registers the command and its options on the program.
 CLI::App* addDataCommand(CLI::App& program, DataOptions& options);
@@ -152,6 +157,8 @@ struct MatchOptions {
     std::optional<int> maxRuns;
     std::optional<int> maxIterations;
     std::optional<double> tolerance;      // of the stopping rule; none: the block's, else 0.1 / (n − P)
+    std::string globalStage;              // auto, on, off; empty: the block's, else auto
+    bool noDiscretisationShift = false;   // no refined run at the fit
     std::optional<int> jobs;              // runs side by side; 0: one per core
     bool inThreads = false;               // side by side in threads of the program, not worker processes
     bool report = false;                  // also report.html (`welltest report`)

@@ -12,15 +12,20 @@
 #include "data/DataResults.h"
 #include "data/Editing.h"
 #include "data/Interpretation.h"
+#include "data/InterpretationModel.h"
 #include "data/MeasuredTest.h"
 #include "data/PropertyChecks.h"
 #include "data/DelimitedText.h"
 #include "output/ProgramVersion.h"
 #include "output/NumberText.h"
 #include "data/TimeStamps.h"
+#include "gasdata/GasWellTest.h"
+#include "model/CompositionFile.h"
+#include "model/ModelLimits.h"
 #include "model/ModelFile.h"
 #include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
+#include "plot/DeliverabilityPlot.h"
 #include "plot/MeasuredHistoryPlot.h"
 #include "plot/MeasuredLogLogPlot.h"
 #include "plot/StraightLinePlot.h"
@@ -91,8 +96,19 @@ CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
                   "(default: m, mPa·s, 1/MPa, m³/d, m²; results in MPa, m³/MPa) or field (ft, cp, 1/psi, bbl/d, ft²; "
                   "results in psi, bbl/psi, ft)")
         ->group(props);
+    const std::string gas = "Gas well";
+    c->add_option("--gas", o.gasComposition,
+                  "Gas composition (a JSON file: the composition, {\"composition\": …} or a gas model file): the "
+                  "analysis in pseudo-pressure, with non-Darcy skin and deliverability; rates are gas at standard "
+                  "conditions")
+        ->check(CLI::ExistingFile)
+        ->group(gas);
+    c->add_option("--temperature", o.temperature, "Reservoir temperature (°C; °F with --units field), with --gas")->group(gas);
     c->add_option("-o,--output", o.outputDir, "Output folder (default out/<gauge name>-data)");
     c->add_flag("--report", o.report, "Also write report.html, the page of `welltest report`, into the output folder");
+    c->add_option("--write-model", o.writeModel,
+                  "Write the interpretation as a model file (the data, the rates, how they were read, the properties, the "
+                  "lines' k, S and C, and a match block), so that match and overlay take it alone");
     return c;
 }
 
@@ -104,7 +120,7 @@ std::optional<std::pair<double, double>> range(const std::string& text, const st
 }
 
 void writeStraightLinePlot(const std::filesystem::path& stem, const PeriodAnalysis& a, const LineResult& l,
-                           const std::vector<FlowPeriod>& periods, const std::string& gaugeName) {
+                           const std::vector<FlowPeriod>& periods, const std::string& gaugeName, bool gas) {
     const PeriodResponse& r = a.response;
     StraightLineFigure f;
     f.first = l.fit.first;
@@ -129,14 +145,31 @@ void writeStraightLinePlot(const std::filesystem::path& stem, const PeriodAnalys
         f.lineTo = {x1 / std::log(10.0), r.pressureOfChange(m * x1 + b)};
         f.title = "Semilog (superposition) plot, " + period + ": " + gaugeName;
         f.xLabel = "superposition time: equivalent Δt (h)";
-        f.yLabel = "pressure (MPa)";
+        f.yLabel = gas ? "normalised pseudo-pressure p_n (MPa)" : "pressure (MPa)";
+    } else if (l.kind == LineKind::horner) {
+        // Pressure against the Horner time (t_p + Δt)/Δt on a log axis,
+        // decreasing to the right, p* read where it is 1.
+        f.logX = true;
+        f.reverseX = true;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            f.x.push_back(-l.x[i] / std::log(10.0));
+            f.y.push_back(r.pressure[i]);
+        }
+        const double x0 = l.x[l.fit.first];
+        f.lineFrom = {-x0 / std::log(10.0), r.pressureOfChange(m * x0 + b)};
+        f.lineTo = {0.0, r.pressureOfChange(b)};
+        f.marker = f.lineTo;
+        f.markerLabel = "p*";
+        f.title = "Horner plot, " + period + ": " + gaugeName;
+        f.xLabel = "Horner time (t_p + Δt)/Δt";
+        f.yLabel = gas ? "normalised pseudo-pressure p_n (MPa)" : "pressure (MPa)";
     } else {
         f.x = l.x;
         f.y = r.change;
         const double x0 = std::min(0.0, l.x[l.fit.first]), x1 = l.x[l.fit.last] + 0.2 * (l.x[l.fit.last] - l.x[l.fit.first]);
         f.lineFrom = {x0, m * x0 + b};
         f.lineTo = {x1, m * x1 + b};
-        f.yLabel = "Δp (MPa)";
+        f.yLabel = gas ? "Δm_n (MPa)" : "Δp (MPa)";
         if (l.kind == LineKind::squareRoot) {
             f.title = "√t plot (linear flow), " + period + ": " + gaugeName;
             f.xLabel = "superposition of √Δt (√h)";
@@ -150,8 +183,11 @@ void writeStraightLinePlot(const std::filesystem::path& stem, const PeriodAnalys
     }
     f.annotations.push_back("fit " + significant(l.from, 3) + " to " + significant(l.to, 3) + " h (" + l.rangeSource + "), " +
                             std::to_string(l.fit.points()) + " points, R² " + significant(l.fit.r2, 5));
+    // The well's performance (FE, PI) is the console's and results.json's:
+    // the plot's corner keeps to what the line gives.
     for (const ResultValue& v : l.values)
-        f.annotations.push_back(v.symbol + " = " + significant(v.value, v.key == "pStar" ? 7 : 4) + (v.unit.empty() ? "" : " " + v.unit));
+        if (v.key != "flowEfficiency" && v.key != "productivityIndex" && v.key != "injectivityIndex")
+            f.annotations.push_back(v.symbol + " = " + significant(v.value, v.key == "pStar" ? 7 : 4) + (v.unit.empty() ? "" : " " + v.unit));
     plotStraightLine(stem, f);
 }
 
@@ -179,36 +215,61 @@ int dataCommand(const DataOptions& o, const Console& console) {
     const auto units = unitSystemNamed(o.units);
     if (!units) throw ModelError("--units", "must be metric or field (got " + inQuotes(o.units) + ")");
     const bool field = *units == UnitSystem::field;
+    const bool gas = !o.gasComposition.empty();
+    if (!gas && o.temperature)
+        throw ModelError("--temperature", "is the temperature of a gas: give the gas's composition with --gas COMPOSITION.json "
+                                          "(a liquid analysis takes no temperature)");
+    if (gas && !o.temperature)
+        throw ModelError("--temperature", std::string("a gas analysis (--gas) needs the reservoir temperature, in ") +
+                                              (field ? "°F" : "°C"));
+    if (gas && (o.viscosity || o.volumeFactor))
+        throw ModelError(o.viscosity ? "--viscosity" : "--volume-factor",
+                         "comes from the gas correlations at the static pressure with --gas: leave it out");
     fp = propertiesToMetric(fp, *units);
     DataImportOptions import = o.import;
     if (field) {
-        if (import.rates.unstatedRateUnit.empty()) import.rates.unstatedRateUnit = "bbl/d";
-        import.listRateUnit = "bbl/d";
+        if (import.rates.unstatedRateUnit.empty()) import.rates.unstatedRateUnit = gas ? "Mscf/d" : "bbl/d";
+        import.listRateUnit = gas ? "Mscf/d" : "bbl/d";
+    }
+    // Checked before the data are read, so that a bad composition or
+    // temperature is named first.
+    GasComposition composition;
+    double temperatureC = 0.0;
+    if (gas) {
+        composition = readCompositionFile(o.gasComposition);
+        temperatureC = checkRangeInUnits(*o.temperature, limits::temperature, *units, "--temperature");
     }
 
     const MeasuredTest test = loadMeasuredTest(o.gaugeFile, import);
     if (field && test.gauge.report.pressureUnitSource == "assumed")
         throw ModelError("--pressure-unit", "with --units field the gauge's unit must be known: neither the header of " +
                                                 o.gaugeFile + " nor --pressure-unit gives one (give psia or psig)");
+    if (gas && test.rateHistory && !test.rateHistory->gas &&
+        (test.rateHistory->rateUnit.find("bbl") != std::string::npos || test.rateHistory->rateUnit.find("stb") != std::string::npos))
+        throw ModelError("--rate-unit", test.rateHistory->file + " gives its rates in " + test.rateHistory->rateUnit +
+                                            ", a liquid's: a gas analysis needs gas rates at standard conditions "
+                                            "(Sm3/d, scf/d, Mscf/d, MMscf/d)");
     const std::vector<FlowPeriod>& periods = test.periods;
     const int count = static_cast<int>(periods.size());
     if (o.period && (*o.period < 1 || *o.period > count))
         throw ModelError("--period", "must be between 1 and " + std::to_string(count));
     std::vector<std::string> warnings = test.gauge.report.warnings;
-    for (const std::string& w : propertyWarnings(fp, *units)) warnings.push_back(w);
+    std::vector<std::string> gasNotes;
+    std::optional<GasTestAnalysis> gasTest;
     std::vector<PeriodAnalysis> analyses;
-    std::string firstProblem;
-    for (int p = 1; p <= count; ++p) {
-        if (o.period && p != *o.period) continue;
-        try {
-            analyses.push_back(analysePeriod(periodResponse(test.gauge, periods, p, o.bourdetWindow), periods, fp, ranges));
-        } catch (const ModelError& e) {
-            if (o.period) throw;
-            if (firstProblem.empty()) firstProblem = e.what();
-            warnings.push_back(std::string("not analysed: ") + e.what());
-        }
+    if (gas) {
+        // A gas's lines are read on its normalised pseudo-pressure, and the
+        // same lines on its normalised pressure squared side by side.
+        gasTest = analyseGasTest(test, composition, temperatureC, o.gasComposition, fp, ranges, o.bourdetWindow, o.period,
+                                 warnings);
+        gasNotes = gasTest->notes;
+        fp = gasTest->properties;
+        analyses = gasTest->periods;
+        for (const std::string& w : propertyWarnings(fp, *units)) warnings.push_back(w);
+    } else {
+        for (const std::string& w : propertyWarnings(fp, *units)) warnings.push_back(w);
+        analyses = analysePeriods(test.gauge, periods, fp, ranges, o.bourdetWindow, o.period, warnings);
     }
-    if (analyses.empty()) throw ModelError("", firstProblem.empty() ? o.gaugeFile + ": no flow period to analyse" : firstProblem);
 
     const std::string gaugeName = std::filesystem::path(o.gaugeFile).filename().string();
     OutputFolder folder(o.outputDir.empty() ? defaultOutputDir(o.gaugeFile, "-data") : o.outputDir);
@@ -230,7 +291,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
         const PeriodResponse& r = a.response;
         const std::string p = std::to_string(r.period);
         text("loglog-p" + p + ".csv", periodCsv(r));
-        MeasuredCurve c{periodName(periods, r.period), r.elapsed, r.change, r.derivative};
+        MeasuredCurve c{periodName(periods, r.period, gas ? "Sm3/d" : "m3/d"), r.elapsed, r.change, r.derivative};
         curves.push_back(c);
         for (std::size_t i = 0; i < r.size(); ++i) {
             c.change[i] = r.normalisedChange(i);
@@ -247,30 +308,73 @@ int dataCommand(const DataOptions& o, const Console& console) {
             }
             if (l.kind != LineKind::unitSlope) {
                 const std::string stem = std::string(l.kind == LineKind::semilog       ? "semilog"
+                                                     : l.kind == LineKind::horner      ? "horner"
                                                      : l.kind == LineKind::squareRoot  ? "sqrt"
                                                      : l.kind == LineKind::quarterRoot ? "quarter-root"
                                                                                        : "cartesian") +
                                          "-p" + p;
-                writeStraightLinePlot(figure(stem), a, l, periods, gaugeName);
+                writeStraightLinePlot(figure(stem), a, l, periods, gaugeName, gas);
             }
         }
     }
-    plotMeasuredLogLog(figure("loglog"), "Log-log diagnostic: " + gaugeName, "Δp and Bourdet derivative (MPa)", curves, guides);
+    plotMeasuredLogLog(figure("loglog"), (gas ? "Log-log diagnostic, pseudo-pressure: " : "Log-log diagnostic: ") + gaugeName,
+                       gas ? "Δm as pressure (normalised at p_i) and derivative (MPa)" : "Δp and Bourdet derivative (MPa)",
+                       curves, guides);
     if (analyses.size() > 1)
         plotMeasuredLogLog(figure("loglog-normalised"), "Log-log, normalised by the rate change: " + gaugeName,
                            "Δp/|Δq| and derivative/|Δq| (MPa per m3/d)", normalised, {});
     plotMeasuredHistory(figure("history"), "Measured history: " + gaugeName, test.gauge.time, test.gauge.pressure, periods,
                         "m3/d");
+    if (gas) {
+        const Deliverability& d = gasTest->variables.front().deliverability;
+        if (!d.ipr.empty()) {
+            DeliverabilityFigure f;
+            f.title = "Deliverability (pseudo-pressure): " + gaugeName;
+            const auto add = [&](const std::string& label, const std::vector<IprPoint>& ipr) {
+                InflowCurve c{label, {}, {}};
+                for (const IprPoint& p : ipr) {
+                    c.rate.push_back(p.rate);
+                    c.pressure.push_back(p.flowingPressure);
+                }
+                f.curves.push_back(std::move(c));
+            };
+            add(d.stabilised ? "stabilised (k, S, D and the area)" : "LIT of the test points", d.ipr);
+            if (!d.testIpr.empty()) add("LIT of the test points (not stabilised)", d.testIpr);
+            for (const DeliverabilityPoint& p : d.points) {
+                f.pointRate.push_back(p.rate);
+                f.pointPressure.push_back(p.flowingPressure);
+            }
+            const auto aof = [](const std::optional<LitLine>& l) {
+                return l && l->openFlow ? significant(*l->openFlow, 4) + " Sm3/d" : std::string("none");
+            };
+            if (d.stabilised) f.annotations.push_back("AOF stabilised " + aof(d.stabilised));
+            f.annotations.push_back("AOF LIT of the test " + aof(d.lit));
+            if (d.backPressure)
+                f.annotations.push_back("AOF back-pressure " + significant(d.backPressure->openFlow, 4) + " Sm3/d (n " +
+                                        significant(d.backPressure->n, 3) + ")");
+            plotDeliverability(figure("deliverability"), f);
+        }
+    }
+    // Made before the results go into the user's units, and refused
+    // before anything is written.
+    std::optional<InterpretationModel> written;
+    if (!o.writeModel.empty()) {
+        if (field) throw ModelError("--write-model", "writes metric model files, what match takes: leave --units field out");
+        if (gas) throw ModelError("--write-model", "writes a liquid well's model; a gas test's model is not written yet");
+        written = interpretationModel({o.gaugeFile, o.import, fp, &test, &analyses}, o.writeModel);
+    }
     // The plots above are drawn in the program's units; the results are
     // given in the user's.
     resultsInUnits(analyses, *units);
     nlohmann::ordered_json results = resultsJson(analyses, fp, o.bourdetWindow);
     if (field) results["units"] = unitSystemName(*units);  // a metric results.json as it always was
+    if (gas) results["gas"] = gasJson(gasTest->conversion, gasTest->variables, *units);
     text("results.json", results.dump(2) + "\n");
     files.push_back("summary.json");
     writeCheckedFile(folder.file("summary.json"), dataSummary(test, warnings, o.bourdetWindow, files).dump(2) + "\n");
     if (o.report) writeReport(folder.file("").parent_path(), std::string("welltest ") + programVersion(), folder.target());
     folder.commit();
+    if (written) writeCheckedFile(o.writeModel, written->model.dump(2) + "\n");
 
     console.note("time 0: " + (test.zeroStamp ? formatStamp(*test.zeroStamp) + (test.gauge.zoned ? "Z" : "") + ", " : std::string()) + test.zeroSource);
     for (const std::string& n : test.gauge.report.notes) console.note(n);
@@ -278,13 +382,19 @@ int dataCommand(const DataOptions& o, const Console& console) {
         console.note("--units field: the properties, the rates and the line results in field units; the plots and the "
                      "CSV files in MPa, m3/d and h");
     for (const std::string& n : test.notes) console.note(n);
+    for (const std::string& n : gasNotes) console.note(n);
     for (const std::string& w : warnings) console.warning(w);
     for (const std::string& w : qualityLines(test.quality)) console.warning("data: " + w);
+    if (written)
+        for (const std::string& n : written->notes) console.note(n);
     std::string edits;
     for (const EditRecord& e : test.edits)
         edits += "edit: " + e.edit + " " + e.detail + " (" + std::to_string(e.pointsBefore) + " → " +
                  std::to_string(e.pointsAfter) + " points)\n";
-    console.result(edits + resultsText(analyses, periods) + "wrote " + folder.target().string());
+    console.result(edits + (gas ? resultsText(analyses, periods, "Sm3/d", "Δm_n") : resultsText(analyses, periods)) +
+                   (gas ? gasText(gasTest->conversion, gasTest->variables, *units) : std::string()) + "wrote " +
+                   folder.target().string() +
+                   (written ? "\nwrote " + o.writeModel + " (welltest match " + o.writeModel + " fits it)" : std::string()));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "commands/Commands.h"
+#include "model/CompositionFile.h"
 #include "model/GasProperties.h"
 #include "model/JsonText.h"
 #include "model/InputFile.h"
@@ -11,21 +12,8 @@
 
 namespace welltest::app {
 
-namespace {
-
-GasComposition readComposition(const std::string& file) {
-    const nlohmann::json root = parseJsonText(readInputFile(file, "composition file", kMaxModelFileBytes), file);
-    // A bare composition, {"composition": …}, or a gas model file.
-    if (root.is_object() && root.contains("fluid") && root["fluid"].is_object() && root["fluid"].contains("composition"))
-        return parseComposition(root["fluid"]["composition"], "fluid.composition");
-    if (root.is_object() && root.contains("composition")) return parseComposition(root["composition"], "composition");
-    return parseComposition(root, "");
-}
-
-}  // namespace
-
 int gasCommand(const GasOptions& o, const Console& console) {
-    const GasComposition composition = readComposition(o.compositionFile);
+    const GasComposition composition = readCompositionFile(o.compositionFile);
     checkGasConditions(composition, o.temperatureC, o.pressure, {o.compositionFile, "--temperature", "--pressure"});
     const GasProperties g = gasProperties(composition, o.temperatureC, o.pressure, o.table);
     const PseudoCriticals& pc = g.criticals;

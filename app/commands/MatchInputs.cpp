@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "data/Editing.h"
@@ -49,6 +50,68 @@ std::string rateFileTimeZero(const nlohmann::json& well, const std::filesystem::
     if (!h.origin) return exact(zero);
     std::string stamp = formatStamp(*h.origin + static_cast<std::int64_t>(std::llround(zero * kMicrosecondsPerHour)));
     return h.zoned ? stamp + "Z" : stamp;
+}
+
+// The match block's "import" under the command's options: a field the
+// command left at its default takes the block's value.
+void importFromBlock(const nlohmann::json& block, DataImportOptions& o) {
+    const DataImportOptions defaults;
+    const auto path = [](const std::string& key) { return "match.import." + key; };
+    std::set<std::string> known;
+    const auto text = [&](const char* key, std::string& into, const std::string& fallback) {
+        known.insert(key);
+        if (!block.contains(key)) return;
+        if (!block.at(key).is_string()) throw ModelError(path(key), "must be text");
+        if (into == fallback) into = block.at(key).get<std::string>();
+    };
+    const auto flag = [&](const char* key, bool& into) {
+        known.insert(key);
+        if (!block.contains(key)) return;
+        if (!block.at(key).is_boolean()) throw ModelError(path(key), "must be true or false");
+        into = into || block.at(key).get<bool>();
+    };
+    text("delimiter", o.gauge.delimiter, defaults.gauge.delimiter);
+    flag("decimalComma", o.gauge.decimalComma);
+    known.insert("headerLine");
+    if (block.contains("headerLine") && !o.gauge.headerLine) {
+        if (!block.at("headerLine").is_number_integer()) throw ModelError(path("headerLine"), "must be a line number (0: none)");
+        o.gauge.headerLine = block.at("headerLine").get<int>();
+    }
+    text("timeColumn", o.gauge.timeColumn, "");
+    text("timeUnit", o.gauge.timeUnit, "");
+    text("dateFormat", o.gauge.dateFormat, defaults.gauge.dateFormat);
+    text("pressureUnit", o.gauge.pressureUnit, "");
+    flag("refuseDuplicates", o.gauge.refuseDuplicates);
+    flag("sort", o.gauge.sort);
+    flag("dropDuplicates", o.gauge.dropDuplicates);
+    flag("refuseBadRows", o.gauge.refuseBadRows);
+    text("timeZero", o.timeZero, "");
+    known.insert("timeShift");
+    if (block.contains("timeShift") && o.edits.timeShift == 0.0) {
+        if (!block.at("timeShift").is_number()) throw ModelError(path("timeShift"), "must be a number of hours");
+        o.edits.timeShift = block.at("timeShift").get<double>();
+    }
+    flag("dropOutliers", o.edits.dropOutliers);
+    known.insert("cuts");
+    if (block.contains("cuts") && o.edits.cuts.empty()) {
+        const nlohmann::json& c = block.at("cuts");
+        if (!c.is_array()) throw ModelError(path("cuts"), "must be a list of ranges \"A,B\"");
+        for (const nlohmann::json& r : c) {
+            if (!r.is_string()) throw ModelError(path("cuts"), "must be a list of ranges \"A,B\"");
+            o.edits.cuts.push_back(r.get<std::string>());
+        }
+    }
+    known.insert("decimate");
+    if (block.contains("decimate") && o.edits.decimatePerDecade == defaults.edits.decimatePerDecade) {
+        if (!block.at("decimate").is_number_integer()) throw ModelError(path("decimate"), "must be bins per decade (0: none)");
+        o.edits.decimatePerDecade = block.at("decimate").get<int>();
+    }
+    for (const auto& [key, value] : block.items())
+        if (!known.count(key)) {
+            std::string names;
+            for (const std::string& k : known) names += (names.empty() ? "" : ", ") + k;
+            throw ModelError(path(key), "is not an import option (they are " + names + ")");
+        }
 }
 
 }  // namespace
@@ -113,6 +176,7 @@ MatchInputs readMatchInputs(const MatchInputOptions& o, const std::vector<std::s
     }
     DataImportOptions import = o.import;
     if (import.gauge.pressureColumn.empty()) import.gauge.pressureColumn = source.column;
+    importFromBlock(source.import, import);
     // Without rates of their own the data run on the clock of the flow
     // periods the matched well answers.
     const Model model = parseModel(problem.model.dump());

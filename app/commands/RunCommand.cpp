@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <future>
 #include <stdexcept>
@@ -22,6 +23,14 @@
 namespace welltest::app {
 
 namespace {
+
+// WELLTEST_PRIVATE_BLOCKS=1 asks --private-blocks of every run: for a
+// machine that runs many simulations side by side (a test suite, a farm),
+// where waiting on the documented names would queue them all.
+bool privateBlocksAsked() {
+    const char* asked = std::getenv("WELLTEST_PRIVATE_BLOCKS");
+    return asked && std::string(asked) == "1";
+}
 
 double since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -105,7 +114,8 @@ int runCommand(const RunOptions& options, const Console& console) {
     settings.solver = options.solver;
     settings.cancel = interruptFlag();
     if (!options.timeScheme.empty()) settings.timeScheme = parseTimeScheme(options.timeScheme);
-    if (options.privateBlocks) settings.blockSet = "run-" + std::to_string(static_cast<long>(getpid()));
+    if (options.privateBlocks || privateBlocksAsked())
+        settings.blockSet = "run-" + std::to_string(static_cast<long>(getpid()));
     // The library says at once when it waits for another simulation to free
     // the shared blocks: show that while it waits, not afterwards.
     settings.onLine = [&console](const std::string& line) {

@@ -62,7 +62,11 @@ json stateOf(const Study& study, const std::string& studyFile, const json& defin
 // `released`: set once the other ranks have been let go.
 int coordinate(const StudyOptions& options, const Console& console, MpiSession& mpi, bool& released) {
     const Study study = readStudyFile(options.studyFile);
-    const json definition = studyDefinition(study);
+    json definition = studyDefinition(study);
+    // The engine decides the cases' results as much as the design does: a
+    // folder is resumed only with the engine that ran it. (The numerical
+    // engine is not named, so folders of earlier programs resume as before.)
+    if (options.engine != "numerical") definition["engine"] = options.engine;
     StudyFolder folder(options.outputDir.empty() ? defaultOutputDir(options.studyFile, "") : options.outputDir,
                        definition, options.fresh);
 

@@ -74,6 +74,8 @@ std::string usageMessage(const CLI::ParseError& error, const CLI::App& app) {
         if (std::regex_match(what, m, std::regex("Expected (exactly|at least) ([0-9]+) arguments to (.+), got ([0-9]+)")))
             return m[3].str() + " takes " + m[1].str() + " " + plural(m[2].str(), "value") + " but was given " +
                    m[4].str() + helpHint(app);
+        if (std::regex_match(what, m, std::regex("(.+) was given a disallowed flag override")))
+            return "--" + m[1].str() + " is a switch and takes no value" + helpHint(app);
         if (std::regex_match(what, m, std::regex("(.+): ([0-9]+) required (.+) missing")))
             return m[1].str() + " needs " + m[2].str() + " " + m[3].str() + helpHint(app);
     }

@@ -196,12 +196,13 @@ std::string resultsLabel(const LineResult& l) {
     return lineKindName(l.kind);
 }
 
-std::string resultsText(const std::vector<PeriodAnalysis>& analyses, const std::vector<FlowPeriod>& periods) {
+std::string resultsText(const std::vector<PeriodAnalysis>& analyses, const std::vector<FlowPeriod>& periods,
+                        const std::string& rateUnit, const std::string& change) {
     std::string out;
     for (const PeriodAnalysis& a : analyses) {
         const PeriodResponse& r = a.response;
-        out += periodName(periods, r.period) + ": " + std::to_string(r.size()) + " points, Δq " + significant(r.rateChange) +
-               " m3/d, Δp " + significant(r.change.back()) + " MPa after " + significant(r.elapsed.back()) + " h\n";
+        out += periodName(periods, r.period, rateUnit) + ": " + std::to_string(r.size()) + " points, Δq " +
+               significant(r.rateChange) + " " + rateUnit + ", " + change + " " + significant(r.change.back()) + " MPa after " + significant(r.elapsed.back()) + " h\n";
         for (const LineResult& l : a.lines) out += "  " + lineText(l) + "\n";
         for (const std::string& n : a.notes) out += "  (" + n + ")\n";
     }

@@ -30,7 +30,10 @@ nlohmann::ordered_json dataSummary(const MeasuredTest& test, const std::vector<s
                                    const std::vector<std::string>& files);
 
 // One block per period: its lines with range, fit quality and results.
-std::string resultsText(const std::vector<PeriodAnalysis>& analyses, const std::vector<FlowPeriod>& periods);
+// A gas's periods name their rates "Sm3/d" and their change "Δm_n" (the
+// normalised pseudo-pressure, MPa).
+std::string resultsText(const std::vector<PeriodAnalysis>& analyses, const std::vector<FlowPeriod>& periods,
+                        const std::string& rateUnit = "m3/d", const std::string& change = "Δp");
 
 // "semilog 4.1–48 h (flat derivative), 212 points, R² 0.99996: k = 19.98 mD, S = 3.02"
 std::string lineText(const LineResult& line);

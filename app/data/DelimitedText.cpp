@@ -37,10 +37,15 @@ char separator(Delimiter d) {
 }
 
 // A field that may start a data row: a number, or something that looks
-// like a date or a clock time.
+// like a date or a clock time (compact ones too, "20240312 080000", read
+// with a --date-format pattern).
 bool timeLike(const std::string& f) {
     if (parseNumber(f, false) || looksLikeDecimalComma(f)) return true;  // negative times too: the static record
-    return !f.empty() && std::isdigit(static_cast<unsigned char>(f[0])) && f.find_first_of("-/.:") != std::string::npos;
+    if (f.empty() || !std::isdigit(static_cast<unsigned char>(f[0]))) return false;
+    if (f.find_first_of("-/.:") != std::string::npos) return true;
+    const auto blank = f.find(' ');
+    return blank != std::string::npos && blank + 1 < f.size() && std::isdigit(static_cast<unsigned char>(f[blank + 1])) &&
+           std::all_of(f.begin(), f.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == ' '; });
 }
 
 bool numberLike(const std::string& f) { return parseNumber(f, false).has_value() || looksLikeDecimalComma(f); }

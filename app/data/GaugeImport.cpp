@@ -134,7 +134,10 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
     if (o.headerLine && *o.headerLine < 0) throw ModelError("--header-line", "must be 0 (no header) or a line number");
     layout.headerLine = o.headerLine;
     const auto dateFormat = dateFormatNamed(o.dateFormat);
-    if (!dateFormat) throw ModelError("--date-format", "must be iso, dmy, mdy or detect (got " + inQuotes(o.dateFormat) + ")");
+    if (!dateFormat) throw ModelError("--date-format", dateFormatChoices() + " (got " + inQuotes(o.dateFormat) + ")");
+    if (*dateFormat == DateFormat::pattern)
+        if (const std::string problem = datePatternProblem(o.dateFormat); !problem.empty())
+            throw ModelError("--date-format", inQuotes(o.dateFormat) + ": " + problem);
 
     TextTable table = readTable(file, layout);
     const std::size_t t = o.timeColumn.empty() ? 0 : columnIndex(table, o.timeColumn, "--time-column");
@@ -174,12 +177,14 @@ GaugeData readGauge(const std::string& file, const GaugeImportOptions& o) {
     TimeColumnOptions timeOptions;
     timeOptions.unit = o.timeUnit;
     timeOptions.dateFormat = *dateFormat;
+    if (*dateFormat == DateFormat::pattern) timeOptions.datePattern = o.dateFormat;
     timeOptions.decimalComma = o.decimalComma;
     const TimeValues times = readTimeColumn(table, t, timeOptions);
     report.timeUnit = times.unit;
     report.timeUnitSource = times.unitSource;
     data.origin = times.origin;
     data.dateFormat = times.format;
+    data.datePattern = times.pattern;
     data.zoned = times.zoned;
     if (times.stamps) {
         data.wholeMinutes = true;

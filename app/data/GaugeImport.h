@@ -51,6 +51,7 @@ struct GaugeData {
     // stamp). None for times given as numbers.
     std::optional<std::int64_t> origin;
     DateFormat dateFormat = DateFormat::detect;  // the stamps' format, as given or found
+    std::string datePattern;                     // DateFormat::pattern's
     bool zoned = false;                          // the stamps carry UTC offsets (and are placed in UTC)
     GaugeImportReport report;
 

@@ -22,7 +22,8 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
     c.add_option("--time-unit", g.timeUnit, "Unit of numeric times: h, min, s, d (default: from the header, else h)")
         ->group(gauge);
     c.add_option("--date-format", g.dateFormat,
-                 "Date-time stamps: iso, dmy (dd/mm/yyyy), mdy (mm/dd/yyyy) or detect (default; ambiguous dates are refused)")
+                 "Date-time stamps: iso, dmy (dd/mm/yyyy), mdy (mm/dd/yyyy), serial (spreadsheet day numbers), a pattern "
+                 "(\"%d.%m.%Y %H:%M:%S\") or detect (default; ambiguous dates are refused)")
         ->group(gauge);
     c.add_option("--pressure-unit", g.pressureUnit,
                  "Pressure unit: MPa, kPa, bar, psia, psig, MPa(a), bar(g) … (default: from the header, else MPa)")
@@ -52,6 +53,9 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
         ->group(rates);
     c.add_option("--rate-column", o.rates.rateColumn, "Rate column of the rate file, by name or number")->group(rates);
     c.add_option("--rate-time-unit", o.rates.timeUnit, "Unit of the rate file's numeric times (default: from its header, else h)")
+        ->group(rates);
+    c.add_option("--rate-date-format", o.rates.dateFormat,
+                 "Date-time stamps of the rate file, as --date-format (default: the gauge's --date-format, else detect)")
         ->group(rates);
     c.add_option("--durations", o.durations, "Flow period durations, h (24,48); instead of --rates-file")->group(rates);
     c.add_option("--rates", o.rateList, "Flow period rates, m3/d (50,0); with --durations")->group(rates);

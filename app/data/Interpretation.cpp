@@ -5,6 +5,7 @@
 
 #include "data/BourdetDerivative.h"
 #include "data/FlatDerivative.h"
+#include "model/ModelFile.h"
 #include "output/NumberText.h"
 
 namespace welltest::app {
@@ -60,8 +61,62 @@ const char* rangeOption(LineKind kind) {
         case LineKind::squareRoot: return "--sqrt-range";
         case LineKind::quarterRoot: return "--quarter-root-range";
         case LineKind::cartesian: return "--cartesian-range";
+        case LineKind::horner: return "--semilog-range";
     }
     return "";
+}
+
+// A build-up's flow efficiency and productivity index, from p̄ where the
+// line has it, else from p*.
+void wellPerformance(LineResult& l, const PeriodResponse& r, const std::vector<FlowPeriod>& periods, double m,
+                     const std::optional<double>& skin) {
+    const auto average = resultValue(l, "averagePressure");
+    const double reservoir = average ? *average : *resultValue(l, "pStar");
+    const double drawdown = std::fabs(reservoir - r.startPressure);
+    const double lastRate = periods[r.period - 2].rate;
+    if (!(drawdown > 0.0)) return;
+    if (skin) add(l, "flowEfficiency", "FE", (drawdown - 2.0 * m * *skin) / drawdown, "");
+    add(l, lastRate < 0 ? "injectivityIndex" : "productivityIndex", lastRate < 0 ? "II" : "PI",
+        std::fabs(lastRate) / drawdown, "m3/d/MPa");
+    if (!average)
+        l.notes.push_back(std::string(skin ? "FE and " : "") + (lastRate < 0 ? "II" : "PI") +
+                          " from p*, with no --area for p̄ (a bounded reservoir's p̄ lies below p*)");
+}
+
+// Horner's line of a build-up over the semilog line's range; none for a
+// period that is not a shut-in after flow.
+std::optional<LineResult> hornerLine(const PeriodResponse& r, const std::vector<FlowPeriod>& periods,
+                                     const FormationProperties& fp, std::pair<std::size_t, std::size_t> range,
+                                     const std::string& source) {
+    if (!logarithmAtInfiniteShutIn(periods, r.period)) return std::nullopt;
+    double produced = 0.0;  // m³ at standard conditions before the shut-in
+    for (int i = 0; i < r.period - 1; ++i) produced += periods[i].rate * periods[i].duration / 24.0;
+    const double lastRate = periods[r.period - 2].rate;
+    if (lastRate == 0.0 || !(produced / lastRate > 0.0)) return std::nullopt;
+    const double tp = 24.0 * produced / lastRate;  // h
+    std::vector<double> x(r.size());
+    for (std::size_t i = 0; i < r.size(); ++i) x[i] = std::log(r.elapsed[i] / (tp + r.elapsed[i]));
+    LineResult l = line(LineKind::horner, r, x, range, source);
+    l.fit = fitLine(x, r.change, range.first, range.second);
+    const double m = l.fit.slope, b = l.fit.intercept;
+    add(l, "producingTime", "t_p", tp, "h");
+    add(l, "slope", "m", m, "MPa per ln cycle");
+    add(l, "slopePerLogCycle", "m10", m * std::log(10.0), "MPa per log cycle");
+    if (!(m > 0)) {
+        l.notes.push_back("the line does not rise: no Horner results");
+        return l;
+    }
+    if (fp.viscosity && fp.volumeFactor && fp.thickness) {
+        const double k = kRateConstant * std::fabs(lastRate) * *fp.viscosity * *fp.volumeFactor / (2.0 * *fp.thickness * m);
+        add(l, "permeability", "k", k, "mD");
+    }
+    add(l, "pStar", "p*", r.pressureOfChange(b), "MPa");
+    bool oneRate = true;
+    for (int i = 0; i < r.period - 1; ++i) oneRate = oneRate && periods[i].rate == lastRate;
+    if (!oneRate)
+        l.notes.push_back("t_p = N_p / q of the last rate: Horner's one-rate approximation of the history, which the "
+                          "semilog (superposition) line takes whole");
+    return l;
 }
 
 }  // namespace
@@ -73,6 +128,7 @@ const char* lineKindName(LineKind kind) {
         case LineKind::squareRoot: return "square root";
         case LineKind::quarterRoot: return "quarter root";
         case LineKind::cartesian: return "Cartesian";
+        case LineKind::horner: return "Horner";
     }
     return "";
 }
@@ -84,8 +140,28 @@ const char* lineKindKey(LineKind kind) {
         case LineKind::squareRoot: return "squareRoot";
         case LineKind::quarterRoot: return "quarterRoot";
         case LineKind::cartesian: return "cartesian";
+        case LineKind::horner: return "horner";
     }
     return "";
+}
+
+std::vector<PeriodAnalysis> analysePeriods(const GaugeData& gauge, const std::vector<FlowPeriod>& periods,
+                                           const FormationProperties& fp, const LineRanges& ranges, double window,
+                                           std::optional<int> period, std::vector<std::string>& problems) {
+    std::vector<PeriodAnalysis> out;
+    std::string firstProblem;
+    for (int p = 1; p <= static_cast<int>(periods.size()); ++p) {
+        if (period && p != *period) continue;
+        try {
+            out.push_back(analysePeriod(periodResponse(gauge, periods, p, window), periods, fp, ranges));
+        } catch (const ModelError& e) {
+            if (period) throw;
+            if (firstProblem.empty()) firstProblem = e.what();
+            problems.push_back(std::string("not analysed: ") + e.what());
+        }
+    }
+    if (out.empty()) throw ModelError("", firstProblem.empty() ? gauge.file + ": no flow period to analyse" : firstProblem);
+    return out;
 }
 
 std::optional<double> resultValue(const LineResult& line, const std::string& key) {
@@ -144,7 +220,7 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
     }
 
     // Radial flow: Δp against the superposition time X.
-    std::optional<double> permeability;
+    std::optional<double> permeability, skin;
     {
         // The plateau is looked for on a derivative smoothed at least over a
         // half a ln cycle, so that the noise of a light smoothing does
@@ -174,6 +250,8 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
                         const double eta = k / (kDiffusivityConstant * *fp.viscosity * *fp.porosity * *fp.totalCompressibility);
                         const double s = 0.5 * (b / m - std::log(eta / (*fp.wellRadius * *fp.wellRadius)) - kSemilogConstant);
                         add(l, "skin", "S", s, "");
+                        add(l, "skinPressureDrop", "ΔP_skin", 2.0 * m * s, "MPa");
+                        skin = s;
                     } else {
                         l.notes.push_back("S needs " + missing({{"--porosity", fp.porosity.has_value()},
                                                                 {"--compressibility", fp.totalCompressibility.has_value()},
@@ -222,9 +300,11 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
                     } else if (fp.area) {
                         l.notes.push_back("p̄ needs k, --porosity and --compressibility besides --area");
                     }
+                    wellPerformance(l, r, periods, m, skin);
                 }
             }
             out.lines.push_back(std::move(l));
+            if (auto horner = hornerLine(r, periods, fp, *f.range, f.source)) out.lines.push_back(std::move(*horner));
         } else if (!ranges.semilog) {
             out.notes.push_back("semilog: " + flat.reason + " (give --semilog-range)");
         }

@@ -24,6 +24,23 @@
 // produced when the producing time was still infinite-acting
 // (t_pDA = η t_p / A ≤ 0.1), else Dietz's point of the line at
 // Δt = A / (η C_A).
+//
+// With S, the skin's share of the pressure drop, p_D's 2S:
+//
+//   ΔP_skin = 2 m S
+//
+// and of a build-up, with p_wf the flowing pressure at the shut-in and p̄
+// (p* where no area gives p̄) the reservoir's,
+//
+//   flow efficiency FE = (p̄ − p_wf − ΔP_skin) / (p̄ − p_wf),
+//   productivity index PI = |q| / |p̄ − p_wf|  (m³/d per MPa; q the last rate).
+//
+// A build-up's Horner line is the semilog line of one rate q lasting the
+// producing time t_p = 24 N_p / q (N_p the volume produced, m³): Δp against
+// ln(Δt / (t_p + Δt)) over the semilog line's range, so that the slope m_H
+// gives k as m does and the line at Horner time (t_p + Δt)/Δt = 1 gives p*.
+// For one rate it is the semilog line; for several, Horner's approximation
+// of them, reported beside the superposition's.
 #pragma once
 
 #include <optional>
@@ -67,7 +84,7 @@ struct LineRanges {
     std::optional<std::pair<double, double>> unitSlope, semilog, squareRoot, quarterRoot, cartesian;
 };
 
-enum class LineKind { unitSlope, semilog, squareRoot, quarterRoot, cartesian };
+enum class LineKind { unitSlope, semilog, squareRoot, quarterRoot, cartesian, horner };
 const char* lineKindName(LineKind kind);  // "unit slope", "semilog" …
 const char* lineKindKey(LineKind kind);   // "unitSlope", "semilog" … (results.json, file names)
 
@@ -86,7 +103,8 @@ struct LineResult {
     LineFit fit;                 // on the plot's own axes (unit slope: log10 Δp against log10 Δt)
     std::vector<ResultValue> values;
     std::vector<std::string> notes;  // results left out and why
-    // The x of every point of the period on this line's plot (F, or log10 Δt for the unit slope).
+    // The x of every point of the period on this line's plot (F, log10 Δt for
+    // the unit slope, ln(Δt / (t_p + Δt)) for Horner's).
     std::vector<double> x;
 };
 
@@ -99,6 +117,14 @@ struct PeriodAnalysis {
 // Fits the lines of one period and evaluates their formulas.
 PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeriod>& periods,
                              const FormationProperties& properties, const LineRanges& ranges);
+
+// Every period of the gauge's (or only `period`, from 1), each read by
+// analysePeriod. A period that cannot be analysed is skipped, its reason
+// appended to `problems` as "not analysed: …"; throws ModelError when
+// `period` cannot be, or none can.
+std::vector<PeriodAnalysis> analysePeriods(const GaugeData& gauge, const std::vector<FlowPeriod>& periods,
+                                           const FormationProperties& properties, const LineRanges& ranges,
+                                           double window, std::optional<int> period, std::vector<std::string>& problems);
 
 // The value of a result, when the line has it.
 std::optional<double> resultValue(const LineResult& line, const std::string& key);

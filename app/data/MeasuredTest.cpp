@@ -45,7 +45,7 @@ std::pair<double, double> cutRangeHours(const MeasuredTest& test, const std::str
     if (!test.zeroStamp)
         throw ModelError("--cut", cut + " gives date-times, but the gauge's times are hours: give hours from time 0");
     const auto hours = [&](const std::string& text) {
-        const TimeInstant t = parseTimeInstant(text, test.gauge.dateFormat, "--cut");
+        const TimeInstant t = parseTimeInstant(text, test.gauge.dateFormat, "--cut", test.gauge.datePattern);
         if (!t.stamp) throw ModelError("--cut", "give two date-times or two numbers of hours (got " + inQuotes(cut) + ")");
         if (stampHasZone(text) != test.gauge.zoned)
             throw ModelError("--cut", inQuotes(text) + (test.gauge.zoned ? " has no UTC offset, as the gauge's stamps have"
@@ -163,7 +163,8 @@ MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOpti
             throw ModelError("--rate-decimal", "must be point or comma (got " + inQuotes(o.rateDecimal) + ")");
         const bool asGauge = o.rateDecimal.empty() && !ro.decimalComma;
         ro.decimalComma = o.rateDecimal == "comma" || ro.decimalComma || (o.rateDecimal.empty() && o.gauge.decimalComma);
-        if (ro.dateFormat == "detect") ro.dateFormat = o.gauge.dateFormat;
+        // A rate file's own day numbers are found by its header.
+        if (ro.dateFormat == "detect" && o.gauge.dateFormat != "serial") ro.dateFormat = o.gauge.dateFormat;
         RateHistory h;
         try {
             h = readRateHistory(o.ratesFile, ro);
@@ -193,7 +194,7 @@ MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOpti
             refuseMixedZones(g.zoned, h.zoned, gaugeFile, o.ratesFile, o.ratesFile);
             offset = hoursBetween(*g.origin, *h.origin);
         } else if (!o.timeZero.empty()) {
-            const TimeInstant z = parseTimeInstant(o.timeZero, dateFormat, "--time-zero");
+            const TimeInstant z = parseTimeInstant(o.timeZero, dateFormat, "--time-zero", g.datePattern);
             if (z.stamp && !g.origin)
                 throw ModelError("--time-zero", "is a date-time but the gauge's times are hours from a start: give hours");
             if (z.stamp) refuseMixedZones(g.zoned, stampHasZone(o.timeZero), gaugeFile, "--time-zero", "--time-zero");
@@ -219,7 +220,7 @@ MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOpti
         }
         test.rateSource = "--durations/--rates";
         if (!o.timeZero.empty()) {
-            const TimeInstant z = parseTimeInstant(o.timeZero, dateFormat, "--time-zero");
+            const TimeInstant z = parseTimeInstant(o.timeZero, dateFormat, "--time-zero", g.datePattern);
             if (z.stamp && !g.origin)
                 throw ModelError("--time-zero", "is a date-time but the gauge's times are hours from a start: give hours");
             if (z.stamp) refuseMixedZones(g.zoned, stampHasZone(o.timeZero), gaugeFile, "--time-zero", "--time-zero");

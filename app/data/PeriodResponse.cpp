@@ -21,12 +21,12 @@ double PeriodResponse::normalisedChange(std::size_t i) const { return change[i] 
 double PeriodResponse::normalisedDerivative(std::size_t i) const { return derivative[i] / std::fabs(rateChange); }
 double PeriodResponse::pressureOfChange(double dp) const { return startPressure - (rateChange > 0 ? dp : -dp); }
 
-std::string periodName(const std::vector<FlowPeriod>& periods, int period) {
+std::string periodName(const std::vector<FlowPeriod>& periods, int period, const std::string& rateUnit) {
     const double q = periods.at(period - 1).rate;
     const double before = period > 1 ? periods[period - 2].rate : 0.0;
     std::string kind;
     if (q == 0.0) kind = before > 0 ? "build-up" : "fall-off";
-    else kind = "rate " + number(q) + " m3/d";
+    else kind = "rate " + number(q) + " " + rateUnit;
     return "period " + std::to_string(period) + " (" + kind + ")";
 }
 

@@ -37,7 +37,7 @@ struct PeriodResponse {
 };
 
 // "period 2 (build-up)", "period 1 (rate 50 m3/d)".
-std::string periodName(const std::vector<FlowPeriod>& periods, int period);
+std::string periodName(const std::vector<FlowPeriod>& periods, int period, const std::string& rateUnit = "m3/d");
 
 // The response of period `period`. Throws ModelError naming the period and
 // the lines concerned when it cannot be had: no point at or before its

@@ -70,6 +70,7 @@ void resultsInUnits(std::vector<PeriodAnalysis>& analyses, UnitSystem units) {
         {"m", {"ft", 1 / ft}},
         {"m3", {"bbl", 1 / bbl}},
         {"m2", {"ft2", 1 / (ft * ft)}},
+        {"m3/d/MPa", {"bbl/d/psi", psi / bbl}},
     };
     for (PeriodAnalysis& a : analyses)
         for (LineResult& l : a.lines)

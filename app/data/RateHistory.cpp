@@ -32,7 +32,10 @@ RateHistory readRateHistory(const std::string& file, const RateImportOptions& o)
     layout.delimiter = *delimiter;
     layout.decimalComma = o.decimalComma;
     const auto dateFormat = dateFormatNamed(o.dateFormat);
-    if (!dateFormat) throw ModelError("--rate-date-format", "must be iso, dmy, mdy or detect (got " + inQuotes(o.dateFormat) + ")");
+    if (!dateFormat) throw ModelError("--rate-date-format", dateFormatChoices() + " (got " + inQuotes(o.dateFormat) + ")");
+    if (*dateFormat == DateFormat::pattern)
+        if (const std::string problem = datePatternProblem(o.dateFormat); !problem.empty())
+            throw ModelError("--rate-date-format", inQuotes(o.dateFormat) + ": " + problem);
 
     TextTable table = readTable(file, layout);
     const std::size_t t = o.timeColumn.empty() ? 0 : columnIndex(table, o.timeColumn, "--rate-time-column");
@@ -81,6 +84,7 @@ RateHistory readRateHistory(const std::string& file, const RateImportOptions& o)
     TimeColumnOptions timeOptions;
     timeOptions.unit = o.timeUnit;
     timeOptions.dateFormat = *dateFormat;
+    if (*dateFormat == DateFormat::pattern) timeOptions.datePattern = o.dateFormat;
     timeOptions.decimalComma = o.decimalComma;
     const TimeValues times = readTimeColumn(table, t, timeOptions);
     h.origin = times.origin;

@@ -19,6 +19,17 @@ std::string lower(std::string s) {
     return s;
 }
 
+// "20240312 080000", "20240312T080000": a date-time without separators,
+// which only a pattern reads.
+bool compactStamp(const std::string& f) {
+    std::size_t digits = 0;
+    for (char c : f) {
+        if (std::isdigit(static_cast<unsigned char>(c))) ++digits;
+        else if (c != ' ' && c != 'T' && c != '_') return false;
+    }
+    return digits >= 8 && digits < f.size();
+}
+
 }  // namespace
 
 bool joinDateAndClock(TextTable& table, std::size_t t) {
@@ -79,7 +90,13 @@ TimeValues readTimeColumn(const TextTable& table, std::size_t column, const Time
     const TextRow& first = table.rows.front();
     if (first.fields.size() <= column)
         throw ModelError(at(table.file, first.line), "has no " + columnLabel(table, column) + " for the time");
-    out.stamps = looksLikeDate(first.fields[column]);
+    // Numbers in a column named for dates are spreadsheet day numbers when
+    // they fall in the years a gauge may (1954 to 2119: 20000 to 80000).
+    const auto firstNumber = parseNumber(first.fields[column], options.decimalComma);
+    const bool serial = options.dateFormat == DateFormat::serial ||
+                        (options.dateFormat == DateFormat::detect && options.unit.empty() && namesDateColumn(name) &&
+                         firstNumber && *firstNumber >= 20000.0 && *firstNumber <= 80000.0);
+    out.stamps = serial || options.dateFormat == DateFormat::pattern || looksLikeDate(first.fields[column]);
     if (out.stamps) {
         if (!options.unit.empty())
             throw ModelError("--time-unit", "the times of " + table.file + " are date-times (" +
@@ -92,18 +109,31 @@ TimeValues readTimeColumn(const TextTable& table, std::size_t column, const Time
             stamps.push_back(row.fields[column]);
             lines.push_back(row.line);
         }
-        const DateFormat format =
-            options.dateFormat == DateFormat::detect ? detectDateFormat(stamps, lines, table.file) : options.dateFormat;
+        const DateFormat format = serial                                     ? DateFormat::serial
+                                  : options.dateFormat == DateFormat::detect ? detectDateFormat(stamps, lines, table.file)
+                                                                             : options.dateFormat;
         out.format = format;
-        out.unit = dateFormatName(format);
+        out.pattern = format == DateFormat::pattern ? options.datePattern : "";
+        out.unit = format == DateFormat::pattern ? "\"" + options.datePattern + "\"" : dateFormatName(format);
         out.unitSource = options.dateFormat == DateFormat::detect ? "detected" : "option";
         std::int64_t origin = 0;
         for (std::size_t i = 0; i < stamps.size(); ++i) {
-            const auto us = parseStamp(stamps[i], format);
+            std::optional<std::int64_t> us;
+            if (format == DateFormat::serial) {
+                if (const auto days = parseNumber(stamps[i], options.decimalComma)) us = serialDayStamp(*days);
+            } else {
+                us = parseStamp(stamps[i], format, options.datePattern);
+            }
             if (!us)
-                throw ModelError(at(table.file, lines[i]), inQuotes(stamps[i]) + " is no date-time of the form " +
-                                                               (format == DateFormat::iso ? std::string("yyyy-mm-ddTHH:MM:SS")
-                                                                                          : std::string(dateFormatName(format)) + " HH:MM:SS"));
+                throw ModelError(at(table.file, lines[i]),
+                                 inQuotes(stamps[i]) + (format == DateFormat::pattern ? " does not fit "
+                                                                                      : " is no date-time of the form ") +
+                                     stampFormText(format, options.datePattern) +
+                                     (format == DateFormat::pattern ? " (a pattern reads whole seconds; a rate file of another "
+                                                                      "format takes --rate-date-format)"
+                                      : format == DateFormat::serial && options.dateFormat == DateFormat::detect
+                                          ? " (the column " + inQuotes(name) + " began with one; give --date-format)"
+                                          : std::string()));
             // A clock that lost its date (year 0000, a reset to 1900 or
             // 1970 is still a date) would put years between two readings.
             if (const int year = stampYear(*us); year < kEarliestYear || year > kLatestYear)
@@ -146,17 +176,29 @@ TimeValues readTimeColumn(const TextTable& table, std::size_t column, const Time
         if (!v) {
             if (!options.decimalComma && looksLikeDecimalComma(f))
                 throw ModelError(at(table.file, row.line), "the time " + inQuotes(f) + " has a decimal comma: give --decimal-comma");
-            throw ModelError(at(table.file, row.line), "the time " + inQuotes(f) + " is not a number");
+            throw ModelError(at(table.file, row.line),
+                             "the time " + inQuotes(f) + " is not a number" +
+                                 (compactStamp(f)
+                                      ? std::string(" (a date-time of a form of its own? give --date-format its pattern, such as "
+                                                    "\"%Y%m%d %H%M%S\")")
+                                      : std::string()));
         }
         out.hours.push_back(*v * unit.toHours);
     }
     return out;
 }
 
-TimeInstant parseTimeInstant(const std::string& text, DateFormat format, const std::string& option) {
+TimeInstant parseTimeInstant(const std::string& text, DateFormat format, const std::string& option,
+                             const std::string& pattern) {
     TimeInstant t;
     if (const auto v = parseNumber(text, false)) {
         t.hours = *v;
+        return t;
+    }
+    if (format == DateFormat::pattern && !parseStamp(text, DateFormat::iso)) {
+        t.stamp = parseStamp(text, format, pattern);
+        if (!t.stamp)
+            throw ModelError(option, inQuotes(text) + " is no ISO 8601 date-time and does not fit " + stampFormText(format, pattern));
         return t;
     }
     if (!looksLikeDate(text))
@@ -164,11 +206,16 @@ TimeInstant parseTimeInstant(const std::string& text, DateFormat format, const s
     // ISO 8601 says which field is which: it is read as such whatever the
     // gauge's own format.
     DateFormat f = parseStamp(text, DateFormat::iso) ? DateFormat::iso : format;
+    // Beside a gauge of spreadsheet day numbers a date-time is read by its
+    // own shape.
+    const bool ofItsOwn = f == DateFormat::serial;
+    if (ofItsOwn) f = DateFormat::detect;
     if (f == DateFormat::detect) {
         try {
             f = detectDateFormat({text}, {0}, option);
         } catch (const ModelError&) {
-            throw ModelError(option, inQuotes(text) + " reads as dd/mm/yyyy and as mm/dd/yyyy alike: give --date-format dmy or mdy");
+            throw ModelError(option, inQuotes(text) + " reads as dd/mm/yyyy and as mm/dd/yyyy alike: " +
+                                         (ofItsOwn ? "give it as ISO 8601" : "give --date-format dmy or mdy"));
         }
     }
     t.stamp = parseStamp(text, f);

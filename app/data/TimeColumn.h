@@ -29,6 +29,7 @@ std::string columnLabel(const TextTable& table, std::size_t column);
 struct TimeColumnOptions {
     std::string unit;                          // empty: from the column's name, else hours
     DateFormat dateFormat = DateFormat::detect;
+    std::string datePattern;                   // DateFormat::pattern's
     bool decimalComma = false;
 };
 
@@ -38,6 +39,7 @@ struct TimeValues {
     bool stamps = false;
     bool zoned = false;                   // stamps: every one carries a UTC offset or Z (a mix is refused)
     DateFormat format = DateFormat::detect;  // stamps: the format they were read in
+    std::string pattern;                  // DateFormat::pattern's
     std::string unit;                     // "h", "min" … or the date format's name
     std::string unitSource;               // "option", "header", "assumed"
 };
@@ -51,6 +53,7 @@ struct TimeInstant {
     std::optional<std::int64_t> stamp;  // microseconds
     double hours = 0.0;                 // when no stamp
 };
-TimeInstant parseTimeInstant(const std::string& text, DateFormat format, const std::string& option);
+TimeInstant parseTimeInstant(const std::string& text, DateFormat format, const std::string& option,
+                             const std::string& pattern = "");
 
 }  // namespace welltest::app

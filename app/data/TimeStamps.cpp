@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -139,6 +140,17 @@ bool plainStamp(const std::string& text) {
     return true;
 }
 
+// A stamp for a user's pattern: no control characters, and two digits
+// after every colon (see plainStamp).
+bool patternStamp(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) return false;
+        if (c == ':' && !digitsAt(text, i + 1, 2)) return false;
+    }
+    return !text.empty();
+}
+
 std::optional<std::int64_t> parseWith(const std::string& text, const char* format) {
     if (!plainStamp(text)) return std::nullopt;
     std::istringstream in(text);
@@ -153,6 +165,8 @@ std::optional<std::int64_t> parseWith(const std::string& text, const char* forma
 }  // namespace
 
 std::optional<DateFormat> dateFormatNamed(const std::string& text) {
+    if (text.find('%') != std::string::npos) return DateFormat::pattern;
+    if (text == "serial") return DateFormat::serial;
     if (text == "iso" || text == "ISO" || text == "iso8601") return DateFormat::iso;
     if (text == "dmy" || text == "dd/mm/yyyy") return DateFormat::dayMonthYear;
     if (text == "mdy" || text == "mm/dd/yyyy") return DateFormat::monthDayYear;
@@ -165,9 +179,59 @@ const char* dateFormatName(DateFormat format) {
         case DateFormat::iso: return "ISO 8601";
         case DateFormat::dayMonthYear: return "dd/mm/yyyy";
         case DateFormat::monthDayYear: return "mm/dd/yyyy";
+        case DateFormat::serial: return "spreadsheet day numbers";
+        case DateFormat::pattern: return "pattern";
         case DateFormat::detect: break;
     }
     return "detected";
+}
+
+std::string dateFormatChoices() {
+    return "must be iso, dmy, mdy, serial (spreadsheet day numbers), detect or a pattern such as \"%d.%m.%Y %H:%M:%S\"";
+}
+
+std::string datePatternProblem(const std::string& pattern) {
+    bool year = false, month = false, day = false, dayOfYear = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') continue;
+        if (i + 1 == pattern.size()) return "ends with a lone %";
+        const char d = pattern[++i];
+        switch (d) {
+            case 'Y': case 'y': year = true; break;
+            case 'm': case 'b': month = true; break;
+            case 'd': day = true; break;
+            case 'j': dayOfYear = true; break;
+            case 'H': case 'I': case 'p': case 'M': case 'S': case 'z': case '%': break;
+            default:
+                return std::string("%") + d + " is not a directive the program reads (it reads %Y %y %m %b %d %j %H %I %p %M %S %z %%)";
+        }
+    }
+    if (!year || !(dayOfYear || (month && day))) return "names no year, month and day (%Y or %y, %m or %b, %d; or %j)";
+    return "";
+}
+
+std::string stampFormText(DateFormat format, const std::string& pattern) {
+    switch (format) {
+        case DateFormat::iso: return "yyyy-mm-ddTHH:MM:SS";
+        case DateFormat::serial: return "spreadsheet day numbers (45363.3333)";
+        case DateFormat::pattern: return "--date-format \"" + pattern + "\"";
+        case DateFormat::dayMonthYear: case DateFormat::monthDayYear: break;
+        case DateFormat::detect: return "a date-time";
+    }
+    return std::string(dateFormatName(format)) + " HH:MM:SS";
+}
+
+std::optional<std::int64_t> serialDayStamp(double days) {
+    // 25569 days from 1899-12-30, the day numbers' 0, to 1970-01-01.
+    if (!(std::isfinite(days) && days >= 61.0 && days < 1e6)) return std::nullopt;
+    return static_cast<std::int64_t>(std::llround((days - 25569.0) * 86'400'000.0)) * 1000;
+}
+
+bool namesDateColumn(const std::string& name) {
+    std::string s;
+    for (char c : name) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s.find("date") != std::string::npos || s.find("timestamp") != std::string::npos ||
+           s.find("time stamp") != std::string::npos;
 }
 
 bool looksLikeDate(const std::string& text) {
@@ -186,7 +250,23 @@ bool stampHasZone(const std::string& text) {
     return offset && s != text;
 }
 
-std::optional<std::int64_t> parseStamp(const std::string& text, DateFormat format) {
+std::optional<std::int64_t> parseStamp(const std::string& text, DateFormat format, const std::string& pattern) {
+    if (format == DateFormat::serial) {
+        const auto days = parseNumber(text, false);
+        return days ? serialDayStamp(*days) : std::nullopt;
+    }
+    if (format == DateFormat::pattern) {
+        // The pattern's own %z takes the offset off; whole seconds only, so
+        // that %S reads two digits.
+        if (!patternStamp(text)) return std::nullopt;
+        std::istringstream in(text);
+        date::sys_seconds tp;
+        in >> date::parse(pattern, tp);
+        if (in.fail()) return std::nullopt;
+        in >> std::ws;
+        if (!in.eof()) return std::nullopt;
+        return static_cast<std::int64_t>(tp.time_since_epoch().count()) * 1'000'000;
+    }
     bool named = false;
     std::string s = expandedDate(text, &named);
     if (named && format != DateFormat::iso) format = DateFormat::dayMonthYear;

@@ -1,6 +1,9 @@
-// Barriers (sealing faults), each a thin strip of its own sub-domain whose
-// permeability the library sets to 10⁻⁶ of the reservoir's, and conductive
-// segments, internal lines of the mesh.
+// Barriers (faults) and conductive segments, internal lines of the mesh.
+// A barrier of the line form is an internal line too, cut at the stations
+// below so that its elements are small where the pressure changes; its
+// nodes are split after meshing (mesh/FaultSplit.h). A barrier of the strip
+// form is a thin strip of its own sub-domain whose permeability the library
+// sets to 10⁻⁶ of the reservoir's.
 //
 // A strip's ends are joined to what they meet: an end on the outer boundary
 // is carried past it, so that the boundary cuts the strip cleanly instead
@@ -118,6 +121,7 @@ void Builder::barrierSubdomains() {
     const BoxGrid near(lower, upper, 0.0);
     for (std::size_t b = 0; b < m_.barriers.size(); ++b) {
         const Barrier& bar = m_.barriers[b];
+        if (bar.form == FaultForm::line) continue;
         const Point u = unit(bar.end - bar.start);
         const Point n = (0.5 * bar.width) * leftNormal(u);
         Point startPoint, startAlong, endPoint, endAlong;
@@ -161,6 +165,7 @@ void Builder::barrierSubdomains() {
         if (!endOut)
             for (Point c : {e0, e1}) pointSizes_.push_back({c, bar.width});
         barrierStrips_.push_back(strip);
+        stripBarrier_.push_back(static_cast<int>(b));
         g_.subdomains.push_back({Subdomain::Kind::barrier, static_cast<int>(b),
                                  bar.name.empty() ? "barriers[" + std::to_string(b) + "]" : bar.name, 1e-6, 1.0,
                                  g_.mesh.farSize, {}});
@@ -169,7 +174,39 @@ void Builder::barrierSubdomains() {
 
 void Builder::barrierEdges(int& polygon) {
     for (std::size_t i = 0; i < barrierStrips_.size(); ++i)
-        addPolygon(barrierStrips_[i], FeatureKind::barrier, static_cast<int>(i), 0.0, polygon++);
+        addPolygon(barrierStrips_[i], FeatureKind::barrier, stripBarrier_[i], 0.0, polygon++);
+    // Fault lines: cut at the point nearest each well, sized there like the
+    // refinement circles (2π d / wellSegments at distance d), and a
+    // fortieth of the fault at its tips, where the flow turns round them.
+    for (std::size_t b = 0; b < m_.barriers.size(); ++b) {
+        const Barrier& bar = m_.barriers[b];
+        if (bar.form != FaultForm::line) continue;
+        const double length = distance(bar.start, bar.end);
+        const Point u = unit(bar.end - bar.start);
+        std::vector<std::pair<double, double>> stations;  // parameter along start → end, element size
+        for (const Well& w : m_.wells) {
+            std::vector<Point> where = w.kind == WellKind::multiFractured ? w.path : std::vector<Point>{w.location};
+            for (const Point& p : where) {
+                const double t = closestParameter(p, bar.start, bar.end);
+                if (t <= 0.0 || t >= 1.0) continue;
+                const double d = distanceToSegment(p, bar.start, bar.end);
+                const double h = std::min(2.0 * M_PI * d / g_.mesh.wellSegments, g_.mesh.farSize);
+                if (h < g_.mesh.farSize && std::min(t, 1.0 - t) * length > h) stations.push_back({t, h});
+            }
+        }
+        std::sort(stations.begin(), stations.end());
+        std::vector<Point> along{bar.start};
+        for (const auto& [t, h] : stations) {
+            along.push_back(bar.start + (t * length) * u);
+            pointSizes_.push_back({along.back(), h});
+        }
+        along.push_back(bar.end);
+        const double tip = std::min(length / 40.0, g_.mesh.farSize);
+        for (Point e : {bar.start, bar.end})
+            if (insideBoundary(e)) pointSizes_.push_back({e, tip});
+        for (std::size_t k = 1; k < along.size(); ++k)
+            edges_.push_back(lineEdge(along[k - 1], along[k], {FeatureKind::faultLine, static_cast<int>(b), 0}, 0.0));
+    }
 }
 
 void Builder::segmentEdges() {
@@ -184,6 +221,7 @@ void Builder::barrierAndSegmentRecords() {
     SolverRecords& r = g_.records;
     const double k = m_.reservoir.permeability;
     for (const Barrier& b : m_.barriers) {
+        if (b.form == FaultForm::line) continue;  // no sub-domain: split nodes instead
         SegmentFeature f;
         f.start = dataPoint(b.start);
         f.end = dataPoint(b.end);

@@ -14,7 +14,8 @@ std::string featurePath(const FeatureId& id) {
     switch (id.kind) {
         case FeatureKind::boundary: return "boundary";
         case FeatureKind::zone: return "zones[" + std::to_string(id.index) + "]";
-        case FeatureKind::barrier: return "barriers[" + std::to_string(id.index) + "]";
+        case FeatureKind::barrier:
+        case FeatureKind::faultLine: return "barriers[" + std::to_string(id.index) + "]";
         case FeatureKind::conductive: return "conductiveSegments[" + std::to_string(id.index) + "]";
         case FeatureKind::wing: return "wells[" + std::to_string(id.index) + "].fracture";
         case FeatureKind::pathFracture:

@@ -26,7 +26,9 @@ inline constexpr double kSkinRingRadiusRatio = 2.0;
 inline constexpr double kSkinRingSizeRatio = 1.5;
 
 // What a piece of the geometry belongs to.
-enum class FeatureKind { boundary, zone, barrier, conductive, wing, pathFracture, wellbore, skinRing, refinement };
+// faultLine: a barrier of the line form, an internal curve whose mesh
+// nodes are split (mesh/FaultSplit.h); barrier: a strip's edges.
+enum class FeatureKind { boundary, zone, barrier, conductive, wing, pathFracture, wellbore, skinRing, refinement, faultLine };
 
 struct FeatureId {
     FeatureKind kind = FeatureKind::boundary;
@@ -86,7 +88,7 @@ struct WellGeometry {
 struct SolverRecords {
     std::vector<WellRecord> wells;
     std::vector<ZoneRecord> zones;        // the model's zones, then the damaged rings
-    std::vector<SegmentFeature> barriers;
+    std::vector<SegmentFeature> barriers; // the strips only: the library gives each a sub-domain
     std::vector<SegmentFeature> segments;
     OuterBoundary boundary;
     // Per sub-domain (the reservoir, the zones and rings, the barriers), for

@@ -115,6 +115,7 @@ private:
     std::vector<Edge> edges_;
     std::vector<Circle> circles_;
     std::vector<std::vector<Point>> barrierStrips_;
+    std::vector<int> stripBarrier_;  // the barrier of each strip
     int zoneDomain0_ = 2, ringDomain0_ = 0, barrierDomain0_ = 0;
     // Registry points of each curve, in the same order as g_.curves.
     std::vector<std::array<int, 3>> curvePoints_;

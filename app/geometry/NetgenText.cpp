@@ -23,6 +23,8 @@ void Builder::keepCurves(std::vector<Piece>& pcs, PointRegistry& registry) {
         const int left = domainAt(mid + n), right = domainAt(mid - n);
         const auto line = std::find_if(p.owners.begin(), p.owners.end(),
                                        [](const FeatureId& id) { return isLineFeature(id.kind); });
+        const auto faultLine = std::find_if(p.owners.begin(), p.owners.end(),
+                                            [](const FeatureId& id) { return id.kind == FeatureKind::faultLine; });
         if (line != p.owners.end()) {
             const std::string path = featurePath(*line);
             for (const FeatureId& other : p.owners)
@@ -33,6 +35,13 @@ void Builder::keepCurves(std::vector<Piece>& pcs, PointRegistry& registry) {
                 if (d >= barrierDomain0_ && d > 0 && g_.subdomains[d - 1].kind == Subdomain::Kind::barrier)
                     throw ModelError(path, "crosses " + featurePath({FeatureKind::barrier, g_.subdomains[d - 1].index, 0}) +
                                                "; a conductive feature through a barrier would carry flow across it");
+            if (faultLine != p.owners.end())
+                throw ModelError(path, "runs along " + featurePath(*faultLine) +
+                                           "; a conductive feature on a fault line would carry flow across it");
+        } else if (faultLine != p.owners.end()) {
+            // A fault line is an internal curve wherever it lies inside the
+            // model; the part beyond the boundary is dropped.
+            if (left == 0 && right == 0) continue;
         } else if (left == right) {
             continue;  // inside one sub-domain (or outside the model): not part of the geometry
         }

@@ -86,6 +86,14 @@ void Builder::checkWells() const {
                                                              "mesh it): end the barrier short of the path");
                 }
             }
+            for (std::size_t b = 0; b < m_.barriers.size(); ++b) {
+                const Barrier& bar = m_.barriers[b];
+                if (bar.form != FaultForm::line) continue;
+                for (std::size_t k = 1; k < w.path.size(); ++k)
+                    if (segmentIntersection(w.path[k - 1], w.path[k], bar.start, bar.end))
+                        throw ModelError(path + ".path", "crosses " + featurePath({FeatureKind::faultLine, (int)b, 0}) +
+                                                             "; a fault cannot cross a wellbore path: end it short of the path");
+            }
             continue;
         }
         if (!insideBoundary(w.location)) throw ModelError(path + ".location", "lies outside the boundary");

@@ -74,7 +74,7 @@ ForwardOutcome runForward(const nlohmann::json& document, int well, const std::s
         SimulationSettings settings;
         settings.blockSet = blockSet;
         settings.cancel = cancel;
-        SimulationResult result = simulate(model, recordsOnMesh(geometry, *meshed), meshed->mesh, settings);
+        SimulationResult result = simulate(model, recordsOnMesh(geometry, *meshed), meshed->mesh, settings, meshed->faultPairs);
         if (result.report.cancelled || isSet(cancel)) throw std::runtime_error("cancelled");
         checkSimulation(result, *meshed);
         return result;

@@ -1,5 +1,6 @@
 #include "match/HistoryMatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,8 @@
 
 #include "geometry/GeometryBuilder.h"
 #include "match/ForwardRuns.h"
+#include "match/GlobalStart.h"
+#include "match/MatchReport.h"
 #include "match/MatchEvaluator.h"
 #include "match/ParameterStatistics.h"
 #include "match/StartingPoint.h"
@@ -174,11 +177,23 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     const Well* answers = logLogSchedule(withRates, static_cast<std::size_t>(well));
     std::vector<std::string> notes = problem.data.notes;
     std::vector<FreeParameter> free = s.parameters;
+    // k, S and C that the data's straight lines are asked for: those they
+    // do not give have no start (the global stage's, GlobalStart.h).
+    std::vector<bool> sought(free.size(), false);
+    if (s.startFromData) {
+        const std::string w = "/wells/" + std::to_string(well) + "/";
+        for (std::size_t j = 0; j < free.size(); ++j)
+            sought[j] = !free[j].start && !free[j].keepModelStart &&
+                        (free[j].path == "/reservoir/permeability" || free[j].path == w + "skin" ||
+                         free[j].path == w + "storage");
+    }
     if (s.startFromData) startFromStraightLines(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods,
                                                 withRates, well, s, notes);
 
     freeInitialPressureFromRecord(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods, s,
                                   notes);
+    std::vector<bool> unstarted(free.size(), false);
+    for (std::size_t j = 0; j < sought.size(); ++j) unstarted[j] = sought[j] && !free[j].start;
     ParameterSpace parameters(document, free, wellCentre(given.wells[well]));
     const nlohmann::json startDocument = parameters.modelAt(parameters.startValues());
     Model start = parseDocument(startDocument, "the model at the start of the match");
@@ -217,7 +232,8 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
                 heldInitialPressureWarning(problem.data, periods, start.reservoir.initialPressure))
             warnings.push_back(*w);
     return MatchSetup{std::move(document), std::move(start), well, std::move(periods),
-                      std::move(parameters), std::move(misfit), std::move(notes), std::move(warnings)};
+                      std::move(parameters), std::move(misfit), std::move(notes), std::move(warnings),
+                      std::move(unstarted)};
 }
 
 namespace {
@@ -363,34 +379,50 @@ private:
 
 }  // namespace
 
-MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
-    const auto started = std::chrono::steady_clock::now();
-    const MatchSetup setup = prepareMatch(problem);
-    for (const std::string& n : setup.notes)
-        if (control.note) control.note(n);
-    for (const std::string& w : setup.warnings)
-        if (control.warning) control.warning(w);
-        else if (control.note) control.note(w);
-    const MatchSettings& s = problem.settings;
+namespace {
+
+// One fit by Levenberg-Marquardt from u, and why it stopped.
+struct LocalFit {
+    bool ran = false;          // the start and its Jacobian could be run
+    std::string error;         // why not
+    std::vector<double> u;     // the last accepted point
+    MatchStop stop = MatchStop::failed;
+    std::string stopReason;
+    int iterations = 0;
+    double cost = kInfinity;   // the sum of squared residuals at u
+};
+
+double sumOfSquares(const std::vector<double>& r) {
+    double sum = 0.0;
+    for (double v : r) sum += v * v;
+    return sum;
+}
+
+// A converged fit before one that stopped otherwise, then the lower misfit.
+bool better(const LocalFit& a, const LocalFit& b) {
+    if (!b.ran) return a.ran;
+    if (!a.ran) return false;
+    const bool ca = a.stop == MatchStop::converged, cb = b.stop == MatchStop::converged;
+    if (ca != cb) return ca;
+    return a.cost < b.cost;
+}
+
+LocalFit localFit(const MatchSetup& setup, const MatchSettings& s, MatchEvaluator& evaluator, ForwardRunner& runner,
+                  const MatchControl& control, std::chrono::steady_clock::time_point started, std::vector<double> u,
+                  int cap) {
     const int P = static_cast<int>(setup.parameters.size());
     const int n = static_cast<int>(setup.misfit.size());
-
-    ForwardRunner runner(s.parallelRuns, control.cancel, control.analytic ? std::string() : control.workerProgram,
-                         control.meshCache && !control.analytic);
-    runner.useAnalytic(control.analytic);
-    MatchEvaluator evaluator(setup.parameters, setup.misfit, runner, setup.well, s.maxRuns);
-    std::vector<double> u = setup.parameters.toScaled(setup.parameters.startValues());
     const auto cancelled = [&] { return isSet(control.cancel); };
-
     // The start, with its Jacobian: a model that cannot be run stops here
     // with its own message.
+    LocalFit result;
     std::vector<std::vector<double>> J;
     if (!evaluator.jacobian(u, J)) {
         if (cancelled()) throw std::runtime_error("the match was cancelled");
-        throw std::runtime_error("the model at the start of the match cannot be run: " + evaluator.error());
+        result.error = evaluator.error();
+        return result;
     }
-    MatchResult result;
-    result.startMisfit = setup.misfit.summary(evaluator.at(u).history);
+    result.ran = true;
 
     // With the P + 1 runs of a trial point and its steps going at once, the
     // steps cost no time; run one at a time, they would cost P runs' time
@@ -407,7 +439,8 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     }
     const double tolerance = s.tolerance.value_or(kChiSquareTolerance / std::max(1, n - P));
     StoppingRule rule(tolerance, n - P);
-    MatchCallback callback(setup, evaluator, cost, u.data(), s.maxRuns, control, started, rule);
+    evaluator.setCap(cap);
+    MatchCallback callback(setup, evaluator, cost, u.data(), cap, control, started, rule);
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
@@ -456,6 +489,9 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     // trial it did not take (a step below the parameter tolerance), and
     // leaves the parameters alone when it fails.
     if (!callback.accepted().empty()) u = callback.accepted();
+    result.u = u;
+    result.iterations = callback.iterations();
+    if (const EvaluatedPoint& at = evaluator.at(u); at.ok) result.cost = sumOfSquares(at.residuals);
     const auto stopped = [&](MatchStop stop, std::string reason) {
         result.stop = stop;
         result.stopReason = std::move(reason);
@@ -481,7 +517,9 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
                                                    "the start is not shown to be a minimum");
     } else if (summary.termination_type == ceres::USER_SUCCESS || evaluator.capReached()) {
         stopped(MatchStop::runLimit, "stopped at the cap of " + std::to_string(s.maxRuns) +
-                                         " forward runs (maxRuns, --max-runs) before converging" + remaining);
+                                         " forward runs (maxRuns, --max-runs)" +
+                                         (cap > s.maxRuns ? " of a local fit of the global stage" : "") +
+                                         " before converging" + remaining);
     } else if (summary.termination_type == ceres::NO_CONVERGENCE) {
         stopped(MatchStop::iterationLimit, "stopped after " + std::to_string(s.maxIterations) +
                                                " iterations (maxIterations, --max-iterations) without converging" +
@@ -496,6 +534,148 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     } else {
         stopped(MatchStop::failed, "failed: " + (evaluator.error().empty() ? summary.message : evaluator.error()));
     }
+
+    return result;
+}
+
+}  // namespace
+
+MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
+    const auto started = std::chrono::steady_clock::now();
+    const MatchSetup setup = prepareMatch(problem);
+    for (const std::string& n : setup.notes)
+        if (control.note) control.note(n);
+    for (const std::string& w : setup.warnings)
+        if (control.warning) control.warning(w);
+        else if (control.note) control.note(w);
+    const MatchSettings& s = problem.settings;
+    const int P = static_cast<int>(setup.parameters.size());
+    const int n = static_cast<int>(setup.misfit.size());
+
+    ForwardRunner runner(s.parallelRuns, control.cancel, control.analytic ? std::string() : control.workerProgram,
+                         control.meshCache && !control.analytic);
+    runner.useAnalytic(control.analytic);
+    MatchEvaluator evaluator(setup.parameters, setup.misfit, runner, setup.well, s.maxRuns);
+    std::vector<double> u = setup.parameters.toScaled(setup.parameters.startValues());
+    const auto cancelled = [&] { return isSet(control.cancel); };
+    MatchResult result;
+    {
+        const EvaluatedPoint& at = evaluator.at(u);
+        if (cancelled()) throw std::runtime_error("the match was cancelled");
+        if (!at.ok) throw std::runtime_error("the model at the start of the match cannot be run: " + at.error);
+        result.startMisfit = setup.misfit.summary(at.history);
+    }
+
+    // The starts of the local fits: the match's own, or with a global
+    // stage the best few of its design and the start (GlobalStart.h).
+    std::vector<std::vector<double>> starts{u};
+    GlobalStageReport& global = result.globalStage;
+    std::vector<bool> varied(P, false);
+    if (s.globalStage == GlobalStage::on) {
+        global.reason = "asked for (globalStage, --global-stage on)";
+        // Every parameter but the initial pressure, which starts from the record.
+        for (int j = 0; j < P; ++j) varied[j] = setup.parameters.parameters()[j].path != "/reservoir/initialPressure";
+    } else if (s.globalStage == GlobalStage::automatic) {
+        varied = setup.unstarted;
+        varied.resize(P, false);
+        std::string names;
+        for (int j = 0; j < P; ++j)
+            if (varied[j]) names += (names.empty() ? "" : ", ") + setup.parameters.parameters()[j].label;
+        global.reason = names.empty() ? "k, S and C have their starts (globalStage auto)"
+                                      : names + ": no start from the data";
+    } else {
+        global.reason = "turned off (globalStage, --global-stage off)";
+    }
+    std::string variedLabels;
+    for (int j = 0; j < P; ++j)
+        if (varied[j]) {
+            global.varied.push_back(setup.parameters.parameters()[j].label);
+            variedLabels += (variedLabels.empty() ? "" : ", ") + global.varied.back();
+        }
+    global.used = !global.varied.empty();
+    if (global.used) {
+        const auto t = std::chrono::steady_clock::now();
+        global.samples = globalStageSamples(static_cast<int>(global.varied.size()));
+        std::vector<std::vector<double>> points = globalStagePoints(setup.parameters, u, varied, global.samples);
+        const int before = evaluator.runs();
+        evaluator.runPoints(points);
+        if (cancelled()) throw std::runtime_error("the match was cancelled");
+        global.runs = evaluator.runs() - before;
+        points.push_back(u);
+        std::vector<std::pair<double, std::size_t>> ranked;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const EvaluatedPoint& at = evaluator.at(points[i]);
+            if (at.ok) ranked.emplace_back(sumOfSquares(at.residuals), i);
+        }
+        std::stable_sort(ranked.begin(), ranked.end());
+        // The best of the design, and the match's own start among them
+        // (the engineer's, or the data's), in the order of their misfits.
+        starts.clear();
+        for (const auto& ranking : ranked) {
+            const bool own = ranking.second + 1 == points.size();
+            if (own || static_cast<int>(starts.size()) < kGlobalStageLocalFits - 1) starts.push_back(points[ranking.second]);
+        }
+        if (std::find(starts.begin(), starts.end(), u) == starts.end()) starts.push_back(u);
+        global.seconds = since(t);
+        if (control.note)
+            control.note("global stage (" + global.reason + "): " + std::to_string(global.runs) +
+                         " forward runs of a Latin hypercube over the bounds of " + variedLabels +
+                         "; local fits from the best " + std::to_string(starts.size()));
+    }
+
+    LocalFit chosen;
+    int runsOfChosen = 0;
+    double secondsOfChosen = 0.0;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (global.used && control.note)
+            control.note("local fit " + std::to_string(i + 1) + " of " + std::to_string(starts.size()) + " from " +
+                         valuesText(setup.parameters.fromScaled(starts[i]), setup.parameters.parameters()));
+        const int before = evaluator.runs();
+        const auto t = std::chrono::steady_clock::now();
+        // Each local fit has the cap a match without the stage would have,
+        // so that one that wanders leaves the others their runs.
+        const int cap = global.used ? before + s.maxRuns : s.maxRuns;
+        LocalFit f = localFit(setup, s, evaluator, runner, control, started, starts[i], cap);
+        if (!f.ran && starts.size() == 1)
+            throw std::runtime_error("the model at the start of the match cannot be run: " + f.error);
+        if (global.used && f.ran) ++global.localFits;
+        const int runs = evaluator.runs() - before;
+        const double seconds = since(t);
+        if (better(f, chosen)) {
+            chosen = std::move(f);
+            global.chosen = static_cast<int>(i) + 1;
+            runsOfChosen = runs;
+            secondsOfChosen = seconds;
+        }
+        global.localRuns += runs;
+        global.seconds += seconds;
+        // A converged fit that reproduces the data to the gauge's scatter
+        // is the minimum the other starts would look for.
+        if (global.used && i + 1 < starts.size() && chosen.stop == MatchStop::converged &&
+            setup.misfit.historyPoints()) {
+            std::vector<double> t, r;
+            setup.misfit.historyResiduals(evaluator.at(chosen.u).history, t, r);
+            if (judgeFit(setup.periods, t, r).reproduces) {
+                global.reason += "; local fit " + std::to_string(global.chosen) +
+                                 " converged at the gauge's scatter, the other starts were not needed";
+                break;
+            }
+        }
+    }
+    // Room for the Jacobian at the fit and the intervals' runs.
+    evaluator.setCap(evaluator.runs() + s.maxRuns);
+    if (!chosen.ran) throw std::runtime_error("no local fit could be run: " + evaluator.error());
+    global.localRuns -= runsOfChosen;
+    global.seconds -= secondsOfChosen;
+    u = chosen.u;
+    result.stop = chosen.stop;
+    result.stopReason = chosen.stopReason;
+    const auto stopped = [&](MatchStop stop, std::string reason) {
+        result.stop = stop;
+        result.stopReason = std::move(reason);
+    };
+    std::vector<std::vector<double>> J;
+
 
     const EvaluatedPoint& best = evaluator.at(u);
     if (!best.ok) throw std::runtime_error("the fitted model cannot be run: " + best.error);
@@ -533,6 +713,16 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
     result.residuals = n;
     // The residuals carry √(w / N): back to the data's own scatter, in MPa.
     result.residualStdDev = std::sqrt(stats.residualVariance * n / setup.misfit.totalWeight());
+    // The numerical model's own error: the fit run again refined.
+    if (control.analytic) {
+        result.discretisation.reason = "not applicable: the analytical engine has no discretisation";
+    } else if (!s.discretisationShift) {
+        result.discretisation.reason = "turned off (discretisationShift, --no-discretisation-shift)";
+    } else {
+        result.discretisation = estimateDiscretisationShift(setup.parameters.modelAt(x), setup.parameters, problem.data,
+                                                            setup.periods, s, setup.well, J, best.residuals, runner);
+        if (cancelled()) throw std::runtime_error("the match was cancelled");
+    }
     const double latest = setup.misfit.latestTime();
     const double investigation = investigationRadius(setup.start, best.reservoir, latest);
     for (int j = 0; j < P; ++j) {
@@ -541,10 +731,28 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
         f.value = x[j];
         const double se = J.empty() ? kInfinity : stats.standardError[j];
         f.standardError = f.parameter.scale == ParameterScale::log ? se : se * f.parameter.typical;
-        const double half = stats.tQuantile * se;
-        f.lower95 = std::isfinite(half) ? setup.parameters.fromScaled(j, u[j] - half)
+        const double noiseHalf = stats.tQuantile * se;
+        const auto interval = [&](double half, double& lower, double& upper) {
+            lower = std::isfinite(half) ? setup.parameters.fromScaled(j, u[j] - half)
                                         : (f.parameter.scale == ParameterScale::log ? 0.0 : -kInfinity);
-        f.upper95 = std::isfinite(half) ? setup.parameters.fromScaled(j, u[j] + half) : kInfinity;
+            upper = std::isfinite(half) ? setup.parameters.fromScaled(j, u[j] + half) : kInfinity;
+        };
+        interval(noiseHalf, f.noiseLower95, f.noiseUpper95);
+        double half = noiseHalf;
+        if (result.discretisation.estimated) {
+            const double d = result.discretisation.shift[j];
+            f.discretisationShift = setup.parameters.fromScaled(j, u[j] + d) - x[j];
+            half = std::hypot(noiseHalf, d);
+            if (std::fabs(d) > noiseHalf && std::isfinite(noiseHalf))
+                result.warnings.push_back(
+                    f.parameter.label + ": the refined model moves it by " + significant(*f.discretisationShift, 2) +
+                    (f.parameter.unit.empty() ? "" : " " + f.parameter.unit) + ", more than the noise's half-width ±" +
+                    significant(0.5 * (f.noiseUpper95 - f.noiseLower95), 2) +
+                    ": the discretisation, not the gauge, limits it; more steps per decade "
+                    "(schedule.stepsPerDecade) or a finer mesh (mesh.wellSegments, mesh.farSize, mesh.wellSize) "
+                    "would reduce it");
+        }
+        interval(half, f.lower95, f.upper95);
         f.meshNoise = noise[j] * toMPa;
         f.stepSignal = signal[j] * toMPa;
         judge(f, !unseen[j], f.parameter.distance ? investigation : kInfinity, latest);
@@ -594,7 +802,7 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
         result.fittedModel["match"]["parameters"].is_array())
         for (auto& p : result.fittedModel["match"]["parameters"])
             if (p.is_object()) p.erase("start");
-    result.iterations = callback.iterations();
+    result.iterations = chosen.iterations;
     result.forwardRuns = runner.runs();
     result.meshings = runner.meshings();
     result.parallelRuns = runner.parallel();

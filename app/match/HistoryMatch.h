@@ -14,7 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "match/DiscretisationShift.h"
 #include "match/FitJudgement.h"
+#include "match/GlobalStart.h"
 #include "match/MatchSettings.h"
 #include "match/ParameterJudgement.h"
 #include "match/MeasuredData.h"
@@ -42,6 +44,7 @@ struct MatchSetup {
     Misfit misfit;
     std::vector<std::string> notes;   // what was left out of the data, and why
     std::vector<std::string> warnings;  // doubts before the fit: a fixed initial pressure far from the static record
+    std::vector<bool> unstarted;      // per parameter: k, S or C whose start the data's straight lines did not give
 };
 
 // Checks the settings against the model and the data: free parameters
@@ -94,6 +97,8 @@ struct MatchResult {
     std::string stopReason;       // in words: why it stopped, and for any stop but `converged` why that is no fit
     std::vector<std::string> warnings;  // notes of the setup, undetermined parameters, a stop that is no fit …
     FitJudgement judgement;             // the fit against the gauge's own scatter (history term only)
+    GlobalStageReport globalStage;      // whether the bounds were sampled first, and what it cost
+    DiscretisationEstimate discretisation;  // the refined model's shift of the parameters, or why none
     OverlaySeries overlay;              // the data and the fitted model
 };
 

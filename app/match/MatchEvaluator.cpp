@@ -1,5 +1,6 @@
 #include "match/MatchEvaluator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace welltest::app {
@@ -67,6 +68,15 @@ std::vector<std::vector<double>> MatchEvaluator::steps(const std::vector<double>
         out.back()[j] += direction[j] * p.step;
     }
     return out;
+}
+
+void MatchEvaluator::runPoints(const std::vector<std::vector<double>>& points) {
+    std::vector<std::vector<double>> batch;
+    for (const auto& u : points)
+        if (!points_.count(u) && std::find(batch.begin(), batch.end(), u) == batch.end()) batch.push_back(u);
+    const int room = std::max(0, maxRuns_ - runs());
+    if (static_cast<int>(batch.size()) > room) batch.resize(static_cast<std::size_t>(room));
+    if (!batch.empty()) runAll(batch);
 }
 
 void MatchEvaluator::speculate(const std::vector<double>& u) {

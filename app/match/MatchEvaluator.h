@@ -46,6 +46,10 @@ public:
     // cached already; the steps are left out where they would pass the cap.
     void speculate(const std::vector<double>& u);
 
+    // Runs the points not cached already, side by side, as many as the
+    // cap on runs leaves (a global stage's design).
+    void runPoints(const std::vector<std::vector<double>>& points);
+
     // The Jacobian at u (rows: residuals, columns: parameters). False when
     // a run failed both ways or the cap was reached; error() says why.
     bool jacobian(const std::vector<double>& u, std::vector<std::vector<double>>& J);
@@ -65,6 +69,11 @@ public:
     std::vector<double> meshNoise(const std::vector<double>& u);
 
     bool capReached() const { return capReached_; }
+    // A cap of its own for a local fit of the global stage (at most the match's).
+    void setCap(int maxRuns) {
+        maxRuns_ = maxRuns;
+        capReached_ = false;
+    }
     const std::string& error() const { return error_; }
     int runs() const { return runner_.runs(); }
 

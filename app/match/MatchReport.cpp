@@ -73,9 +73,28 @@ std::string parameterTable(const MatchResult& r) {
         line += std::string(line.size() < 28 ? 28 - line.size() : 1, ' ');
         line += "95 % [" + (std::isfinite(f.lower95) ? number(f.lower95, digitsFor(f)) : std::string("-inf")) + ", " +
                 (std::isfinite(f.upper95) ? number(f.upper95, digitsFor(f)) : std::string("inf")) + "]";
+        if (f.discretisationShift) {
+            // The two parts of the interval, in the parameter's units.
+            const double noise = 0.5 * (f.noiseUpper95 - f.noiseLower95);
+            if (std::isfinite(noise))
+                line += "  ± " + number(noise, 2) + " (noise) ± " + number(std::fabs(*f.discretisationShift), 2) +
+                        " (discretisation)";
+        }
         if (!f.determined) line += "  not determined";
         out += line + "\n";
     }
+    return out;
+}
+
+std::vector<std::string> fittedValueLines(const MatchResult& r) {
+    std::vector<std::string> out;
+    for (const FittedParameter& f : r.parameters) {
+        const auto end = [&](double v, const char* none) { return std::isfinite(v) ? number(v, digitsFor(f)) : std::string(none); };
+        out.push_back(f.parameter.label + " = " + number(f.value, digitsFor(f)) +
+                      (f.parameter.unit.empty() ? "" : " " + f.parameter.unit) + ", 95 % [" + end(f.lower95, "-inf") +
+                      ", " + end(f.upper95, "inf") + "]" + (f.determined ? "" : " not determined"));
+    }
+    out.push_back("RMS " + number(r.misfit.objectiveRms, 3) + " MPa (" + stopName(r.stop) + ")");
     return out;
 }
 
@@ -103,6 +122,10 @@ nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& se
         p["start"] = f.parameter.start;
         p["value"] = f.value;
         p["ci95"] = oj::array({finite(f.lower95), finite(f.upper95)});
+        // The interval of the noise alone, and the refined model's shift
+        // (root-sum-square of the half-widths in ci95).
+        p["ci95Noise"] = oj::array({finite(f.noiseLower95), finite(f.noiseUpper95)});
+        p["discretisationShift"] = f.discretisationShift ? finite(*f.discretisationShift) : oj();
         // On a log scale the standard error of ln x: a relative error.
         p["standardError"] = finite(f.standardError);
         p["standardErrorOf"] = f.parameter.scale == ParameterScale::log ? "ln(value)" : "value";
@@ -152,6 +175,28 @@ nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& se
                            {"fails", f.fails}});
     judgement["periods"] = periods;
     j["fit"] = judgement;
+    // Whether the bounds were sampled first, and what that cost beside the
+    // local fit that was taken.
+    const GlobalStageReport& g2 = r.globalStage;
+    oj global;
+    global["used"] = g2.used;
+    global["setting"] = globalStageName(settings.globalStage);
+    global["reason"] = g2.reason;
+    if (g2.used) {
+        global["parameters"] = g2.varied;
+        global["samples"] = g2.samples;
+        global["designRuns"] = g2.runs;
+        global["localFits"] = g2.localFits;
+        global["chosenLocalFit"] = g2.chosen;
+        global["otherLocalFitRuns"] = g2.localRuns;
+        global["addedRuns"] = g2.runs + g2.localRuns;  // its wall time is on the console: match.json holds only the whole match's
+    }
+    j["globalStage"] = global;
+    const DiscretisationEstimate& d = r.discretisation;
+    j["discretisation"] = {{"estimated", d.estimated}, {"setting", settings.discretisationShift},
+                           {"refinement", d.estimated ? oj(d.reason) : oj()},
+                           {"reason", d.estimated ? oj() : oj(d.reason)},
+                           {"runs", d.runs}};
     j["iterations"] = r.iterations;
     j["forwardRuns"] = r.forwardRuns;
     j["meshings"] = r.meshings;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,11 @@ nlohmann::ordered_json matchToJson(const MatchResult& result, const MatchSetting
 
 // "k = 20.01 mD   95 % [19.9, 20.1]", one line per parameter.
 std::string parameterTable(const MatchResult& result);
+
+// The fitted values as the overlay plots show them in a box of their own:
+// one line a parameter ("k = 30.05 mD, 95 % [29.62, 30.49]", as the table
+// writes the numbers), then the RMS misfit and how the fit stopped.
+std::vector<std::string> fittedValueLines(const MatchResult& result);
 
 // "iteration 3: RMS 0.000512 MPa | k 19.98 mD, S 4.01, C 0.05 m³/MPa | 14 runs, 22 s"
 std::string progressLine(const MatchProgress& progress, const ParameterSpace& parameters);

@@ -123,6 +123,10 @@ MatchSettings readMatchSettings(const json& block, const std::string& path, Matc
         f.get("data");
         f.get("column");
     }
+    if (const json* import = f.get("import")) {
+        if (!import->is_object()) throw ModelError(f.at("import"), "must be an object of the data's import options");
+        if (data) data->import = *import;
+    }
     const json* list = f.get("parameters");
     if (list) {
         if (!list->is_array()) throw ModelError(f.at("parameters"), "must be an array");
@@ -182,8 +186,33 @@ MatchSettings readMatchSettings(const json& block, const std::string& path, Matc
                 throw ModelError(f.at(key), "must be [from, to], elapsed times in h with 0 < from < to");
             *range = std::pair{(*v)[0].get<double>(), (*v)[1].get<double>()};
         }
+    if (const json* v = f.get("discretisationShift")) {
+        if (!v->is_boolean()) throw ModelError(f.at("discretisationShift"), "must be true or false");
+        s.discretisationShift = v->get<bool>();
+    }
+    if (const json* v = f.get("globalStage")) {
+        if (v->is_boolean()) s.globalStage = v->get<bool>() ? GlobalStage::on : GlobalStage::off;
+        else if (v->is_string()) s.globalStage = parseGlobalStage(v->get<std::string>(), f.at("globalStage"));
+        else throw ModelError(f.at("globalStage"), "must be \"auto\", true or false");
+    }
     f.finish();
     return s;
+}
+
+const char* globalStageName(GlobalStage stage) {
+    switch (stage) {
+    case GlobalStage::automatic: return "auto";
+    case GlobalStage::on: return "on";
+    case GlobalStage::off: return "off";
+    }
+    return "?";
+}
+
+GlobalStage parseGlobalStage(const std::string& text, const std::string& where) {
+    if (text == "auto") return GlobalStage::automatic;
+    if (text == "on" || text == "true") return GlobalStage::on;
+    if (text == "off" || text == "false") return GlobalStage::off;
+    throw ModelError(where, "must be auto, on or off (got \"" + text + "\")");
 }
 
 FreeParameter parseParameterOption(const std::string& option) {

@@ -59,6 +59,10 @@ struct LogLogTerm {
     double window = 0.1;  // L of the data's Bourdet derivative (ln-superposition-time units)
 };
 
+// Whether the fit first samples the bounds (GlobalStart.h): when some
+// parameter has no start from the data (automatic), always, or never.
+enum class GlobalStage { automatic, on, off };
+
 struct MatchSettings {
     std::string well;  // the well the data measure; empty: the first
     std::vector<FreeParameter> parameters;
@@ -85,12 +89,22 @@ struct MatchSettings {
     // k, S and C start from, as an engineer reads them (`welltest data`'s
     // --semilog-range, --unit-slope-range); none: found in the data.
     std::optional<std::pair<double, double>> semilogRange, unitSlopeRange;
+    GlobalStage globalStage = GlobalStage::automatic;
+    // The numerical model run again refined at the fit, the parameters'
+    // shift by it added to their intervals (DiscretisationShift.h); one run
+    // more. false: the noise's intervals alone, for speed.
+    bool discretisationShift = true;
 };
 
 // The data file named in a match block, and its pressure column.
 struct MatchDataSource {
     std::string file;    // relative to the model file's folder
     std::string column;  // pressure column, by name or number; empty: found
+    // "import": how the gauge is read, the command's options by their
+    // names in camelCase ("decimalComma", "timeZero", "cuts" …), as
+    // `welltest data --write-model` writes them; the command's own
+    // options win over them.
+    nlohmann::json import = nlohmann::json::object();
 };
 
 // Reads a `match` block; `path` names it in messages ("match"). Throws
@@ -103,5 +117,9 @@ MatchSettings readMatchSettings(const nlohmann::json& block, const std::string& 
 FreeParameter parseParameterOption(const std::string& text);
 
 const char* scaleName(ParameterScale scale);
+
+// "auto", "on", "off"; parseGlobalStage throws ModelError naming `where`.
+const char* globalStageName(GlobalStage stage);
+GlobalStage parseGlobalStage(const std::string& text, const std::string& where);
 
 }  // namespace welltest::app

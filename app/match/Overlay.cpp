@@ -124,7 +124,7 @@ OverlaySeries reportedOverlay(const OverlaySeries& metric, const Model& model) {
 }
 
 std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlaySeries& o, const std::string& title,
-                                      const OutputUnits& units) {
+                                      const OutputUnits& units, const std::vector<std::string>& values) {
     std::vector<std::string> files;
     // Column names: "data_psia", "residual_psi"; a metric overlay keeps its
     // plain MPa names.
@@ -169,11 +169,11 @@ std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlayS
         pairs.push_back(std::move(pair));
     }
     if (!pairs.empty()) {
-        plotLogLogOverlay(folder.file("overlay-loglog"), "Log-log: " + title, pairs, dp);
+        plotLogLogOverlay(folder.file("overlay-loglog"), "Log-log: " + title, pairs, dp, values);
         files.insert(files.end(), {"overlay-loglog.png", "overlay-loglog.svg"});
     }
     HistoryPair history{o.well, o.dataTime, o.dataPressure, o.modelTime, o.modelPressure, o.periods, p, rate};
-    plotHistoryOverlay(folder.file("overlay-history"), "History: " + title, history);
+    plotHistoryOverlay(folder.file("overlay-history"), "History: " + title, history, values);
     plotResiduals(folder.file("residuals"), "Residuals: " + title, o.residualTime, o.residual, dp);
     files.insert(files.end(), {"overlay-history.png", "overlay-history.svg", "residuals.png", "residuals.svg"});
     return files;

@@ -53,9 +53,11 @@ OverlaySeries reportedOverlay(const OverlaySeries& metric, const Model& model);
 
 // overlay-history.csv (time, data, model, residual), overlay-loglog-pN.csv
 // and the plots overlay-loglog, overlay-history and residuals (PNG, SVG),
-// their columns and axes named in `units` (the series' own). Returns the
-// names of the files written.
+// their columns and axes named in `units` (the series' own), a match's
+// fitted `values` (fittedValueLines) in a box on the log-log and history
+// plots. Returns the names of the files written.
 std::vector<std::string> writeOverlay(const OutputFolder& folder, const OverlaySeries& overlay,
-                                      const std::string& title, const OutputUnits& units = {});
+                                      const std::string& title, const OutputUnits& units = {},
+                                      const std::vector<std::string>& values = {});
 
 }  // namespace welltest::app

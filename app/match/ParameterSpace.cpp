@@ -113,6 +113,12 @@ ParameterSpace::ParameterSpace(const nlohmann::json& model, const std::vector<Fr
                     lastToken(p.path) == "time" ? limits::redistributionTime : limits::redistributionPressure;
                 p.lower = given.lower.value_or(std::max(range.low, p.start / 100.0));
                 p.upper = given.upper.value_or(std::min(range.high, p.start * 100.0));
+            } else if (p.path.rfind("/barriers/", 0) == 0 && lastToken(p.path) == "permeabilityMultiplier") {
+                // A leaky fault's k_f / k: known to its order of magnitude,
+                // and a fault no longer at 1.
+                const ValueRange& range = limits::faultPermeabilityMultiplier;
+                p.lower = given.lower.value_or(p.start / 1000.0);
+                p.upper = given.upper.value_or(std::min(range.high, p.start * 1000.0));
             } else if (lastToken(p.path) == "omega") {
                 p.lower = given.lower.value_or(std::max(limits::omega.low, p.start / 100.0));
                 p.upper = given.upper.value_or(std::min(limits::omega.high, p.start * 100.0));

@@ -116,7 +116,7 @@ void meshAfresh(MeshedModel& m, const Model& model) {
                                              (f.stage == meshing::MeshingFailure::Stage::domain
                                                   ? subdomainText(m.geometry, f.domain)
                                                   : std::string("the model (") + meshing::stageName(f) + ")") +
-                                             " in " + limit + " s, where about " +
+                                             " in " + limit + " s of computing, where about " +
                                              std::to_string(static_cast<long>(m.estimatedNodes)) +
                                              " nodes take seconds: it cannot mesh the geometry there; move the "
                                              "features named apart, or shorten them");
@@ -210,6 +210,8 @@ MeshedModel meshModel(const Model& model, const MeshStore* store) {
     MeshedModel m;
     m.geometry = checkedGeometry(model, &m.estimatedNodes);
     const auto finish = [&] {
+        m.faultPairs = splitFaultNodes(m.geometry, m.data, m.mesh);
+        if (!m.faultPairs.empty()) m.statistics = computeStatistics(m.data, m.mesh.get(), m.geometry, model);
         m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return std::move(m);
     };

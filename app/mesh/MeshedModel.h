@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry/GeometryBuilder.h"
+#include "mesh/FaultSplit.h"
 #include "mesh/MeshData.h"
 #include "mesh/MeshStatistics.h"
 #include "meshing/NetgenMesh.h"
@@ -19,6 +20,9 @@ struct MeshedModel {
     double estimatedNodes = 0.0;  // predicted from the geometry before meshing
     std::vector<std::string> notes;  // repairs made, for the user
     bool fromStore = false;  // read from the mesh cache on disk, not meshed by this run
+    // The split nodes facing each other across fault lines (mesh and data
+    // hold the split mesh; the cache on disk the mesh as Netgen made it).
+    std::vector<FaultPair> faultPairs;
 };
 
 struct MeshStore;

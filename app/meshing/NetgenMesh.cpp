@@ -17,6 +17,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <meshing.hpp>
 #include <geometry2d.hpp>
 
@@ -140,6 +143,13 @@ MeshingFailure failureFromLog(const std::string& logFile, const std::string& wha
                           stageName(MeshingFailure(stage, domain, reason, "")) + ": " + reason);
 }
 
+// The processor time a thread has used, from its clock.
+double threadSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 }  // namespace
 
 NetgenMesh meshGeometryFile(const std::string& path, const MeshingOptions& options) {
@@ -177,20 +187,29 @@ NetgenMesh meshGeometryFile(const std::string& path, const MeshingOptions& optio
             parameters.maxh = options.maxh;
             parameters.grading = options.grading;
             parameters.optsteps_2d = options.optimisationSteps;
-            // A watchdog asks Netgen to stop once the time limit has passed.
+            // A watchdog asks Netgen to stop once the meshing thread has
+            // spent the time limit computing. Its processor time, not the
+            // clock's: on a loaded machine (runs side by side, a sanitizer
+            // build) a sound meshing waits for a processor far longer than it
+            // computes, and must not be stopped for that.
             std::mutex watch;
             std::condition_variable finished;
             bool done = false;
             std::thread watchdog;
-            if (options.timeLimitSeconds > 0.0)
-                watchdog = std::thread([&] {
+            clockid_t meshingClock;
+            const bool timed = options.timeLimitSeconds > 0.0 && pthread_getcpuclockid(pthread_self(), &meshingClock) == 0;
+            if (timed) {
+                const double begun = threadSeconds(meshingClock);
+                watchdog = std::thread([&, begun] {
                     std::unique_lock<std::mutex> lock(watch);
-                    if (!finished.wait_for(lock, std::chrono::duration<double>(options.timeLimitSeconds),
-                                           [&] { return done; })) {
-                        overTime = true;
-                        requestMeshingStop();
-                    }
+                    while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; }))
+                        if (threadSeconds(meshingClock) - begun >= options.timeLimitSeconds) {
+                            overTime = true;
+                            requestMeshingStop();
+                            return;
+                        }
                 });
+            }
             try {
                 result = nglib::Ng_GenerateMesh_2D(geometry.get(), &mesh, &parameters);
             } catch (const std::exception& e) {

@@ -43,7 +43,8 @@ struct MeshingOptions {
     double maxh = 1e10;    // largest element size anywhere (m)
     double grading = 0.3;  // 0 uniform … 1 aggressive
     int optimisationSteps = 3;  // Netgen's smoothing and swapping passes
-    // Past this many seconds the meshing is stopped and fails (MeshingFailure
+    // Past this many seconds of the meshing thread's processor time the
+    // meshing is stopped and fails (MeshingFailure
     // whose netgenReason begins with kTimeLimitReason); 0: no limit. Netgen's 2D mesher can
     // loop for minutes, its memory growing, on a geometry it cannot mesh.
     double timeLimitSeconds = 0.0;

@@ -146,11 +146,25 @@ struct Zone {
     std::optional<DoublePorosityRecord> doublePorosity;
 };
 
+// How a barrier (a fault) is meshed. A line: an internal line of zero
+// width whose mesh nodes are split, the triangles on each side taking their
+// own copies (the tips joined), so that no flow crosses it, or, leaky, only
+// through an interface conductance between the copies (FaultSplit.h). A
+// strip: a band of the barrier's width and its own sub-domain, whose
+// permeability the library sets to 10⁻⁶ of the reservoir's; for wide
+// low-permeability bodies.
+enum class FaultForm { line, strip };
+
+const char* faultFormName(FaultForm form);
+
 struct Barrier {
     std::string name;
     Point start;
     Point end;
-    double width = 2.0;  // m
+    double width = 2.0;  // m: a strip's width; a leaky line's thickness (its conductance k_f / w)
+    FaultForm form = FaultForm::line;
+    // Lines: the fault's permeability over the reservoir's; 0 seals.
+    double permeabilityMultiplier = 0.0;
 };
 
 struct ConductiveSegment {

@@ -65,6 +65,8 @@ const char* storageChangeName(StorageChange form) {
     return "none";
 }
 
+const char* faultFormName(FaultForm form) { return form == FaultForm::line ? "line" : "strip"; }
+
 const char* matrixShapeName(MatrixShape shape) {
     switch (shape) {
         case MatrixShape::slabs: return "slabs";
@@ -516,6 +518,16 @@ Barrier readBarrier(ObjectReader r) {
     b.start = r.point("start");
     b.end = r.point("end");
     b.width = r.number("width", limits::barrierWidth, 2.0);
+    const std::string form = r.string("form", "line");
+    if (form == "line") b.form = FaultForm::line;
+    else if (form == "strip") b.form = FaultForm::strip;
+    else
+        throw ModelError(r.at("form"), "must be \"line\" (an internal line of zero width) or \"strip\" "
+                                       "(a band of the barrier's width) (got " + shownValue(form) + ")");
+    if (r.has("permeabilityMultiplier") && b.form == FaultForm::strip)
+        throw ModelError(r.at("permeabilityMultiplier"), "applies to a fault line only; a leaky strip is a zone "
+                                                         "(give its polygon and permeabilityMultiplier under zones)");
+    b.permeabilityMultiplier = r.number("permeabilityMultiplier", limits::faultPermeabilityMultiplier, 0.0);
     r.finish();
     return b;
 }
@@ -774,6 +786,8 @@ nlohmann::ordered_json modelToJson(const Model& m) {
         bj["start"] = pointJson(x.start);
         bj["end"] = pointJson(x.end);
         bj["width"] = in(x.width, Quantity::length);
+        bj["form"] = faultFormName(x.form);
+        if (x.form == FaultForm::line) bj["permeabilityMultiplier"] = x.permeabilityMultiplier;
         barriers.push_back(bj);
     }
     out["barriers"] = barriers;

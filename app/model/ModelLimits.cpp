@@ -192,15 +192,17 @@ void checkBarriers(const Model& m) {
         if (length < limits::minFeatureLength)
             throw ModelError(path + ".end", "lies " + lengthText(length, limits::minFeatureLength, m.units) +
                                                 " from start; a barrier must be at least " + shortestLengthText(m.units) + " long");
-        if (length <= b.width)
+        if (b.form == FaultForm::strip && length <= b.width)
             throw ModelError(path, "is " + lengthText(length, b.width, m.units) + " long and " +
                                        (m.units == UnitSystem::metric ? numberText(b.width) + " m"
                                                                       : lengthText(b.width, 0.0, m.units)) +
                                        " wide; a fault trace must be longer than its width");
     }
+    // A fault line's "strip" is the snapping distance of the geometry.
     const auto along = [&](const Barrier& inner, const Barrier& outer) {
-        return distanceToSegment(inner.start, outer.start, outer.end) <= 0.5 * outer.width &&
-               distanceToSegment(inner.end, outer.start, outer.end) <= 0.5 * outer.width;
+        const double half = outer.form == FaultForm::strip ? 0.5 * outer.width : limits::minVertexSpacing;
+        return distanceToSegment(inner.start, outer.start, outer.end) <= half &&
+               distanceToSegment(inner.end, outer.start, outer.end) <= half;
     };
     for (std::size_t i = 0; i < m.barriers.size(); ++i)
         for (std::size_t j = i + 1; j < m.barriers.size(); ++j) {

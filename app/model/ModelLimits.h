@@ -130,6 +130,9 @@ inline constexpr std::size_t maxSegments = 200;
 inline constexpr std::size_t maxVertices = 20000;
 inline constexpr ValueRange multiplier{1e-4, 1e4, ""};
 inline constexpr ValueRange barrierWidth{0.1, 100.0, "m"};
+// A leaky fault line's permeability over the reservoir's: 0 seals; at 1 a
+// fault of width w is hardly a fault at all.
+inline constexpr ValueRange faultPermeabilityMultiplier{0.0, 1.0, ""};
 // Shortest fault trace or natural fracture, and closest two vertices of a
 // polygon or path may be.
 inline constexpr double minFeatureLength = 1.0;

@@ -29,7 +29,7 @@ bool hasOwner(const GeometryCurve& c, FeatureKind kind) {
 // How a feature curve is drawn, and the legend entry it belongs to.
 enum class Item {
     noFlow, constantPressure, wellbore, fracture, wellMarker, segment, path, zone, ring, barrier, zoneEdge,
-    barrierEdge, ringEdge, none
+    barrierEdge, faultLine, ringEdge, none
 };
 
 struct Style {
@@ -48,6 +48,7 @@ Item itemOf(const GeometryCurve& c, const Model& model) {
             const BoundaryCondition bc = model.boundary.conditions[o.index < 0 ? 0 : o.index];
             return bc == BoundaryCondition::constantPressure ? Item::constantPressure : Item::noFlow;
         }
+    if (hasOwner(c, FeatureKind::faultLine)) return Item::faultLine;  // a barrier of zero width: a line of its own
     if (hasOwner(c, FeatureKind::skinRing)) return Item::ringEdge;
     if (hasOwner(c, FeatureKind::zone)) return Item::zoneEdge;
     if (hasOwner(c, FeatureKind::barrier)) return Item::barrierEdge;
@@ -64,6 +65,7 @@ Style styleOf(Item item) {
         case Item::ringEdge: return {colour::orange, 1.5};
         case Item::zoneEdge: return {colour::cyan, 1.5};
         case Item::barrierEdge: return {colour::barrierFill, 1.5};
+        case Item::faultLine: return {colour::barrierFill, 3.0};
         case Item::path: return {colour::brown, 2.0, 2};
         default: return {};
     }
@@ -217,7 +219,10 @@ Legend legendOf(const std::vector<bool>& drawn) {
     line(Item::segment, "conductive segment");
     box(Item::zone, "zone");
     box(Item::ring, "damaged ring (skin)");
-    box(Item::barrier, "barrier");
+    // Barriers as lines and as strips: one entry each, the strip's named
+    // so only when both are drawn.
+    line(Item::faultLine, "barrier");
+    box(Item::barrier, drawn[static_cast<int>(Item::faultLine)] ? "barrier (strip)" : "barrier");
     return legend;
 }
 

@@ -8,6 +8,7 @@
 
 #include "plot/Figure.h"
 #include "plot/PlotAxes.h"
+#include "plot/QuietCorner.h"
 #include "plot/RateSteps.h"
 
 namespace welltest::app {
@@ -46,6 +47,22 @@ void drawLegend(plstream& pls, const std::vector<LegendEntry>& entries, PLINT po
                styles.data(), widths.data(), colours.data(), scales.data(), symbolNumbers.data(), symbols.data());
 }
 
+// Text alone in a framed box (a match's fitted values), at `position`
+// inside the plot.
+void drawTextBox(plstream& pls, const std::vector<std::string>& lines, PLINT position) {
+    if (lines.empty()) return;
+    const std::size_t n = lines.size();
+    std::vector<const char*> texts, symbols(n, "");
+    std::vector<PLINT> opts(n, PL_LEGEND_NONE), colours(n, colour::black), styles(n, 1), numbers(n, 0);
+    std::vector<PLFLT> widths(n, 1.0), scales(n, 1.0);
+    for (const std::string& l : lines) texts.push_back(l.c_str());
+    PLFLT w = 0, h = 0;
+    pls.legend(&w, &h, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX | PL_LEGEND_TEXT_LEFT, PL_POSITION_INSIDE | position,
+               0.02, 0.02, 0.0, colour::background, colour::black, 1, 0, 0, static_cast<PLINT>(n), opts.data(), -0.5, 0.85,
+               1.8, 0.0, colours.data(), texts.data(), nullptr, nullptr, nullptr, nullptr, colours.data(), styles.data(),
+               widths.data(), colours.data(), scales.data(), numbers.data(), symbols.data());
+}
+
 // log10 of the positive pairs.
 void logPairs(const std::vector<double>& x, const std::vector<double>& y, std::vector<PLFLT>& lx,
               std::vector<PLFLT>& ly) {
@@ -73,7 +90,8 @@ void frame(plstream& pls, const char* xopt, const char* yopt) {
 }  // namespace
 
 void plotLogLogOverlay(const std::filesystem::path& stem, const std::string& title,
-                       const std::vector<LogLogPair>& pairs, const std::string& changeUnit) {
+                       const std::vector<LogLogPair>& pairs, const std::string& changeUnit,
+                       const std::vector<std::string>& values) {
     Range x, y;
     for (const LogLogPair& p : pairs) {
         for (const auto* v : {&p.dataElapsed, &p.modelElapsed})
@@ -97,6 +115,7 @@ void plotLogLogOverlay(const std::filesystem::path& stem, const std::string& tit
         pls.schr(0, 1.0);
         std::vector<LegendEntry> legend;
         std::vector<PLFLT> lx, ly;
+        std::vector<PlotPoint> drawn;
         for (std::size_t k = 0; k < pairs.size(); ++k) {
             const LogLogPair& p = pairs[k];
             const int col = colour::series(static_cast<int>(k));
@@ -114,6 +133,11 @@ void plotLogLogOverlay(const std::filesystem::path& stem, const std::string& tit
             logPairs(p.modelElapsed, p.modelDerivative, lx, ly);
             if (lx.size() > 1) pls.line(static_cast<PLINT>(lx.size()), lx.data(), ly.data());
             pls.lsty(1);
+            if (!values.empty())
+                for (const auto* v : {&p.dataChange, &p.dataDerivative, &p.modelChange, &p.modelDerivative}) {
+                    logPairs(v == &p.dataChange || v == &p.dataDerivative ? p.dataElapsed : p.modelElapsed, *v, lx, ly);
+                    for (std::size_t i = 0; i < lx.size(); ++i) drawn.push_back({lx[i], ly[i]});
+                }
             pls.width(1.0);
             pls.schr(0, 1.0);
             legend.push_back({p.label + ": data Δp", col, false, 1, "○"});
@@ -121,11 +145,15 @@ void plotLogLogOverlay(const std::filesystem::path& stem, const std::string& tit
             legend.push_back({p.label + ": model Δp", col, true, 1, ""});
             legend.push_back({p.label + ": model derivative", col, true, 2, ""});
         }
-        drawLegend(pls, legend, PL_POSITION_BOTTOM | PL_POSITION_RIGHT);
+        const PLINT legendCorner = PL_POSITION_BOTTOM | PL_POSITION_RIGHT;
+        drawLegend(pls, legend, legendCorner);
+        if (!values.empty())
+            drawTextBox(pls, values, quietCorner(drawn, xd.low, xd.high, yd.low, yd.high, 0.4, 0.35, legendCorner));
     });
 }
 
-void plotHistoryOverlay(const std::filesystem::path& stem, const std::string& title, const HistoryPair& h) {
+void plotHistoryOverlay(const std::filesystem::path& stem, const std::string& title, const HistoryPair& h,
+                        const std::vector<std::string>& values) {
     Range t, p, q;
     t.add(0.0);
     q.add(0.0);
@@ -134,7 +162,15 @@ void plotHistoryOverlay(const std::filesystem::path& stem, const std::string& ti
     for (double v : h.dataPressure) p.add(v);
     for (double v : h.modelPressure) p.add(v);
     for (const FlowPeriod& fp : h.periods) q.add(fp.rate);
-    const Range pr = p.padded(0.05), qr = q.padded(0.1);
+    Range pr = p.padded(0.05);
+    const Range qr = q.padded(0.1);
+    if (!values.empty()) {
+        // A history fills its panel's width: room for the values' box is
+        // made above the pressures (each line about 28 of the panel's 432
+        // pixels) rather than found.
+        const double share = std::min(0.6, (28.0 * static_cast<double>(values.size()) + 24.0) / 432.0);
+        pr.high = pr.low + (pr.high - pr.low) / (1.0 - share);
+    }
     writeFigure(stem, {1000, 800}, [&](plstream& pls) {
         pls.adv(0);
         pls.vpor(0.1, 0.95, 0.38, 0.92);
@@ -153,8 +189,15 @@ void plotHistoryOverlay(const std::filesystem::path& stem, const std::string& ti
         if (h.modelTime.size() > 1)
             pls.line(static_cast<PLINT>(h.modelTime.size()), h.modelTime.data(), h.modelPressure.data());
         pls.width(1.0);
+        const PLINT legendCorner = PL_POSITION_BOTTOM | PL_POSITION_RIGHT;
         drawLegend(pls, {{h.well + ": data", colour::grey, false, 1, "○"}, {h.well + ": model", colour::red, true, 1, ""}},
-                   PL_POSITION_BOTTOM | PL_POSITION_RIGHT);
+                   legendCorner);
+        if (!values.empty()) {
+            std::vector<PlotPoint> drawn;
+            for (std::size_t i = 0; i < h.dataTime.size(); ++i) drawn.push_back({h.dataTime[i], h.dataPressure[i]});
+            for (std::size_t i = 0; i < h.modelTime.size(); ++i) drawn.push_back({h.modelTime[i], h.modelPressure[i]});
+            drawTextBox(pls, values, quietCorner(drawn, t.low, t.high, pr.low, pr.high, 0.4, 0.35, legendCorner));
+        }
         pls.vpor(0.1, 0.95, 0.1, 0.32);
         pls.wind(t.low, t.high, qr.low, qr.high);
         frame(pls, "", "");

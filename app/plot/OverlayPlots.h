@@ -18,9 +18,13 @@ struct LogLogPair {
 };
 
 // Writes stem.png and stem.svg.
-// `changeUnit` labels the Δp axis ("MPa", "psi").
+// `changeUnit` labels the Δp axis ("MPa", "psi"). `values` (a match's
+// fitted parameters with their intervals and its RMS), when given, are
+// written in a box of their own in the corner of the plot that holds the
+// fewest points and is not the legend's.
 void plotLogLogOverlay(const std::filesystem::path& stem, const std::string& title,
-                       const std::vector<LogLogPair>& pairs, const std::string& changeUnit = "MPa");
+                       const std::vector<LogLogPair>& pairs, const std::string& changeUnit = "MPa",
+                       const std::vector<std::string>& values = {});
 
 struct HistoryPair {
     std::string well;
@@ -32,7 +36,8 @@ struct HistoryPair {
 };
 
 // Pressure of data and model, the rate history under it.
-void plotHistoryOverlay(const std::filesystem::path& stem, const std::string& title, const HistoryPair& history);
+void plotHistoryOverlay(const std::filesystem::path& stem, const std::string& title, const HistoryPair& history,
+                        const std::vector<std::string>& values = {});
 
 // Model − data against time (h), with the band of twice the RMS; residuals
 // in MPa are drawn in kPa when every one is below 0.1 MPa, others in `unit`.

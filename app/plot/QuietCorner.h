@@ -1,7 +1,7 @@
 // Where a legend hides the least: the corner of the plot whose box (a
 // share of the plot's width and height) holds the fewest of the drawn
 // points. Ties go to the bottom right, then the top left, the top right and
-// the bottom left.
+// the bottom left. A corner already `taken` (by a legend) is passed over.
 #pragma once
 
 #include <array>
@@ -16,7 +16,7 @@ struct PlotPoint {
 };
 
 inline PLINT quietCorner(const std::vector<PlotPoint>& points, double xLow, double xHigh, double yLow, double yHigh,
-                         double width = 0.4, double height = 0.35) {
+                         double width = 0.4, double height = 0.35, PLINT taken = 0) {
     struct Corner {
         PLINT position;
         bool right, top;
@@ -25,9 +25,10 @@ inline PLINT quietCorner(const std::vector<PlotPoint>& points, double xLow, doub
                                             {PL_POSITION_TOP | PL_POSITION_LEFT, false, true},
                                             {PL_POSITION_TOP | PL_POSITION_RIGHT, true, true},
                                             {PL_POSITION_BOTTOM | PL_POSITION_LEFT, false, false}}};
-    PLINT best = corners[0].position;
+    PLINT best = corners[taken == corners[0].position ? 1 : 0].position;
     std::size_t fewest = points.size() + 1;
     for (const Corner& c : corners) {
+        if (c.position == taken) continue;
         std::size_t inside = 0;
         for (const PlotPoint& p : points) {
             const double fx = (p.x - xLow) / (xHigh - xLow), fy = (p.y - yLow) / (yHigh - yLow);

@@ -30,7 +30,8 @@ void plotStraightLine(const std::filesystem::path& stem, const StraightLineFigur
     writeFigure(stem, {1000, 750}, [&](plstream& pls) {
         pls.adv(0);
         pls.vpor(0.12, 0.95, 0.13, 0.9);
-        pls.wind(xr.low, xr.high, yr.low, yr.high);
+        if (f.reverseX) pls.wind(xr.high, xr.low, yr.low, yr.high);
+        else pls.wind(xr.low, xr.high, yr.low, yr.high);
         drawGridAndFrame(pls, f.logX ? AxisScale::log : AxisScale::linear, AxisScale::linear);
         labelFrame(pls, f.xLabel, f.yLabel, f.title);
         std::vector<PLFLT> ox, oy, ix, iy;
@@ -57,7 +58,7 @@ void plotStraightLine(const std::filesystem::path& stem, const StraightLineFigur
             PLFLT mx = f.marker->first, my = f.marker->second;
             pls.ssym(0, 1.2);
             pls.string(1, &mx, &my, "×");
-            pls.ptex(mx, my, 1.0, 0.0, 1.1, (f.markerLabel + " ").c_str());
+            pls.ptex(mx, my, f.reverseX ? -1.0 : 1.0, 0.0, 1.1, (f.markerLabel + " ").c_str());  // reading left to right on screen
         }
         // The results in the corner the points leave free: bottom right
         // under a rising curve, top right over a falling one.

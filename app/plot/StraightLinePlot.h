@@ -15,6 +15,7 @@ namespace welltest::app {
 struct StraightLineFigure {
     std::string title, xLabel, yLabel;
     bool logX = false;                  // x holds log10 values: labelled decades
+    bool reverseX = false;              // x decreasing to the right (Horner time)
     std::vector<double> x, y;           // every point of the period
     std::size_t first = 0, last = 0;    // the fitted range, both included
     std::pair<double, double> lineFrom, lineTo;  // the fitted line's ends (x, y)

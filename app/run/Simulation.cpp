@@ -51,11 +51,11 @@ double lambdaRadius(const Model& model) {
 }
 
 SimulationResult simulate(const Model& model, const MeshedModel& meshed, const SimulationSettings& settings) {
-    return simulate(model, meshed.geometry.records, meshed.mesh, settings);
+    return simulate(model, meshed.geometry.records, meshed.mesh, settings, meshed.faultPairs);
 }
 
 SimulationResult simulate(const Model& model, const SolverRecords& records, const meshing::NetgenMesh& mesh,
-                          const SimulationSettings& settings) {
+                          const SimulationSettings& settings, const std::vector<FaultPair>& faultPairs) {
     SimulationResult out;
     out.records = records;
     out.reservoir = reservoirParams(model);
@@ -88,6 +88,8 @@ SimulationResult simulate(const Model& model, const SolverRecords& records, cons
     for (const Well& w : model.wells) nonDarcy.push_back({w.nonDarcySkin});
     options.rateDependentSkin.wells = nonDarcy.data();
     options.rateDependentSkin.count = static_cast<int>(nonDarcy.size());
+    const FaultCouplings couplings = faultCouplings(model, faultPairs);
+    options.faultCouplings = couplings.settings();
 
     const double firstTime = libraryFirstTime(model);
     const auto start = std::chrono::steady_clock::now();

@@ -59,9 +59,11 @@ SimulationResult simulate(const Model& model, const MeshedModel& meshed, const S
 
 // The same with records of the run's own on a mesh that other runs may be
 // reading at the same time (the library only reads the mesh): a model of
-// the mesh's geometry with other properties (see recordsOnMesh).
+// the mesh's geometry with other properties (see recordsOnMesh). faultPairs:
+// the mesh's split fault nodes (MeshedModel::faultPairs), whose leaky faults
+// take their conductance from this model.
 SimulationResult simulate(const Model& model, const SolverRecords& records, const meshing::NetgenMesh& mesh,
-                          const SimulationSettings& settings);
+                          const SimulationSettings& settings, const std::vector<FaultPair>& faultPairs = {});
 
 // Whether a library line is about the run lock (a wait for another
 // simulation, a lock of another user's), shown while the run waits.

@@ -62,7 +62,8 @@ std::vector<FigureColumn> pressures(const json& item, const std::string& path, c
                                        y.push_back(p.y);
                                    }
                                    return interpolateInLogTime(x, y, t, false);
-                               }});
+                               },
+                               outputUnits(base).pressure});
     return columns;
 }
 
@@ -90,12 +91,14 @@ std::vector<FigureColumn> logLog(const json& item, const std::string& path, cons
                                [well, period, t](CaseData& c) {
                                    const LogLogCurve* l = c.logLog(well, period);
                                    return l ? interpolateInLogTime(l->elapsed, l->change, t, true) : kNaN;
-                               }});
+                               },
+                               outputUnits(base).pressureChange});
             columns.push_back({stem + "derivative@" + shortest(t) + "h", well + ": derivative" + of + shortest(t) + unit,
                                [well, period, t](CaseData& c) {
                                    const LogLogCurve* l = c.logLog(well, period);
                                    return l ? interpolateInLogTime(l->elapsed, l->derivative, t, true) : kNaN;
-                               }});
+                               },
+                               outputUnits(base).pressureChange});
         }
     }
     return columns;
@@ -108,7 +111,8 @@ std::vector<FigureColumn> finalPressures(const json& item, const std::string& pa
         columns.push_back({well + ":pfinal", well + ": final p (" + outputUnits(base).pressure + ")", [well](CaseData& c) {
                                const std::vector<DataPoint>* h = c.history(well);
                                return h && !h->empty() ? h->back().y : kNaN;
-                           }});
+                           },
+                           outputUnits(base).pressure});
     return columns;
 }
 

@@ -33,6 +33,7 @@ struct FigureColumn {
     std::string name;                          // column of cases.csv
     std::string label;                         // for plots: what, where, when and the unit
     std::function<double(CaseData&)> value;    // NaN where the case cannot give it
+    std::string unit;                          // of the base model's outputs: "MPa", "psia" …
 };
 
 // Builds the columns of one item of the section; `path` names the item in

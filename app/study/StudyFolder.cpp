@@ -138,8 +138,20 @@ StudyFolder::StudyFolder(fs::path target, const json& definition, bool fresh)
                 earlier = json::parse(readAll(state));
             } catch (const std::exception&) {
             }
-            if (earlier.is_object() && earlier.value("definition", json()) == definition) {
+            const json before = earlier.is_object() ? earlier.value("definition", json()) : json();
+            const auto engineOf = [](const json& d) {
+                return d.is_object() ? d.value("engine", std::string("numerical")) : std::string("numerical");
+            };
+            const auto withoutEngine = [](json d) {
+                if (d.is_object()) d.erase("engine");
+                return d;
+            };
+            if (before == definition) {
                 resumed_ = true;
+            } else if (withoutEngine(before) == withoutEngine(definition)) {
+                throw std::runtime_error(target_.string() + " holds this study's cases run by the " + engineOf(before) +
+                                         " engine; resume it with --engine " + engineOf(before) +
+                                         ", or give --fresh to discard them");
             } else {
                 throw std::runtime_error(target_.string() + " holds another study (its base model, parameters or "
                                          "design differ); choose another -o, or give --fresh to discard its cases");

@@ -7,6 +7,8 @@
 
 #include "output/CheckedFile.h"
 #include "output/NumberText.h"
+#include "match/ParameterSpace.h"
+#include "model/UnitSystem.h"
 #include "output/OutputUnits.h"
 #include "plot/CaseCurvesPlot.h"
 #include "plot/EnvelopePlot.h"
@@ -39,6 +41,29 @@ std::string seconds(double s) {
 
 void writeText(const fs::path& file, const std::string& text) { writeCheckedFile(file, text); }
 
+// The unit of a varied number in the base model's file, where the program
+// knows the field: the match's units of its parameters (in the file's
+// system), a flow period's rate and duration.
+std::string parameterUnit(const Study& study, const StudyParameter& parameter) {
+    const auto slash = parameter.pointer.find_last_of('/');
+    const std::string field = slash == std::string::npos ? parameter.pointer : parameter.pointer.substr(slash + 1);
+    const UnitSystem units = study.base.units;
+    if (field == "rate") return unitName(study.base.fluid.gas ? Quantity::gasRate : Quantity::liquidRate, units);
+    if (field == "duration") return "h";
+    if (parameter.pointer.find("/location/") != std::string::npos) return unitName(Quantity::length, units);
+    ResolvedParameter resolved;
+    resolved.path = parameter.pointer;
+    labelParameter(resolved, study.baseDocument);
+    if (units == UnitSystem::field)
+        if (const auto u = rangeUnitOf(resolved.unit)) return u->fieldUnit;
+    return resolved.unit;
+}
+
+// A column's name with its unit, "k (mD)", as a gauge file's header has it.
+std::string withUnit(const std::string& name, const std::string& unit) {
+    return csvField(unit.empty() ? name : name + " (" + unit + ")");
+}
+
 }  // namespace
 
 StudyResultFiles writeStudyResults(const Study& study, const std::map<int, CaseResult>& results,
@@ -58,9 +83,9 @@ StudyResultFiles writeStudyResults(const Study& study, const std::map<int, CaseR
     }
 
     std::string table = "case";
-    for (const StudyParameter& p : study.parameters) table += "," + csvField(p.name);
+    for (const StudyParameter& p : study.parameters) table += "," + withUnit(p.name, parameterUnit(study, p));
     table += ",status,message,seconds";
-    for (const FigureColumn& c : study.figures) table += "," + csvField(c.name);
+    for (const FigureColumn& c : study.figures) table += "," + withUnit(c.name, c.unit);
     table += "\n";
     for (const auto& [number, r] : results) {
         table += caseName(study, number);

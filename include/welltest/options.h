@@ -209,6 +209,28 @@ struct RateDependentSkinSettings {
 };
 // ---- end of rate-dependent skin ----------------------------------------
 
+// ---- Faults as lines ---------------------------------------------------
+// A fault of zero width is an internal line of the mesh whose nodes the
+// caller has split: the triangles on each side use their own copy of every
+// node on it (the copies at the same place), so no flow crosses it. A leaky
+// fault couples each pair of copies through an interface conductance c,
+//
+//     K_aa += c,  K_bb += c,  K_ab = K_ba −= c,
+//
+// in the units of the triangles' conduction terms (those of a reservoir of
+// the run's permeability, thickness and viscosity): c = (k_f / k)(ℓ / w)
+// for a fault of permeability k_f and thickness w, ℓ the length of fault
+// the pair stands for. Symmetric and non-negative, so the system keeps its
+// symmetric positive-definite form. A pair at a constant-pressure node adds
+// nothing to that node's row (its value is fixed) and keeps its term in the
+// other's.
+struct FaultCouplingSettings {
+    const int* nodes = nullptr;          // 2 × count node numbers of the mesh, from 1: pair i at 2i, 2i + 1
+    const double* conductances = nullptr;  // count values, ≥ 0 and finite
+    int count = 0;
+};
+// ---- end of faults as lines --------------------------------------------
+
 struct SolverOptions {
     LinearSolver solver = LinearSolver::exactLU;
     TimeScheme timeScheme = TimeScheme::backwardEuler;
@@ -268,6 +290,12 @@ struct SolverOptions {
     // vertical or on more than one well, is refused with one line and the
     // run computes nothing.
     RateDependentSkinSettings rateDependentSkin;
+
+    // Pairs of split fault nodes and their conductances (see
+    // FaultCouplingSettings); none by default. A pair out of range (a node
+    // outside 1 … NP, the two the same, a conductance negative or not
+    // finite) is refused with one line and the run computes nothing.
+    FaultCouplingSettings faultCouplings;
 };
 
 }  // namespace welltest

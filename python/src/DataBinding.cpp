@@ -20,6 +20,9 @@
 #include "data/PeriodResponse.h"
 #include "data/RateHistory.h"
 #include "data/TimeStamps.h"
+#include "gasdata/GasWellTest.h"
+#include "model/CompositionFile.h"
+#include "model/ModelLimits.h"
 #include "model/ModelFile.h"
 #include "output/NumberText.h"
 
@@ -196,6 +199,16 @@ app::FormationProperties formationProperties(const py::dict& d) {
     return p;
 }
 
+// An entry that may be missing or None.
+std::optional<std::string> textEntry(const py::dict& d, const char* key) {
+    if (!d.contains(key) || d[key].is_none()) return std::nullopt;
+    return py::str(d[key]).cast<std::string>();
+}
+std::optional<double> numberEntry(const py::dict& d, const char* key) {
+    if (!d.contains(key) || d[key].is_none()) return std::nullopt;
+    return d[key].cast<double>();
+}
+
 // A range given as "A,B" text, read and checked as the command reads it.
 std::optional<std::pair<double, double>> lineRange(const py::dict& d, const char* key) {
     if (!d.contains(key) || d[key].is_none()) return std::nullopt;
@@ -241,23 +254,29 @@ void bindData(py::module_& m) {
                 throw app::ModelError("period", "must be between 1 and " + std::to_string(count));
             std::vector<std::string> warnings;
             std::vector<app::PeriodAnalysis> analyses;
-            std::string firstProblem;
+            // A gas: the composition file and the temperature (°C), as
+            // `welltest data --gas … --temperature …`.
+            std::optional<app::GasTestAnalysis> gas;
+            const std::optional<std::string> gasFile = textEntry(properties, "gas");
+            const std::optional<double> temperature = numberEntry(properties, "temperature");
+            if (!gasFile && temperature)
+                throw app::ModelError("temperature", "is the temperature of a gas: give the gas's composition file as gas=");
+            if (gasFile && !temperature)
+                throw app::ModelError("temperature", "a gas analysis (gas=) needs the reservoir temperature, in °C");
+            if (gasFile && (fp.viscosity || fp.volumeFactor))
+                throw app::ModelError(fp.viscosity ? "viscosity" : "volume_factor",
+                                      "comes from the gas correlations at the static pressure with gas=: leave it out");
             {
                 const py::gil_scoped_release release;
-                for (int p = 1; p <= count; ++p) {
-                    if (period && p != *period) continue;
-                    try {
-                        analyses.push_back(app::analysePeriod(app::periodResponse(test.gauge, test.periods, p, window),
-                                                              test.periods, fp, lr));
-                    } catch (const app::ModelError& e) {
-                        if (period) throw;
-                        if (firstProblem.empty()) firstProblem = e.what();
-                        warnings.push_back(std::string("not analysed: ") + e.what());
-                    }
+                if (gasFile) {
+                    const GasComposition composition = app::readCompositionFile(*gasFile);
+                    const double t = app::checkRange(*temperature, app::limits::temperature, "temperature");
+                    gas = app::analyseGasTest(test, composition, t, *gasFile, fp, lr, window, period, warnings);
+                    analyses = gas->periods;
+                } else {
+                    analyses = app::analysePeriods(test.gauge, test.periods, fp, lr, window, period, warnings);
                 }
             }
-            if (analyses.empty())
-                throw app::ModelError("", firstProblem.empty() ? test.gauge.file + ": no flow period to analyse" : firstProblem);
             py::list responses, xs;
             for (const app::PeriodAnalysis& a : analyses) {
                 responses.append(responseToPython(a.response, test.periods));
@@ -266,10 +285,14 @@ void bindData(py::module_& m) {
                 xs.append(x);
             }
             py::dict d;
-            d["results"] = app::resultsJson(analyses, fp, window).dump();
+            nlohmann::ordered_json results = app::resultsJson(analyses, gas ? gas->properties : fp, window);
+            if (gas) results["gas"] = app::gasJson(gas->conversion, gas->variables, app::UnitSystem::metric);
+            d["results"] = results.dump();
             d["responses"] = responses;
             d["line_x"] = xs;
-            d["text"] = app::resultsText(analyses, test.periods);
+            d["text"] = gas ? app::resultsText(analyses, test.periods, "Sm3/d", "Δm_n") +
+                                  app::gasText(gas->conversion, gas->variables, app::UnitSystem::metric)
+                            : app::resultsText(analyses, test.periods);
             d["warnings"] = warnings;
             return d;
         });

@@ -198,6 +198,7 @@ void bindMatch(py::module_& m) {
             d["fitted_model"] = result.fittedModel.dump();
             d["report"] = app::matchToJson(result, problem.settings, modelFile, problem.data.source).dump();
             d["table"] = app::parameterTable(result);
+            d["value_lines"] = app::fittedValueLines(result);
             d["overlay"] = overlayToPython(result.overlay);
             d["misfit"] = misfitToPython(result.misfit);
             d["start_misfit"] = misfitToPython(result.startMisfit);

@@ -231,3 +231,26 @@ def test_average_pressure_only_where_it_can_be(build_up, area, given):
     else:
         assert average is None
         assert any(n.startswith("p̄ not given") for n in line["notes"]), line["notes"]
+
+
+# A gas well (docs/analysing-gas-data.md): the module's gas analysis is the
+# program's, and its refusals name the argument.
+def test_gas_analysis_equals_the_programs(program, tmp_path):
+    gauge, rates = str(REPO / "examples" / "data" / "gas-test.csv"), str(REPO / "examples" / "data" / "gas-rates.csv")
+    composition = str(REPO / "examples" / "gas-well.json")
+    out = tmp_path / "gas"
+    program("data", gauge, "--rates-file", rates, "--gas", composition, "--temperature", 90, "--thickness", 15,
+            "--porosity", 0.1, "--well-radius", 0.1, "--area", 3.14159e6, "--decimate", 20, "-o", out)
+    with open(out / "results.json") as f:
+        written = json.load(f)
+    test = welltest.read_gauge(gauge, rates).decimate(20)
+    analysis = test.analyse(gas=composition, temperature=90, thickness=15, porosity=0.1, well_radius=0.1, area=3.14159e6)
+    assert analysis.results["gas"] == written["gas"]
+    assert analysis.results["periods"] == written["periods"]
+    assert "non-Darcy skin from 5 periods" in analysis.text
+    d = analysis.results["gas"]["pseudoPressure"]["nonDarcySkin"]["nonDarcyCoefficient"]
+    assert d == pytest.approx(1e-5, rel=0.1)
+    with pytest.raises(welltest.DataError, match="temperature: a gas analysis"):
+        test.analyse(gas=composition, thickness=15)
+    with pytest.raises(welltest.DataError, match="viscosity: comes from the gas correlations"):
+        test.analyse(gas=composition, temperature=90, viscosity=0.02)

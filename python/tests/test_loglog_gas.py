@@ -49,8 +49,11 @@ def swap(position, value):
     (swap(4, 3), "period", "must be between 1 and 2"),
     ([TIMES[1:], PRESSURES[1:], [2, 2], [80, 0], 1], "times", "has no point at or before the start of period 1 (0 h)"),
     ([TIMES[:20], PRESSURES[:20], [2, 2], [80, 0], 2], "times", "has fewer than two points in period 2"),
+    (swap(1, PRESSURES + 0.5j), "pressures", "holds complex numbers: give real values (the real part or the "
+                                             "magnitude, as meant)"),
+    (swap(0, ["a"] * len(TIMES)), "times", "must hold numbers (got <U1 values)"),
 ], ids=["lengths", "order", "nan", "shape", "rate count", "equal rates", "duration", "endless period", "nan rate",
-        "period", "no start", "empty period"])
+        "period", "no start", "empty period", "complex", "text"])
 def test_loglog_refuses_bad_arguments_by_name(args, path, problem):
     with pytest.raises(welltest.ModelError) as error:
         welltest.loglog(*args)

@@ -5,7 +5,6 @@ import os
 import subprocess
 import sys
 import threading
-import time
 
 import numpy as np
 import pytest
@@ -13,25 +12,29 @@ import pytest
 import welltest
 
 
-def stepping_span(model, spans, results, key):
-    """Runs the model, noting when its time steps were seen under way."""
-    seen = []
-    results[key] = welltest.run(model, progress=lambda done, total: seen.append((time.monotonic(), done, total)))
-    under_way = [t for t, done, total in seen if 0 < done < total]
-    spans[key] = (under_way[0], under_way[-1])
+def stepping_together(model, both_under_way, met, results, key):
+    """Runs the model; at its first time step under way it waits for the
+    other run to be under way too, so that the two are seen stepping at once
+    whatever the machine's load (runs kept one after the other would never
+    meet, and the wait would end in its timeout)."""
+    def progress(done, total):
+        if 0 < done < total and key not in met:
+            try:
+                both_under_way.wait(timeout=300)
+                met[key] = True
+            except threading.BrokenBarrierError:
+                met[key] = False
+    results[key] = welltest.run(model, progress=progress)
 
 
 def test_two_runs_in_threads_overlap_and_equal_their_lone_runs(small_model):
-    # Many short steps, so that stepping lasts well beyond the other run's
-    # meshing (meshing is one at a time in a process): about 860 steps take
-    # 1.7 s against 0.95 s of meshing.
     small_model["schedule"]["stepsPerDecade"] = 100
     other = welltest.Model({**small_model, "wells": [{**small_model["wells"][0], "skin": 6, "storage": 0.02}]})
     models = {"a": welltest.Model(small_model), "b": other}
     alone = {key: welltest.run(model) for key, model in models.items()}
 
-    spans, results = {}, {}
-    threads = [threading.Thread(target=stepping_span, args=(model, spans, results, key))
+    both_under_way, met, results = threading.Barrier(len(models)), {}, {}
+    threads = [threading.Thread(target=stepping_together, args=(model, both_under_way, met, results, key))
                for key, model in models.items()]
     for t in threads:
         t.start()
@@ -45,8 +48,8 @@ def test_two_runs_in_threads_overlap_and_equal_their_lone_runs(small_model):
             np.testing.assert_array_equal(results[key].loglog["P1"][p].derivative, data.derivative)
     assert not np.array_equal(results["a"].pressures, results["b"].pressures)
     assert results["a"].block_set != results["b"].block_set
-    # Both were stepping at once: each began before the other ended.
-    assert max(start for start, _ in spans.values()) < min(end for _, end in spans.values())
+    # Both were stepping at once.
+    assert met == {key: True for key in models}
 
 
 # Under an address-space limit, as on shared and cluster machines: OpenBLAS

@@ -13,7 +13,9 @@ straight lines with their results; :func:`match` fits a model's free
 parameters to it as ``welltest match`` does, :func:`overlay` draws a model
 over it, and :func:`deconvolve` gives the unit-rate response of all its
 flow periods as ``welltest deconvolve`` does. The numbers are the
-program's, to the last digit. See docs/python.md.
+program's, to the last digit. Results give ``to_frame()`` tables (pandas
+DataFrames where pandas is installed), and :func:`plot_loglog` and
+:func:`plot_overlay` draw them on a matplotlib axis. See docs/python.md.
 
 Runs release the GIL and use shared-memory blocks of their own, so runs in
 threads or in a process pool go side by side; Ctrl-C stops a run cleanly
@@ -50,18 +52,22 @@ def _load_extension():
 
 
 _welltest = _load_extension()
+__version__ = _welltest.program_version  # the program's version, as `welltest --version` prints it
+from ._arrays import real_array
 from ._data import (Analysis, Edit, MeasuredTest, PeriodResponse, RateHistory, bourdet_derivative, read_gauge,
                     read_rates)
 from ._deconvolution import Deconvolution, deconvolve
 from ._errors import DataError, ModelError
 from ._match import Match, Overlay, OverlayLogLog, match, overlay
 from ._model import Model, as_model, json_text
+from ._plots import fitted_values_text, plot_loglog, plot_overlay
 from ._results import GasProperties, LogLog, Mesh, Result, _loglog, _mesh, _result
 
 __all__ = ["Model", "ModelError", "DataError", "Result", "Mesh", "LogLog", "GasProperties",
            "MeasuredTest", "RateHistory", "PeriodResponse", "Analysis", "Edit", "Match", "Overlay", "OverlayLogLog",
            "run", "mesh", "loglog", "gas_properties", "read_gauge", "read_rates", "derivative",
-           "bourdet_derivative", "match", "overlay", "Deconvolution", "deconvolve"]
+           "bourdet_derivative", "match", "overlay", "Deconvolution", "deconvolve", "plot_loglog", "plot_overlay",
+           "fitted_values_text", "__version__"]
 
 _BLOCK_SET = re.compile(r"[A-Za-z0-9_-]{0,64}")
 
@@ -117,6 +123,8 @@ def loglog(times, pressures, durations, rates, period):
     of a pressure history, as ``welltest loglog`` computes them: ``times``
     (h) and ``pressures`` (MPa) side by side, the flow periods' durations
     (h) and rates (m³/d). Raises ModelError naming the argument at fault."""
+    times = real_array(times, "times", ModelError)
+    pressures = real_array(pressures, "pressures", ModelError)
     return _loglog(_welltest.loglog(times, pressures, durations, rates, period), period)
 
 

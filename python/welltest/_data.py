@@ -13,7 +13,9 @@ from typing import Optional
 import numpy as np
 
 from . import _welltest
+from ._arrays import real_array
 from ._errors import DataError, ModelError
+from ._frames import frame, records
 
 DEFAULT_WINDOW = 0.1  # the Bourdet derivative's L when none is given
 
@@ -67,7 +69,7 @@ def _text(value, name):
 def _number_list(values, name):
     """A sequence of numbers as the program's list text: each number's
     shortest form, which reads back as the same double."""
-    array = np.asarray(values, dtype=float)
+    array = real_array(values, name, DataError)
     if array.ndim != 1:
         raise DataError(name, f"must be one-dimensional (got shape {array.shape})")
     return ",".join(_shortest(float(v)) for v in array)
@@ -132,6 +134,15 @@ class PeriodResponse:
     def __repr__(self):
         return f"<welltest.PeriodResponse {self.name}: {len(self)} points, L = {self.window:g}>"
 
+    def to_frame(self):
+        """The response as ``loglog-pN.csv`` holds it: a pandas DataFrame
+        (a dict of arrays without pandas)."""
+        return frame({"dt_h": self.dt, "dp_MPa": self.dp, "derivative_MPa": self.derivative,
+                      "dp_per_rate_MPa_per_m3d": self.normalised_dp,
+                      "derivative_per_rate_MPa_per_m3d": self.normalised_derivative,
+                      "superposition_time": self.superposition_time, "pressure_MPa": self.pressure,
+                      "count": self.count, "line": self.line})
+
 
 @dataclass(frozen=True, repr=False)
 class Analysis:
@@ -153,7 +164,7 @@ class Analysis:
         return self._period(period)["lines"]
 
     def line(self, plot, period=None):
-        """One line (``plot`` is "unitSlope", "semilog", "squareRoot",
+        """One line (``plot`` is "unitSlope", "semilog", "horner", "squareRoot",
         "quarterRoot" or "cartesian") of a period, or None when it was not
         drawn."""
         return next((l for l in self.lines(period) if l["plot"] == plot), None)
@@ -194,6 +205,13 @@ class Analysis:
         number = self.response(period).period
         return next(p for p in self.results["periods"] if p["period"] == number)
 
+    def to_frame(self):
+        """Every result of every line, one row each: period, plot, key,
+        value, unit (a pandas DataFrame; a dict of arrays without pandas)."""
+        rows = [{"period": p["period"], "plot": line["plot"], "key": key, "value": r["value"], "unit": r["unit"]}
+                for p in self.results["periods"] for line in p["lines"] for key, r in line["results"].items()]
+        return records(rows, ["period", "plot", "key", "value", "unit"])
+
     def __repr__(self):
         return f"<welltest.Analysis of {len(self.periods)} period(s)>\n{self.text}"
 
@@ -215,12 +233,13 @@ class MeasuredTest:
     a new test and leave this one as it is.
     """
 
-    def __init__(self, native, files, recipe):
+    def __init__(self, native, files, recipe, shown_as=None):
         self._native = native
         self._files = files
         self._recipe = recipe  # how to make it again: read_gauge's arguments and the edits since
+        self._shown_as = shown_as  # (the temporary file, its name) of a gauge given in memory
         d = native.columns()
-        self.file = d["file"]
+        self.file = d["file"] if shown_as is None else shown_as[1]
         self.pressure_unit = d["pressure_unit"]          # as the file has it: "psia", "kPa", "MPa" …
         self.pressure_conversion = d["pressure_to_mpa"]  # MPa per unit of the file
         self.time = d["time"]
@@ -232,8 +251,9 @@ class MeasuredTest:
         self.rates = d["periods"]["rates"]
         self.time_zero = d["time_zero"]   # the date-time of time 0 (ISO 8601), when the data carry date-times
         self.edits = tuple(Edit(**e) for e in d["edits"])
-        self.warnings = tuple(_argument_names(w, _GAUGE_NAMES) for w in d["warnings"])
-        self.summary = json.loads(d["summary"])
+        self.warnings = tuple(_argument_names(w if shown_as is None else w.replace(*shown_as), _GAUGE_NAMES)
+                              for w in d["warnings"])
+        self.summary = json.loads(d["summary"] if shown_as is None else d["summary"].replace(*shown_as))
         self.notes = tuple(self.summary["notes"]) + tuple(self.summary["importNotes"])
         for array in (self.time, self.pressure, self.count, self.line, self.durations, self.rates):
             array.flags.writeable = False
@@ -246,6 +266,16 @@ class MeasuredTest:
         return (f"<welltest.MeasuredTest {os.path.basename(self.file)}: {len(self)} points, "
                 f"{len(self.durations)} flow period(s){edits}>")
 
+    def to_frame(self):
+        """The series as ``data.csv`` holds it (time_h, date_time where the
+        file has date-times, pressure_MPa, count, line): a pandas DataFrame,
+        a dict of arrays without pandas."""
+        columns = {"time_h": self.time}
+        if self.date_times is not None:
+            columns["date_time"] = self.date_times
+        columns.update({"pressure_MPa": self.pressure, "count": self.count, "line": self.line})
+        return frame(columns)
+
     def __reduce__(self):
         # A test pickles as the file, how it was read and its edits: it is
         # read again where it is unpickled.
@@ -253,7 +283,7 @@ class MeasuredTest:
 
     def _edited(self, **edits):
         test = MeasuredTest(_call(self._files, _GAUGE_NAMES, self._native.edited, edits), self._files,
-                            (self._recipe[0], self._recipe[1], self._recipe[2] + (edits,)))
+                            (self._recipe[0], self._recipe[1], self._recipe[2] + (edits,)), self._shown_as)
         _warn([w for w in test.warnings if w not in self.warnings], 4)
         return test
 
@@ -285,7 +315,7 @@ class MeasuredTest:
     def analyse(self, period=None, *, window=DEFAULT_WINDOW, thickness=None, viscosity=None, volume_factor=None,
                 porosity=None, compressibility=None, well_radius=None, area=None, shape_factor=None,
                 permeability=None, unit_slope_range=None, semilog_range=None, sqrt_range=None,
-                quarter_root_range=None, cartesian_range=None):
+                quarter_root_range=None, cartesian_range=None, gas=None, temperature=None):
         """Fits the straight lines of one flow period (every period that can
         be analysed when None) and evaluates their formulas, as
         ``welltest data`` does: an :class:`Analysis`.
@@ -295,10 +325,19 @@ class MeasuredTest:
         the elapsed times ``(A, B)`` in h of a line; without one, the unit
         slope and the semilog line are found from the data and the others
         are not drawn.
+
+        A gas well: ``gas`` is its composition file (as ``welltest gas``
+        reads it) and ``temperature`` the reservoir's in °C; the lines are
+        then read on the normalised pseudo-pressure with the gas's μ, B_g
+        and c_g at the static pressure (``viscosity`` and ``volume_factor``
+        are refused), and ``results["gas"]`` holds the non-Darcy skin and
+        the deliverability on pseudo-pressure and pressure squared, as
+        ``welltest data --gas`` writes them (docs/analysing-gas-data.md).
         """
         properties = {"thickness": thickness, "viscosity": viscosity, "volume_factor": volume_factor,
                       "porosity": porosity, "compressibility": compressibility, "well_radius": well_radius,
-                      "area": area, "shape_factor": shape_factor, "permeability": permeability}
+                      "area": area, "shape_factor": shape_factor, "permeability": permeability,
+                      "gas": None if gas is None else os.fspath(gas), "temperature": temperature}
         ranges = {name: _range_text(value, name) for name, value in [
             ("unit_slope_range", unit_slope_range), ("semilog_range", semilog_range), ("sqrt_range", sqrt_range),
             ("quarter_root_range", quarter_root_range), ("cartesian_range", cartesian_range)]}
@@ -379,10 +418,66 @@ def read_rates(path, *, end=None, time_column=None, rate_column=None, time_unit=
                        options=options)
 
 
-def read_gauge(path, rates=None, durations=None, *, time_zero=None, delimiter="detect", decimal_comma=False,
+@dataclass(frozen=True)
+class _GaugeText:
+    """A gauge given in memory, as the CSV text it is read from (and read
+    again from where a test made of it is unpickled)."""
+
+    name: str   # what messages call it: "DataFrame", "mapping", "stream"
+    text: str
+
+
+def _iso(values):
+    """Date-times as ISO 8601 text; pandas' zone-aware ones keep their offset."""
+    if hasattr(values, "dt") and getattr(values.dt, "tz", None) is not None:
+        return [v.isoformat() for v in values]
+    return list(np.datetime_as_string(np.asarray(values, dtype="datetime64[us]"), unit="us"))
+
+
+def _cell(value):
+    if isinstance(value, (float, np.floating)):
+        return _shortest(float(value))
+    return str(value)
+
+
+def _gauge_text(source):
+    """A DataFrame, a mapping of column name → values or a file-like
+    object as (display name, CSV text); None for a path."""
+    if isinstance(source, _GaugeText):
+        return source
+    if isinstance(source, (str, os.PathLike)):
+        return None
+    if hasattr(source, "read"):
+        text = source.read()
+        if isinstance(text, bytes):
+            text = text.decode("utf-8")
+        return _GaugeText("stream", text)
+    if hasattr(source, "columns") and hasattr(source, "__getitem__"):  # a DataFrame
+        name, columns = "DataFrame", {str(c): source[c] for c in source.columns}
+    elif isinstance(source, dict):
+        name, columns = "mapping", {str(c): v for c, v in source.items()}
+    else:
+        raise DataError("path", "must be a file's path, a pandas DataFrame, a mapping of column names to values "
+                                f"or a file-like object (got {type(source).__name__})")
+    cells = []
+    for title, values in columns.items():
+        if "," in title or '"' in title:
+            raise DataError(title, "a column name for the gauge must not hold a comma or a quote")
+        if str(getattr(values, "dtype", np.asarray(values).dtype)).startswith("datetime64"):  # zone-aware too
+            cells.append(_iso(values))
+        else:
+            cells.append([_cell(v) for v in np.asarray(values).tolist()])
+    if len({len(c) for c in cells}) > 1:
+        raise DataError(name, "its columns must be of one length (got " +
+                        ", ".join(f"{t}: {len(c)}" for t, c in zip(columns, cells)) + ")")
+    rows = [",".join(columns)] + [",".join(row) for row in zip(*cells)]
+    return _GaugeText(name, "\n".join(rows) + "\n")
+
+
+def read_gauge(source, rates=None, durations=None, *, time_zero=None, delimiter="detect", decimal_comma=False,
                header_line=None, time_column=None, pressure_column=None, time_unit=None, date_format="detect",
                pressure_unit=None, duplicates="average", time_shift=0.0, cuts=(), decimate=0):
-    """Reads a gauge file and its rates as ``welltest data`` does and
+    """Reads a gauge and its rates as ``welltest data`` does and
     returns a :class:`MeasuredTest`.
 
     ``rates`` is a rate file's path, a :class:`RateHistory` (read with its
@@ -395,7 +490,9 @@ def read_gauge(path, rates=None, durations=None, *, time_zero=None, delimiter="d
     tab, space, detect), ``decimal_comma``, ``header_line`` (from 1; 0: no
     header; default: found after the metadata lines), ``time_column`` and
     ``pressure_column`` (a name or a number from 1), ``time_unit`` (h, min,
-    s, d), ``date_format`` (iso, dmy, mdy, detect), ``pressure_unit`` (MPa,
+    s, d), ``date_format`` (iso, dmy, mdy, serial for spreadsheet day
+    numbers, detect, or a pattern such as ``"%d.%m.%Y %H:%M:%S"``),
+    ``pressure_unit`` (MPa,
     kPa, bar, psia, psig …; default: from the header), ``duplicates``
     ("average" or "refuse"). The edits ``time_shift`` (h), ``cuts`` (pairs
     of times, h) and ``decimate`` (bins per decade) are applied in that
@@ -404,9 +501,38 @@ def read_gauge(path, rates=None, durations=None, *, time_zero=None, delimiter="d
 
     Raises DataError (a ModelError) with the program's message, naming the
     file and line (``error.file``, ``error.line``) or the argument at fault.
+
+    ``source`` may also be the gauge in memory: a pandas DataFrame or a
+    mapping of column names to values (the names as a file's header has
+    them, units included: ``"Pressure (psia)"``; numbers, text or
+    datetime64, pandas' zone-aware date-times with their offset), or a
+    file-like object giving a file's text. It is read as the same CSV file
+    would be; messages name it ("DataFrame", "mapping", "stream") and its
+    lines as the file's (the header is line 1).
     """
+    options = {name: value for name, value in locals().items() if name not in ("source", "rates", "durations")}
+    in_memory = _gauge_text(source)
+    if in_memory is None:
+        return _read_gauge_file(source, rates, durations, **options)
+    import tempfile
+    with tempfile.TemporaryDirectory(prefix="welltest-gauge-") as folder:
+        path = os.path.join(folder, "gauge.csv")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(in_memory.text)
+        try:
+            test = _read_gauge_file(path, rates, durations, _shown_as=in_memory, **options, _warn_level=4)
+        except DataError as error:
+            raise DataError(error.path.replace(path, in_memory.name), str(error.problem).replace(path, in_memory.name),
+                            in_memory.name if error.file == path else error.file, error.line) from None
+    return test
+
+
+def _read_gauge_file(path, rates=None, durations=None, *, time_zero=None, delimiter="detect", decimal_comma=False,
+               header_line=None, time_column=None, pressure_column=None, time_unit=None, date_format="detect",
+               pressure_unit=None, duplicates="average", time_shift=0.0, cuts=(), decimate=0, _shown_as=None, _warn_level=3):
+    """The reading of read_gauge, from a file."""
     path = os.fspath(path)
-    arguments = {name: value for name, value in locals().items() if name != "path"}
+    arguments = {name: value for name, value in locals().items() if name not in ("path", "_shown_as", "_warn_level")}
     if duplicates not in ("average", "refuse"):
         raise DataError("duplicates", f"must be 'average' or 'refuse' (got {duplicates!r})")
     gauge = {"delimiter": delimiter, "decimal_comma": bool(decimal_comma),
@@ -434,8 +560,9 @@ def read_gauge(path, rates=None, durations=None, *, time_zero=None, delimiter="d
              "decimate": int(decimate)}
     native = _call(files, {**_GAUGE_NAMES, **_RATE_NAMES}, _welltest.load_measured_test, path, gauge, rates_file,
                    rate_options, duration_text, rate_text, _text(time_zero, "time_zero"), edits)
-    test = MeasuredTest(native, files, (path, arguments, ()))
-    _warn(test.warnings)
+    source = path if _shown_as is None else _shown_as
+    test = MeasuredTest(native, files, (source, arguments, ()), shown_as=_shown_as and (path, _shown_as.name))
+    _warn(test.warnings, _warn_level)
     return test
 
 
@@ -443,4 +570,5 @@ def bourdet_derivative(x, y, window=DEFAULT_WINDOW):
     """The Bourdet derivative dy/dx of any series with smoothing window L =
     ``window`` in units of x (x rising strictly; 0: the plain three-point
     difference), as the program takes it of measured data."""
+    x, y = real_array(x, "x", ModelError), real_array(y, "y", ModelError)
     return _call(set(), {}, _welltest.bourdet_derivative, x, y, float(window))

@@ -9,6 +9,7 @@ import numpy as np
 
 from . import _welltest
 from ._data import MeasuredTest, _call, _number_list, _warn
+from ._arrays import real_array
 from ._errors import DataError
 
 # The program's options, as the arguments that stand for them here.
@@ -93,8 +94,8 @@ def deconvolve(data, pressure=None, *, durations=None, rates=None, periods=None,
     if reference_period is not None and not rate_errors:
         raise DataError("reference_period", "applies with rate_errors=True only")
     chosen = [] if periods is None else [int(p) for p in np.atleast_1d(periods)]
-    native = _call(set(), _NAMES, _welltest.deconvolve, np.asarray(time, dtype=float),
-                   np.asarray(pressure, dtype=float), _number_list(durations, "durations"),
+    native = _call(set(), _NAMES, _welltest.deconvolve, real_array(time, "time", DataError),
+                   real_array(pressure, "pressure", DataError), _number_list(durations, "durations"),
                    _number_list(rates, "rates"), chosen, None if initial_pressure is None else float(initial_pressure),
                    weight, bool(rate_errors), 0 if reference_period is None else int(reference_period),
                    float(nodes_per_cycle), None if noise is None else float(noise))

@@ -10,7 +10,9 @@ import numpy as np
 
 from . import _welltest
 from ._data import MeasuredTest, _argument_names
+from ._arrays import real_array
 from ._errors import ModelError
+from ._frames import frame, records
 from ._model import Model, as_model
 
 # The command's options, as their arguments here.
@@ -37,6 +39,16 @@ class OverlayLogLog:
     def __repr__(self):
         return f"<welltest.OverlayLogLog {self.label}: {len(self.data_dt)} data, {len(self.model_dt)} model points>"
 
+    def to_frame(self, which="data"):
+        """The measured (``which="data"``) or the model's (``"model"``)
+        points: dt_h, dp_MPa, derivative_MPa, a pandas DataFrame (a dict of
+        arrays without pandas)."""
+        if which not in ("data", "model"):
+            raise ValueError(f"which must be 'data' or 'model' (got {which!r})")
+        prefix = which + "_"
+        return frame({"dt_h": getattr(self, prefix + "dt"), "dp_MPa": getattr(self, prefix + "dp"),
+                      "derivative_MPa": getattr(self, prefix + "derivative")})
+
 
 @dataclass(frozen=True, repr=False)
 class Overlay:
@@ -58,6 +70,20 @@ class Overlay:
     loglog: dict
     misfit: dict
     notes: tuple = ()
+
+    def to_frame(self):
+        """The history as ``overlay-history.csv`` holds it: on the data's
+        times, the data, the model and the residual model − data (MPa; NaN
+        where the model does not reach), a pandas DataFrame (a dict of arrays
+        without pandas)."""
+        residual = np.full(len(self.data_time), np.nan)
+        at = np.searchsorted(self.data_time, self.residual_time)
+        inside = at < len(self.data_time)
+        at, values = at[inside], np.asarray(self.residual)[inside]
+        same = self.data_time[at] == np.asarray(self.residual_time)[inside]
+        residual[at[same]] = values[same]
+        return frame({"time_h": self.data_time, "data_MPa": self.data_pressure,
+                      "model_MPa": self.data_pressure + residual, "residual_MPa": residual})
 
     def __repr__(self):
         return (f"<welltest.Overlay {self.well} against {os.path.basename(self.source)}: "
@@ -95,6 +121,7 @@ class Match:
     iterations: tuple
     table: str
     warnings: tuple
+    value_lines: tuple = ()  # the fitted values as the program's overlay plots show them
 
     @property
     def stop(self):
@@ -123,6 +150,19 @@ class Match:
         low, high = self.parameter(name)["ci95"]
         return (-np.inf if low is None else low, np.inf if high is None else high)
 
+    def to_frame(self):
+        """The fitted parameters, one row each: label, path, unit, value,
+        low and high of the 95 % interval (NaN where the data do not bound
+        it), standard error, determined, at bound (a pandas DataFrame; a dict
+        of arrays without pandas)."""
+        rows = [{"label": p["label"], "path": p["path"], "unit": p["unit"], "value": p["value"],
+                 "low95": np.nan if p["ci95"][0] is None else p["ci95"][0],
+                 "high95": np.nan if p["ci95"][1] is None else p["ci95"][1],
+                 "standard_error": np.nan if p["standardError"] is None else p["standardError"],
+                 "determined": p["determined"], "at_bound": p["atBound"]} for p in self.parameters]
+        return records(rows, ["label", "path", "unit", "value", "low95", "high95", "standard_error", "determined",
+                              "at_bound"])
+
     def __repr__(self):
         return f"<welltest.Match {self.stop}, RMS {self.misfit['rmsMPa']:.4g} MPa>\n{self.table}"
 
@@ -137,8 +177,8 @@ def _data(data):
         times, pressures = data
     except (TypeError, ValueError):
         raise ModelError("data", "must be a MeasuredTest (welltest.read_gauge) or (times, pressures)") from None
-    times = np.asarray(times, dtype=float)
-    pressures = np.asarray(pressures, dtype=float)
+    times = real_array(times, "times", ModelError)
+    pressures = real_array(pressures, "pressures", ModelError)
     for name, array in (("times", times), ("pressures", pressures)):
         if array.ndim != 1:
             raise ModelError(name, f"must be one-dimensional (got shape {array.shape})")
@@ -219,7 +259,7 @@ def match(model, data, parameters=None, *, settings=None, well=None, loglog=None
                       dtype=float).reshape(len(report["parameters"]), len(report["parameters"]))
     return Match(model=Model.from_json(d["fitted_model"]), report=report, parameters=tuple(report["parameters"]),
                  correlation=matrix, overlay=_overlay(d["overlay"], d["misfit"]), iterations=tuple(d["iterations"]),
-                 table=d["table"], warnings=tuple(report["warnings"]))
+                 table=d["table"], warnings=tuple(report["warnings"]), value_lines=tuple(d["value_lines"]))
 
 
 def overlay(model, data, *, settings=None, well=None, loglog=None, history=None, window=None, engine="numerical"):

@@ -8,6 +8,7 @@ from typing import Optional
 import numpy as np
 
 from ._errors import ModelError
+from ._frames import frame
 
 
 @dataclass(frozen=True, repr=False)
@@ -36,6 +37,12 @@ class LogLog:
         if self.against and self.against != self.well:
             who += f" (response to {self.against})"
         return f"<welltest.LogLog{who} period {self.period}: {len(self)} points>"
+
+    def to_frame(self):
+        """The columns of ``loglog-WELL-pN.csv``: a pandas DataFrame (a dict
+        of arrays without pandas)."""
+        return frame({"dt_h": self.dt, "dp_MPa": self.dp, "derivative_MPa": self.derivative,
+                      "pressure_MPa": self.pressure, "superposition_time": self.superposition_time})
 
 
 def _loglog(columns, period, well=None, against=None):
@@ -103,6 +110,14 @@ class Result:
             return self.pressures[:, self.well_names.index(well)]
         except ValueError:
             raise KeyError(f"no well called {well!r} (wells: {', '.join(self.well_names)})") from None
+
+    def to_frame(self):
+        """``wells.csv``: time_h and each well's pressure (``W1_MPa``), a
+        pandas DataFrame (a dict of arrays without pandas)."""
+        columns = {"time_h": self.times}
+        for i, name in enumerate(self.well_names):
+            columns[f"{name}_MPa"] = self.pressures[:, i]
+        return frame(columns)
 
     def __repr__(self):
         return (f"<welltest.Result {len(self.times)} time nodes to {self.times[-1]:g} h, "

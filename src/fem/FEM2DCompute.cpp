@@ -9,6 +9,7 @@
 #include "fem/CholeskySolve.h"
 #include "fem/ElementAssembly.h"
 #include "fem/FactorWindow.h"
+#include "fem/FaultCoupling.h"
 #include "fem/LinearSolve.h"
 #include "fem/MatrixFlow.h"
 #include "fem/NonDarcySkin.h"
@@ -67,6 +68,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
 
     NeighbourLists lists;
     buildNeighbourLists(elementCount, nodeCount, elementTable, lists);
+    addCouplingEntries(options.faultCouplings, lists);
     StepSystem system;
     system.prepare(model, lists.entryCount());
     const std::vector<const SegmentFeature*> workingSegments =
@@ -106,6 +108,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     const std::vector<int> fixedNodes = constantPressureNodes(boundary, nodeCount);
     std::vector<double> combinedLevel(bdf2 ? nodeCount : 0);
     MatrixFlow matrixFlow(model, fissured.blocks, fixedNodes, pData);
+    const FaultCoupling faultCoupling(options.faultCouplings, lists, fixedNodes, nodeCount);
     // Wells of changing storage: the storage each step puts on their nodes.
     const bool changingStorage = anyChangingStorage(options.changingStorage, wellCount);
     NonDarcySkin nonDarcy(model, nonDarcyScales, timeNodeCount);
@@ -157,6 +160,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
 
         assembleElements(model, lists, system, capacityLevel, bData, stepLength, t);
         assembleSegments(model, lists, system, workingSegments, capacityLevel, bData, stepLength, t);
+        faultCoupling.assemble(system);
         matrixFlow.assemble(lists, system, bData, stepLength, currentWeight, previousWeight);
         if (changingStorage)
             addRedistribution(system, wells, wellCount, options.changingStorage, fixedNode, bData, t, timeTable[j - 1],

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fem/FEM2DCompute.h"
+#include "fem/FaultCoupling.h"
 #include "fem/MatrixFlow.h"
 #include "fem/NonDarcySkin.h"
 #include "fem/StorageChange.h"
@@ -108,6 +109,10 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
     }
     if (rateDependentSkinWells(nonDarcy, static_cast<int>(a.wells->size())) > 1) {
         refuse(a, "welltest: a rate-dependent skin is modelled on one well of a run; give D > 0 to one well only");
+        return 0;
+    }
+    if (auto why = faultCouplingRefusal(options.faultCouplings, nglib::Ng_GetNP_2D(a.mesh))) {
+        refuse(a, *why);
         return 0;
     }
 

@@ -63,9 +63,18 @@ TEST(AnalyticalMapping, RefusesWhatHasNoAnalyticalFormNamingIt) {
     pentagon["boundary"]["points"] = {{-300, -200}, {900, -200}, {900, 400}, {300, 600}, {-300, 400}};
     pentagon["boundary"].erase("conditions");
     pentagon["boundary"]["condition"] = "noFlow";
+    json squareZone = example("composite-zone.json");
+    squareZone["zones"][0]["polygon"] = {{-60, -60}, {60, -60}, {60, 60}, {-60, 60}};
+    json anisotropicCircle = example("vertical-well.json");
+    anisotropicCircle["reservoir"]["anisotropyRatio"] = 4.0;
+    json anisotropicTurned = rectangleModel();
+    anisotropicTurned["reservoir"]["anisotropyRatio"] = 4.0;
+    anisotropicTurned["boundary"]["points"] = {{0, -500}, {500, 0}, {0, 500}, {-500, 0}};
     json unequalSteps = example("changing-storage.json");
     unequalSteps["wells"][0]["flowPeriods"] = {{{"duration", 10}, {"rate", 50}}, {{"duration", 10}, {"rate", 20}}};
-    for (const Case& c : {Case{example("gas-well.json"), "fluid.type"}, Case{example("composite-zone.json"), "zones"},
+    for (const Case& c : {Case{example("gas-well.json"), "fluid.type"}, Case{squareZone, "zones[0].polygon"},
+                          Case{anisotropicCircle, "reservoir.anisotropyRatio"},
+                          Case{anisotropicTurned, "reservoir.anisotropyRatio"},
                           Case{example("fault-polygon.json"), "barriers"},
                           Case{example("natural-fracture.json"), "conductiveSegments"},
                           Case{example("multi-fractured-well.json"), "wells[0].type"},
@@ -107,6 +116,61 @@ TEST(AnalyticalMapping, RectangleFrameAndNegativeSkin) {
     const AnalyticalModel n = analyticalModel(parsed(negative));
     EXPECT_NEAR(n.wells[0].length, 0.1 * std::exp(2.0), 1e-12);
     EXPECT_EQ(n.wells[0].dimensionless.skin, 0.0);
+}
+
+// Anisotropy k_x/k_y = a is the isotropic model of k = √(k_x k_y) in
+// coordinates stretched by a^{∓1/4}: the rectangle's widths and the other
+// wells' places stretched, the well the circle of the ellipse's mean
+// semi-axis. The same model turned by 90° with k_x/k_y = 1/a (the
+// rectangle's first edge now along y) answers the same.
+TEST(AnalyticalMapping, AnisotropyIsTheStretchedIsotropicModel) {
+    const double a = 4.0, sx = std::pow(a, -0.25), sy = 1.0 / sx;
+    json anisotropic = rectangleModel();
+    anisotropic["reservoir"]["anisotropyRatio"] = a;
+    anisotropic["wells"].push_back({{"name", "OBS"}, {"location", {200, 100}}, {"flowPeriods", {{{"duration", 72}, {"rate", 0}}}}});
+    json isotropic = anisotropic;
+    isotropic["reservoir"]["anisotropyRatio"] = 1.0;
+    for (json& p : isotropic["boundary"]["points"]) p = {p[0].get<double>() * sx, p[1].get<double>() * sy};
+    isotropic["wells"][1]["location"] = {200 * sx, 100 * sy};
+    isotropic["wells"][0]["radius"] = 0.1 * (sx + sy) / 2.0;
+    json turned = anisotropic;
+    turned["reservoir"]["anisotropyRatio"] = 1.0 / a;
+    turned["boundary"]["points"] = {{200, -300}, {200, 900}, {-400, 900}, {-400, -300}};  // (x, y) → (−y, x)
+    turned["boundary"]["conditions"] = {"noFlow", "constantPressure", "noFlow", "noFlow"};
+    turned["wells"][1]["location"] = {-100, 200};
+    const AnalyticalModel ma = analyticalModel(parsed(anisotropic)), mi = analyticalModel(parsed(isotropic)),
+                          mt = analyticalModel(parsed(turned));
+    EXPECT_NE(ma.description.find("anisotropic"), std::string::npos) << ma.description;
+    const std::vector<double> times = {0.01, 1.0, 30.0, 72.0, 100.0};
+    for (std::size_t w = 0; w < 2; ++w) {
+        const std::vector<double> da = analyticalDrawdowns(ma, w, times), di = analyticalDrawdowns(mi, w, times),
+                                  dt = analyticalDrawdowns(mt, w, times);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            EXPECT_NEAR(da[i], di[i], 1e-9 * std::fabs(di[i]) + 1e-12) << w << " " << times[i];
+            EXPECT_NEAR(dt[i], di[i], 1e-9 * std::fabs(di[i]) + 1e-12) << w << " " << times[i];
+        }
+    }
+}
+
+// A circular zone about the well is the inner zone of a radial composite:
+// the example's 12-gon of radius 60 m is the circle of its area (60 √(3/π)
+// m), M = F = 5 from its multipliers; a zone of the reservoir's own
+// properties answers as the reservoir without it.
+TEST(AnalyticalMapping, CircularZoneIsARadialComposite) {
+    const AnalyticalModel m = analyticalModel(parsed(example("composite-zone.json")));
+    const welltest::analytic::RadialComposite& z = m.wells[0].dimensionless.composite;
+    EXPECT_NEAR(z.radius * m.wells[0].length, 60.0 * std::sqrt(3.0 / std::numbers::pi), 0.01);
+    EXPECT_DOUBLE_EQ(z.mobilityRatio, 5.0);
+    EXPECT_DOUBLE_EQ(z.diffusivityRatio, 5.0);
+    EXPECT_DOUBLE_EQ(m.wells[0].reservoir.permeability, 50.0);
+    json same = example("composite-zone.json");
+    same["zones"][0]["permeabilityMultiplier"] = 1.0;
+    json none = same;
+    none.erase("zones");
+    const AnalyticalModel ms = analyticalModel(parsed(same)), mn = analyticalModel(parsed(none));
+    const std::vector<double> times = {0.001, 0.1, 10.0, 1000.0};
+    const std::vector<double> ds = analyticalDrawdowns(ms, 0, times), dn = analyticalDrawdowns(mn, 0, times);
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(ds[i], dn[i], 1e-9 * dn[i]) << times[i];
 }
 
 // λ is given on the first well's radius, the catalogue's time on the
@@ -223,6 +287,44 @@ TEST(AnalyticalProgram, CheckOnARectangleAndItsRun) {
     fs::remove_all(dir);
 }
 
+// The radial composite example (its 12-gon zone the circle of its area,
+// M = F = 5) with a build-up and an observation well in the outer zone,
+// and an anisotropic closed rectangle (k_x/k_y = 4, its well meshed finer:
+// anisotropic runs keep linear elements, whose default rings leave 0.5 %
+// of Δp and 2 % of the build-up's last derivative) checked the same way:
+// 0.3 % of Δp and 1 % of the derivative (the observation well's build-up,
+// from Δp = 0 as its drawdown's trend reverses, within 5 % and 3 %). Three
+// whole numerical runs, one of a finer mesh: labelled slow.
+TEST(AnalyticalProgram, SlowCheckOnTheCompositeAndAnisotropicModels) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-composite-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    json composite = example("composite-zone.json");
+    composite["wells"][0]["flowPeriods"] = {{{"duration", 100}, {"rate", 40}}, {{"duration", 200}, {"rate", 0}}};
+    composite["wells"].push_back({{"name", "OBS"}, {"location", {150, 0}}, {"flowPeriods", {{{"duration", 300}, {"rate", 0}}}}});
+    std::ofstream(dir / "composite.json") << composite.dump(2);
+    json anisotropic = rectangleModel();
+    anisotropic["reservoir"]["anisotropyRatio"] = 4.0;
+    anisotropic["boundary"].erase("conditions");
+    anisotropic["boundary"]["condition"] = "noFlow";
+    anisotropic["wells"][0]["skin"] = 0.0;
+    anisotropic["mesh"] = {{"wellSegments", 128}, {"ringRatio", 1.5}};
+    std::ofstream(dir / "anisotropic.json") << anisotropic.dump(2);
+    for (const fs::path& model : {dir / "composite.json", dir / "anisotropic.json"}) {
+        const json report = checkReport(model, dir / model.stem());
+        ASSERT_TRUE(report.is_object() && !report["periods"].empty()) << model;
+        EXPECT_NE(report["analyticalModel"].get<std::string>().find(model.stem() == "anisotropic" ? "anisotropic" : "composite"),
+                  std::string::npos)
+            << report["analyticalModel"];
+        for (const json& p : report["periods"]) {
+            const bool observationBuildUp = p["well"] == "OBS" && p["period"] == 2;
+            EXPECT_LT(p["pressureChange"].get<double>(), observationBuildUp ? 0.05 : 0.003) << model << " " << p.dump();
+            EXPECT_LT(p["derivative"].get<double>(), observationBuildUp ? 0.03 : 0.01) << model << " " << p.dump();
+        }
+    }
+    fs::remove_all(dir);
+}
+
 // A three-parameter match (k, S, C) of the example gauge, made from the
 // analytical solution with noise of 0.0005 MPa, by the analytical engine:
 // the truth (50 mD, 2, 0.05 m³/MPa) inside each 95 % interval, the misfit
@@ -255,5 +357,36 @@ TEST(AnalyticalProgram, MatchRecoversTheExampleGaugesTruth) {
                            " > /dev/null 2>&1").c_str()),
               0);
     EXPECT_TRUE(fs::exists(dir / "overlay" / "overlay.json"));
+    fs::remove_all(dir);
+}
+
+// `--engine analytic-then-numerical`: the analytical fit (the truth within
+// 0.1 %) starts the numerical one, which moves only by its own
+// discretisation error (0.1 % of k) in a few iterations; match.json and the
+// console say which engine gave what. Whole numerical runs: labelled slow.
+TEST(AnalyticalProgram, SlowMatchAnalyticThenNumerical) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-two-stage-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path examples(WELLTEST_EXAMPLES_DIR);
+    const std::string command = std::string(WELLTEST_PROGRAM) + " match " + (examples / "match" / "build-up.json").string() +
+                                " --rates-file " + (examples / "data" / "rates.csv").string() +
+                                " --engine analytic-then-numerical -o " + (dir / "match").string() + " > " +
+                                (dir / "console.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(dir / "match" / "match.json");
+    const json report = json::parse(in);
+    EXPECT_EQ(report["engine"], "analytic-then-numerical");
+    ASSERT_TRUE(report.contains("analyticalStage"));
+    EXPECT_EQ(report["analyticalStage"]["engine"], "analytic");
+    EXPECT_NEAR(report["analyticalStage"]["values"]["k"].get<double>(), 50.0, 0.05);
+    EXPECT_GT(report["meshings"].get<int>(), 0);
+    EXPECT_LE(report["iterations"].get<int>(), 10);
+    for (const json& p : report["parameters"])
+        if (p["label"] == "k") EXPECT_NEAR(p["value"].get<double>(), 50.0, 0.25) << p.dump();
+    std::ifstream console(dir / "console.txt");
+    const std::string text((std::istreambuf_iterator<char>(console)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("starts the numerical engine's"), std::string::npos) << text;
+    EXPECT_NE(text.find("numerical engine, started from the analytical fit"), std::string::npos) << text;
     fs::remove_all(dir);
 }

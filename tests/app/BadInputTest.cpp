@@ -103,17 +103,37 @@ const BadCase kBadCases[] = {
     {"well outside the boundary", [](json& m) { m["wells"][0]["location"] = {1500, 0}; },
      "wells[0].location: lies outside the boundary"},
     {"well inside a barrier",
-     [](json& m) { m["barriers"] = {{{"start", {-50, 0}}, {"end", {50, 0}}, {"width", 2}}}; },
+     [](json& m) { m["barriers"] = {{{"start", {-50, 0}}, {"end", {50, 0}}, {"width", 2}, {"form", "strip"}}}; },
      "wells[0].location: lies inside barriers[0]"},
+    {"well on a fault line",
+     [](json& m) { m["barriers"] = {{{"start", {-50, 0}}, {"end", {50, 0}}}}; },
+     "wells[0]: barriers[0] passes within 0.2 m of the well; keep features at least two wellbore radii away"},
     {"feature through the wellbore",
      [](json& m) { m["conductiveSegments"] = {{{"start", {-50, 0.1}}, {"end", {50, 0.1}}, {"conductivity", 100}}}; },
      "wells[0]: conductiveSegments[0] passes within 0.2 m of the well; keep features at least two wellbore radii away"},
     {"segment through a barrier",
      [](json& m) {
-         m["barriers"] = {{{"start", {100, -50}}, {"end", {100, 50}}}};
+         m["barriers"] = {{{"start", {100, -50}}, {"end", {100, 50}}, {"form", "strip"}}};
          m["conductiveSegments"] = {{{"start", {50, 0}}, {"end", {150, 0}}, {"conductivity", 100}}};
      },
      "conductiveSegments[0]: crosses barriers[0]; a conductive feature through a barrier would carry flow across it"},
+    {"segment across a fault line",
+     [](json& m) {
+         m["barriers"] = {{{"start", {100, -50}}, {"end", {100, 50}}}};
+         m["conductiveSegments"] = {{{"start", {50, 0}}, {"end", {150, 0}}, {"conductivity", 100}}};
+     },
+     "barriers[0]: meets conductiveSegments[0]; a conductive feature cannot reach a fault line: end it short of the "
+     "fault, or give the fault the strip form"},
+    {"fault form unknown",
+     [](json& m) { m["barriers"] = {{{"start", {100, -50}}, {"end", {100, 50}}, {"form", "plane"}}}; },
+     "barriers[0].form: must be \"line\" (an internal line of zero width) or \"strip\" (a band of the barrier's "
+     "width) (got \"plane\")"},
+    {"leaky strip",
+     [](json& m) {
+         m["barriers"] = {{{"start", {100, -50}}, {"end", {100, 50}}, {"form", "strip"}, {"permeabilityMultiplier", 0.1}}};
+     },
+     "barriers[0].permeabilityMultiplier: applies to a fault line only; a leaky strip is a zone (give its polygon and "
+     "permeabilityMultiplier under zones)"},
     {"overlapping zones",
      [](json& m) {
          m["zones"] = {{{"polygon", {{100, 100}, {300, 100}, {300, 300}, {100, 300}}}, {"permeabilityMultiplier", 2}},

@@ -10,17 +10,13 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using welltest::testing::readFile;
 
 int welltest(const std::string& arguments, const fs::path& log) {
     const std::string command = std::string(WELLTEST_PROGRAM) + " " + arguments + " > " + log.string() + " 2>&1";
@@ -50,8 +46,8 @@ TEST(Batch, FourCasesSideBySideEqualTheirLoneRunsAndAFailureIsRecorded) {
     fs::copy_file(fs::path(WELLTEST_EXAMPLES_DIR) / "field-units.json", dir / "models" / "field-units.json");
 
     ASSERT_NE(welltest("batch " + (dir / "models").string() + " -j 4 -o " + (dir / "batch").string(), dir / "log.txt"),
-              0) << read(dir / "log.txt");
-    const std::string table = read(dir / "batch" / "batch.csv");
+              0) << readFile(dir / "log.txt");
+    const std::string table = readFile(dir / "batch" / "batch.csv");
     EXPECT_NE(table.find("broken,"), std::string::npos) << table;
     EXPECT_NE(table.find("reservoir"), std::string::npos) << "the failing case's message names the field:\n" << table;
     // Each row names the unit of its pressures: a field-units case's are psia.
@@ -68,10 +64,10 @@ TEST(Batch, FourCasesSideBySideEqualTheirLoneRunsAndAFailureIsRecorded) {
                                " --private-blocks",
                            dir / "alone.txt"),
                   0)
-            << read(dir / "alone.txt");
-        const std::string lone = read(alone / "wells.csv");
+            << readFile(dir / "alone.txt");
+        const std::string lone = readFile(alone / "wells.csv");
         ASSERT_FALSE(lone.empty());
-        EXPECT_EQ(read(dir / "batch" / name / "wells.csv"), lone) << name;
+        EXPECT_EQ(readFile(dir / "batch" / name / "wells.csv"), lone) << name;
     }
     fs::remove_all(dir);
 }
@@ -86,16 +82,16 @@ TEST(Batch, EngineReachesEveryRun) {
         std::ofstream(dir / "models" / ("case" + std::to_string(i) + ".json")) << model(50.0, 10.0 * (i + 1));
     ASSERT_EQ(welltest("batch " + (dir / "models").string() + " --engine analytic -j 2 -o " + (dir / "batch").string(),
                        dir / "log.txt"),
-              0) << read(dir / "log.txt");
+              0) << readFile(dir / "log.txt");
     for (int i = 0; i < 2; ++i) {
         const std::string name = "case" + std::to_string(i);
-        EXPECT_NE(read(dir / "batch" / name / "summary.json").find("\"analytic\""), std::string::npos) << name;
+        EXPECT_NE(readFile(dir / "batch" / name / "summary.json").find("\"analytic\""), std::string::npos) << name;
         const fs::path alone = dir / ("alone-" + name);
         ASSERT_EQ(welltest("-q run " + (dir / "models" / (name + ".json")).string() + " --engine analytic -o " +
                                alone.string(),
                            dir / "alone.txt"),
-                  0) << read(dir / "alone.txt");
-        EXPECT_EQ(read(dir / "batch" / name / "wells.csv"), read(alone / "wells.csv")) << name;
+                  0) << readFile(dir / "alone.txt");
+        EXPECT_EQ(readFile(dir / "batch" / name / "wells.csv"), readFile(alone / "wells.csv")) << name;
     }
     fs::remove_all(dir);
 }

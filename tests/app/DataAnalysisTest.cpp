@@ -138,6 +138,55 @@ TEST(DataAnalysis, SemilogLineGivesPermeabilitySkinAndInitialPressure) {
     }
 }
 
+// A build-up's Horner line is its semilog line for one rate (the same slope
+// and p*), and the skin's pressure drop, the flow efficiency and the
+// productivity index come out as the analytical drawdown at the shut-in
+// gives them: ΔP_skin = a q μ B S / (k h), FE = 1 − ΔP_skin / Δp(t_p),
+// PI = q / Δp(t_p) (infinite-acting, so p* = p̄ = p_i). A drawdown has
+// ΔP_skin and no Horner line; after two rates Horner's line says it is an
+// approximation.
+TEST(DataAnalysis, HornerLineSkinPressureDropFlowEfficiencyAndProductivityIndex) {
+    const StorageSkinTest t;
+    const FormationProperties fp = properties(t.res);
+    const PeriodAnalysis build = analysePeriod(periodResponse(t.data, t.periods, 2, kDefaultBourdetWindow), t.periods, fp, {});
+    const LineResult *semilog = lineOf(build, LineKind::semilog), *horner = lineOf(build, LineKind::horner);
+    ASSERT_NE(semilog, nullptr);
+    ASSERT_NE(horner, nullptr);
+    EXPECT_EQ(value(horner, "producingTime"), 24.0);
+    EXPECT_NEAR(value(horner, "slope"), value(semilog, "slope"), 1e-9);
+    EXPECT_NEAR(value(horner, "pStar"), value(semilog, "pStar"), 1e-9);
+    EXPECT_NEAR(value(horner, "permeability"), 50.0, 0.02 * 50.0);
+    EXPECT_TRUE(horner->notes.empty());
+
+    const double q = 80.0, skinDrop = kRateConstant * q * t.res.viscosity * t.res.volumeFactor /
+                                      (t.res.permeability * t.res.thickness) * t.well.skin;
+    const double drawdown = q * analytic::verticalWellDrawdown(t.res, t.well, 1.0, 24.0);
+    const double fe = value(semilog, "flowEfficiency"), pi = value(semilog, "productivityIndex");
+    std::printf("build-up: dP_skin %.4f MPa (truth %.4f), FE %.4f (truth %.4f), PI %.3f m3/d/MPa (truth %.3f)\n",
+                value(semilog, "skinPressureDrop"), skinDrop, fe, 1.0 - skinDrop / drawdown, pi, q / drawdown);
+    EXPECT_NEAR(value(semilog, "skinPressureDrop"), skinDrop, 0.05 * skinDrop);
+    EXPECT_NEAR(fe, 1.0 - skinDrop / drawdown, 0.01);
+    EXPECT_NEAR(pi, q / drawdown, 0.01 * q / drawdown);
+
+    const PeriodAnalysis draw = analysePeriod(periodResponse(t.data, t.periods, 1, kDefaultBourdetWindow), t.periods, fp, {});
+    EXPECT_NEAR(value(lineOf(draw, LineKind::semilog), "skinPressureDrop"), skinDrop, 0.05 * skinDrop);
+    EXPECT_EQ(lineOf(draw, LineKind::horner), nullptr);
+    EXPECT_TRUE(std::isnan(value(lineOf(draw, LineKind::semilog), "productivityIndex")));
+
+    const std::vector<double> durations{12.0, 12.0, 48.0}, rates{40.0, 80.0, 0.0};
+    const std::vector<FlowPeriod> periods = periodsOf(durations, rates);
+    const GaugeData d = gauge(synthetic::record(
+        synthetic::gaugeTimes(durations, 2.0), durations, rates, t.res.initialPressure,
+        [&](double time) { return analytic::verticalWellDrawdown(t.res, t.well, 1.0, time); }, kNoise, 4));
+    const PeriodAnalysis two = analysePeriod(periodResponse(d, periods, 3, kDefaultBourdetWindow), periods, fp, {});
+    horner = lineOf(two, LineKind::horner);
+    ASSERT_NE(horner, nullptr);
+    EXPECT_EQ(value(horner, "producingTime"), 18.0);  // (40 · 12 + 80 · 12) / 80 h
+    ASSERT_EQ(horner->notes.size(), 1u);
+    EXPECT_NE(horner->notes[0].find("approximation"), std::string::npos);
+    EXPECT_NEAR(value(horner, "permeability"), 50.0, 0.05 * 50.0);
+}
+
 TEST(DataAnalysis, UnitSlopeGivesTheStorage) {
     const StorageSkinTest t;
     for (int period : {1, 2}) {

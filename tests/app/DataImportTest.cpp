@@ -135,6 +135,32 @@ std::vector<Layout> layouts() {
                    },
                    "Duration (h),Rate (Mscf/d)\n24," + fixed(80.0 / (28.316846592 * 293.15 / 288.7055556), 8) + "\n48,0\n",
                    [](DataImportOptions& o) { o.timeZero = "03/12/2024 08:00:00"; }, "mm/dd/yyyy", "MPa", 2});
+    out.push_back({"spreadsheet day numbers in a Date column, rates by day numbers too",
+                   [](const synthetic::GaugeRecord& g) {
+                       std::string s = "Date,Pressure (MPa)\n";
+                       for (std::size_t i = 0; i < g.time.size(); ++i)
+                           s += fixed(45363.0 + (8.0 + g.time[i]) / 24.0, 10) + "," + fixed(g.pressure[i], 7) + "\n";
+                       return s;
+                   },
+                   "Date,Rate (m3/d)\n45363.25,0\n" + fixed(45363.0 + 8.0 / 24, 10) + ",80\n" + fixed(45364.0 + 8.0 / 24, 10) +
+                       ",0\n" + fixed(45366.0 + 8.0 / 24, 10) + ",\n",
+                   [](DataImportOptions&) {}, "spreadsheet day numbers", "MPa"});
+    out.push_back({"a date-time pattern of the user's, time zero in ISO 8601",
+                   [](const synthetic::GaugeRecord& g) {
+                       std::string s = "Stamp,Pressure (MPa)\n";
+                       for (std::size_t i = 0; i < g.time.size(); ++i) {
+                           std::string st = stamp(g.time[i]);  // 2024-03-12T08:00:00 → 20240312 080000
+                           st = st.substr(0, 4) + st.substr(5, 2) + st.substr(8, 2) + " " + st.substr(11, 2) + st.substr(14, 2) +
+                                st.substr(17, 2);
+                           s += st + "," + fixed(g.pressure[i], 7) + "\n";
+                       }
+                       return s;
+                   },
+                   "", [](DataImportOptions& o) {
+                       o.gauge.dateFormat = "%Y%m%d %H%M%S";
+                       o.timeZero = "2024-03-12T08:00:00";
+                   },
+                   "\"%Y%m%d %H%M%S\"", "MPa"});
     return out;
 }
 
@@ -231,6 +257,48 @@ TEST(TimeStamps, FormatsOffsetsAndTheDayMonthOrder) {
     EXPECT_EQ(detectDateFormat({"03/11/2024 08:00", "03/13/2024 08:00"}, {5, 6}, "f"), DateFormat::monthDayYear);
     EXPECT_THROW(detectDateFormat({"11/03/2024 08:00", "12/03/2024 08:00"}, {5, 6}, "f"), ModelError);
     EXPECT_THROW(detectDateFormat({"13/03/2024 08:00", "03/13/2024 08:00"}, {5, 6}, "f"), ModelError);
+}
+
+// Spreadsheet day numbers and patterns read the instants they name; a value
+// that does not fit, a directive the program does not read and a pattern
+// without a day are refused naming the line, the pattern or the directive.
+TEST_F(DataImport, DayNumbersAndPatternsAndWhatTheyRefuse) {
+    const auto iso = parseStamp("2024-03-12T08:00:00", DateFormat::iso);
+    EXPECT_EQ(serialDayStamp(45363.0 + 1.0 / 3.0), iso);
+    EXPECT_EQ(parseStamp("45363.3333333333", DateFormat::serial), iso);
+    EXPECT_EQ(parseStamp("12 Mar 2024 08:00:00 AM", DateFormat::pattern, "%d %b %Y %I:%M:%S %p"), iso);
+    EXPECT_EQ(parseStamp("2024-072 10:00 +0200", DateFormat::pattern, "%Y-%j %H:%M %z"), iso);  // day 72 of a leap year
+    EXPECT_FALSE(serialDayStamp(60.0));  // 1900's 29 February that was not
+    EXPECT_FALSE(parseStamp("12 Mar 2024", DateFormat::pattern, "%d %b %Y %H:%M"));
+    EXPECT_EQ(datePatternProblem("%d.%m.%Y %H:%M:%S"), "");
+    EXPECT_NE(datePatternProblem("%d.%m.%Y %H:%M:%S.%f").find("%f is not a directive"), std::string::npos);
+    EXPECT_NE(datePatternProblem("%m/%Y %H:%M").find("names no year, month and day"), std::string::npos);
+
+    DataImportOptions o;
+    o.durations = "24,48";
+    o.rateList = "80,0";
+    const auto refusal = [&](const std::string& text, const std::string& format) {
+        o.gauge.dateFormat = format;
+        try {
+            loadMeasuredTest(write("gauge.csv", text).string(), o);
+        } catch (const ModelError& e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    const std::string off = refusal("Stamp,P (MPa)\n12.03.2024 08:00:00,30\n12.03.2024 08:00,29.9\n", "%d.%m.%Y %H:%M:%S");
+    EXPECT_NE(off.find("gauge.csv:3: \"12.03.2024 08:00\" does not fit --date-format \"%d.%m.%Y %H:%M:%S\""),
+              std::string::npos) << off;
+    EXPECT_NE(refusal("Stamp,P (MPa)\n1,30\n", "%d.%m.%Q").find("--date-format: \"%d.%m.%Q\": %Q is not a directive"),
+              std::string::npos);
+    const std::string serial = refusal("Date,P (MPa)\n45363.25,30\n45363.26 x,29.9\n", "detect");
+    EXPECT_NE(serial.find("gauge.csv:3: \"45363.26 x\" is no date-time of the form spreadsheet day numbers"),
+              std::string::npos) << serial;
+    EXPECT_NE(refusal("Stamp,P (MPa)\n20240312 080000,30\n20240312 080100,29.9\n", "detect")
+                  .find("is not a number (a date-time of a form of its own? give --date-format its pattern"),
+              std::string::npos);
+    // Small numbers in a column named Date stay numbers of hours.
+    EXPECT_EQ(refusal("Date,P (MPa)\n0,30\n1,29.9\n2,29.8\n", "detect"), "accepted");
 }
 
 // A model whose well takes its periods from a rate file gets the periods

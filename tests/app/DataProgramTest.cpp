@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -118,6 +119,68 @@ TEST_F(DataProgram, ExampleGaugeExportToPermeabilitySkinAndStorage) {
 
 // The example data are the project's own: made by welltest_example_data
 // from the analytical solution with noise.
+// One interpretation as one thing: the model file --write-model writes
+// carries a gauge export that needs five import options, its flow periods
+// and time zero, the properties and the lines' k, S and C, so that match
+// and overlay take it alone and the match recovers the example's truth
+// (k 50 mD, S 2, C 0.05 m³/MPa). Without the properties it is refused
+// naming them.
+TEST_F(DataProgram, WriteModelCarriesTheInterpretationToAMatch) {
+    std::istringstream example(read(kExample + "build-up.csv"));
+    std::string text = "Zeit;Druck\n", line;
+    for (int n = 1; std::getline(example, line); ++n) {
+        if (n <= 8) continue;  // the metadata and the header
+        const auto comma = line.find(','), second = line.find(',', comma + 1);
+        std::string day = line.substr(0, comma), pressure = line.substr(comma + 1, second - comma - 1);
+        for (char& c : day) c = c == '/' ? '.' : c;
+        for (char& c : pressure) c = c == '.' ? ',' : c;
+        text += day + ";" + pressure + "\n";
+    }
+    const fs::path gauge = write("export.txt", text), model = dir_ / "interpretation" / "test.json";
+    fs::create_directories(model.parent_path());
+    const std::string options = " --delimiter semicolon --decimal-comma --pressure-unit psia --date-format dmy"
+                                " --durations 24,48 --rates 80,0 --time-zero \"12.03.2024 08:00:00\" --cut 30,30.5";
+    std::string out;
+    ASSERT_EQ(welltest("data " + gauge.string() + options + kProperties + " --write-model " + model.string() + " -o " +
+                           (dir_ / "wm-data").string(),
+                       &out),
+              0)
+        << read(dir_ / "stderr.txt");
+    EXPECT_NE(out.find("wrote " + model.string()), std::string::npos) << out;
+    const json written = json::parse(read(model));
+    EXPECT_EQ(written["match"]["data"], "../export.txt");
+    EXPECT_EQ(written["match"]["import"],
+              json::parse(R"({"delimiter": "semicolon", "decimalComma": true, "dateFormat": "dmy", "pressureUnit": "psia",
+                              "timeZero": "12.03.2024 08:00:00", "cuts": ["30,30.5"]})"));
+    EXPECT_EQ(written["wells"][0]["flowPeriods"], json::parse(R"([{"duration": 24, "rate": 80}, {"duration": 48, "rate": 0}])"));
+
+    ASSERT_EQ(welltest("match " + model.string() + " --engine analytic -o " + (dir_ / "wm-match").string()), 0)
+        << read(dir_ / "stderr.txt");
+    const json fit = json::parse(read(dir_ / "wm-match" / "match.json"));
+    for (const auto& [label, truth, tolerance] : {std::tuple{"k", 50.0, 1.0}, std::tuple{"S", 2.0, 0.1},
+                                                  std::tuple{"C", 0.05, 0.001}}) {
+        const json* p = nullptr;
+        for (const json& q : fit["parameters"])
+            if (q["label"] == label) p = &q;
+        ASSERT_NE(p, nullptr) << label;
+        EXPECT_NEAR((*p)["value"].get<double>(), truth, tolerance) << label;
+    }
+    EXPECT_NEAR(fit["misfit"]["historyRmsMPa"].get<double>(), 0.0005, 0.0002);
+    EXPECT_EQ(welltest("overlay " + model.string() + " --engine analytic -o " + (dir_ / "wm-overlay").string()), 0)
+        << read(dir_ / "stderr.txt");
+
+    std::string err;
+    EXPECT_NE(welltest("data " + gauge.string() + options + " --thickness 10 --write-model " + model.string() + " -o " +
+                           (dir_ / "wm-refused").string(),
+                       nullptr, &err),
+              0);
+    EXPECT_NE(err.find("--write-model: a model needs the formation and fluid: give --viscosity, --volume-factor, --porosity, "
+                       "--compressibility, --well-radius"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(dir_ / "wm-refused"));
+}
+
 TEST_F(DataProgram, ExampleDataAreWhatTheGeneratorWrites) {
     EXPECT_EQ(read(kExample + "build-up.csv"), welltest::synthetic::exampleGaugeFile());
     EXPECT_EQ(read(kExample + "rates.csv"), welltest::synthetic::exampleRatesFile());

@@ -13,24 +13,20 @@
 #include <nlohmann/json.hpp>
 
 #include "support/SyntheticGauge.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
+using welltest::testing::readFile;
+
 const std::string kExample = std::string(WELLTEST_EXAMPLES_DIR) + "/data/";
 const std::string kGauge = kExample + "multi-rate.csv", kRates = " --rates-file " + kExample + "multi-rate-rates.csv";
 // 20 points a decade of each period (about 450 in all): the same response,
 // and pictures drawn quickly under the sanitizers too.
 const std::string kDecimate = " --decimate 20";
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class DeconvolveProgram : public testing::Test {
 protected:
@@ -44,8 +40,8 @@ protected:
         const std::string command = std::string(WELLTEST_PROGRAM) + " " + arguments + " > " + (dir_ / "stdout.txt").string() +
                                     " 2> " + (dir_ / "stderr.txt").string();
         const int status = std::system(command.c_str());
-        if (out) *out = read(dir_ / "stdout.txt");
-        if (err) *err = read(dir_ / "stderr.txt");
+        if (out) *out = readFile(dir_ / "stdout.txt");
+        if (err) *err = readFile(dir_ / "stderr.txt");
         return status;
     }
     fs::path dir_;
@@ -54,18 +50,18 @@ protected:
 }  // namespace
 
 TEST_F(DeconvolveProgram, ExampleTestToTheUnitRateResponse) {
-    EXPECT_EQ(read(kGauge), welltest::synthetic::multiRateGaugeFile());
-    EXPECT_EQ(read(kExample + "multi-rate-rates.csv"), welltest::synthetic::multiRateRatesFile());
+    EXPECT_EQ(readFile(kGauge), welltest::synthetic::multiRateGaugeFile());
+    EXPECT_EQ(readFile(kExample + "multi-rate-rates.csv"), welltest::synthetic::multiRateRatesFile());
 
     const fs::path out = dir_ / "deconvolution";
     std::string text;
     ASSERT_EQ(welltest("deconvolve " + kGauge + kRates + kDecimate + " -o " + out.string(), &text), 0)
-        << read(dir_ / "stderr.txt");
+        << readFile(dir_ / "stderr.txt");
     for (const char* f : {"deconvolved.csv", "drawdown.csv", "pressure-match.csv", "rates.csv", "results.json", "loglog.png",
                           "loglog.svg", "pressure-match.png", "residuals.svg"})
         EXPECT_TRUE(fs::exists(out / f)) << f;
     EXPECT_NE(text.find("regularisation λ = "), std::string::npos) << text;
-    const json r = json::parse(read(out / "results.json"));
+    const json r = json::parse(readFile(out / "results.json"));
     EXPECT_EQ(r["periodsFitted"], json({1, 2, 3, 4, 5}));
     EXPECT_TRUE(r["initialPressure"]["fitted"].get<bool>());
     EXPECT_NEAR(r["initialPressure"]["value_MPa"].get<double>(), 30.0, 0.01);

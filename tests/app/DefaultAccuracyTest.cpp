@@ -49,7 +49,7 @@ void expectFamilyWithinTargets(const std::string& family, Targets targets = {}) 
 TEST(DefaultAccuracy, CylindricalSource) { expectFamilyWithinTargets("cylindrical source", kRadialTargets); }
 TEST(DefaultAccuracy, StorageAndSkin) { expectFamilyWithinTargets("storage and skin", kRadialTargets); }
 TEST(DefaultAccuracy, ClosedAndConstantPressureCircles) { expectFamilyWithinTargets("bounded circle", kRadialTargets); }
-TEST(DefaultAccuracy, SealingFaultAsBarrierAndAsBoundaryEdge) { expectFamilyWithinTargets("sealing fault"); }
+TEST(DefaultAccuracy, SealingFaultAsLineAsStripAndAsBoundaryEdge) { expectFamilyWithinTargets("sealing fault"); }
 TEST(DefaultAccuracy, ObservationWell) { expectFamilyWithinTargets("interference"); }
 TEST(DefaultAccuracy, InfiniteConductivityFracture) { expectFamilyWithinTargets("fracture"); }
 TEST(DefaultAccuracy, MultiFracturedWellRadialPlateau) { expectFamilyWithinTargets("multi-fractured well"); }

@@ -20,12 +20,15 @@
 #include <nlohmann/json.hpp>
 
 #include "model/ModelFile.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace welltest::app;
 
 namespace {
+
+using welltest::testing::readFile;
 
 constexpr double kPsi = 6.894757293168e-3;  // MPa
 constexpr double kFt = 0.3048;              // m
@@ -83,13 +86,6 @@ json fieldTwin(json m) {
     return m;
 }
 
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct Table {
     std::string header;
     std::vector<std::vector<double>> rows;
@@ -125,8 +121,8 @@ protected:
         std::ofstream(file) << model.dump(2);
         const std::string command = std::string(WELLTEST_PROGRAM) + " run " + file.string() + " -o " + out.string() +
                                     " > " + (dir_ / "stdout.txt").string() + " 2> " + (dir_ / "stderr.txt").string();
-        EXPECT_EQ(std::system(command.c_str()), 0) << read(dir_ / "stderr.txt");
-        if (printed) *printed = read(dir_ / "stdout.txt");
+        EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir_ / "stderr.txt");
+        if (printed) *printed = readFile(dir_ / "stdout.txt");
         return out;
     }
 
@@ -170,7 +166,7 @@ TEST_F(FieldUnits, StorageAndSkinWellGivesItsMetricTwinsPressuresInPsi) {
         expectConverted(ml, fl, {1, 2, 3});
     }
 
-    const json s = json::parse(read(field / "summary.json"));
+    const json s = json::parse(readFile(field / "summary.json"));
     EXPECT_EQ(s["units"]["system"], "field");
     EXPECT_EQ(s["units"]["pressure"], "psia");
     EXPECT_EQ(s["units"]["pressureChange"], "psi");
@@ -182,7 +178,7 @@ TEST_F(FieldUnits, StorageAndSkinWellGivesItsMetricTwinsPressuresInPsi) {
     EXPECT_NEAR(s["model"]["reservoir"]["initialPressure"].get<double>(), 30 / kPsi, 1e-9);
     EXPECT_NEAR(s["model"]["barriers"][0]["start"][0].get<double>(), 60 / kFt, 1e-9);
     EXPECT_NEAR(s["wells"][0]["flowPeriods"][0]["rate"].get<double>(), 80 / kBbl, 1e-9);
-    const json ms = json::parse(read(metric / "summary.json"));
+    const json ms = json::parse(readFile(metric / "summary.json"));
     EXPECT_NEAR(s["wells"][0]["finalPressure"].get<double>() * kPsi, ms["wells"][0]["finalPressure"].get<double>(), 1e-9);
     EXPECT_EQ(ms["units"]["system"], "metric");
     EXPECT_EQ(ms["units"]["pressure"], "MPa");
@@ -200,7 +196,7 @@ TEST_F(FieldUnits, GasWellGivesItsMetricTwinsPressuresInPsig) {
     const Table ml = readCsv(metric / "loglog-G1-p2.csv"), fl = readCsv(field / "loglog-G1-p2.csv");
     EXPECT_EQ(fl.header, "elapsed_h,pressure_change_psi,derivative_psi,pressure_psig,superposition_time");
     expectConverted(ml, fl, {1, 2, 3});
-    const json s = json::parse(read(field / "summary.json"));
+    const json s = json::parse(readFile(field / "summary.json"));
     EXPECT_EQ(s["units"]["rate"], "Mscf/d");
     EXPECT_EQ(s["units"]["pressure"], "psig");
     EXPECT_NEAR(s["model"]["fluid"]["temperature"].get<double>(), 194.0, 1e-9);
@@ -225,12 +221,12 @@ TEST_F(FieldUnits, OverlayGivesItsMetricTwinsOverlayInPsi) {
                                     (dir_ / "overlay-gauge.csv").string() + " --rates-file " +
                                     (dir_ / "overlay-rates.csv").string() + " --history -o " + out.string() + " > " +
                                     (dir_ / "stdout.txt").string() + " 2> " + (dir_ / "stderr.txt").string();
-        EXPECT_EQ(std::system(command.c_str()), 0) << read(dir_ / "stderr.txt");
+        EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir_ / "stderr.txt");
         return out;
     };
     const fs::path metric = overlay(storageAndSkinWell(), "overlay-metric");
     const fs::path field = overlay(fieldTwin(storageAndSkinWell()), "overlay-field");
-    const std::string printed = read(dir_ / "stdout.txt");
+    const std::string printed = readFile(dir_ / "stdout.txt");
 
     const Table mh = readCsv(metric / "overlay-history.csv"), fh = readCsv(field / "overlay-history.csv");
     EXPECT_EQ(mh.header, "time_h,data_MPa,model_MPa,residual_MPa");
@@ -240,7 +236,7 @@ TEST_F(FieldUnits, OverlayGivesItsMetricTwinsOverlayInPsi) {
     EXPECT_EQ(fl.header, "elapsed_h,data_change_psi,data_derivative_psi,model_change_psi,model_derivative_psi");
     expectConverted(ml, fl, {1, 2, 3, 4});
 
-    const json mj = json::parse(read(metric / "overlay.json")), fj = json::parse(read(field / "overlay.json"));
+    const json mj = json::parse(readFile(metric / "overlay.json")), fj = json::parse(readFile(field / "overlay.json"));
     const double rms = mj["misfit"]["historyRmsMPa"].get<double>();
     EXPECT_NEAR(rms, 0.01, 1e-3);
     EXPECT_NEAR(fj["misfit"]["historyRmsPsi"].get<double>() * kPsi, rms, 1e-8 * rms);
@@ -296,7 +292,7 @@ TEST(FieldUnitRefusals, QuoteTheValueAndTheRangeInFieldUnits) {
     }
     // Between features, lengths in feet too.
     json m = fieldModel();
-    m["barriers"] = json::array({{{"start", {100, 0}}, {"end", {100, 5}}, {"width", 6}}});
+    m["barriers"] = json::array({{{"start", {100, 0}}, {"end", {100, 5}}, {"width", 6}, {"form", "strip"}}});
     EXPECT_EQ(refusal(m), "barriers[0]: is 5 ft long and 6 ft wide; a fault trace must be longer than its width");
     // A gas in °F.
     m = fieldModel();

@@ -391,7 +391,8 @@ TEST_F(GaugeExportTraps, FieldUnitsGiveTheMetricResultsConverted) {
     // Field unit → metric factor.
     const std::map<std::string, double> factor{{"mD", 1.0},        {"", 1.0},          {"bbl/psi", bbl / kPsi},
                                                {"psi", kPsi},      {"mD·ft", ft},      {"psi per ln cycle", kPsi},
-                                               {"psi per log cycle", kPsi}};
+                                               {"psi per log cycle", kPsi}, {"bbl/d/psi", bbl / kPsi},
+                                               {"h", 1.0}};
     int compared = 0;
     for (int period : {0, 1})
         for (std::size_t l = 0; l < metric["periods"][period]["lines"].size(); ++l) {
@@ -406,5 +407,5 @@ TEST_F(GaugeExportTraps, FieldUnitsGiveTheMetricResultsConverted) {
                 ++compared;
             }
         }
-    EXPECT_GE(compared, 12);  // k, kh, S, slopes, C, p* of both periods
+    EXPECT_GE(compared, 12);  // k, kh, S, ΔP_skin, slopes, C of both periods; p*, FE, PI, Horner's line of the build-up
 }

@@ -139,15 +139,31 @@ TEST(Joins, ZonesMaySharePartOfTheBoundaryAndReachBeyondIt) {
 }
 
 TEST(Joins, BarriersMayCrossEachOtherAndReachTheBoundary) {
-    const json extra = {{"barriers",
-                         {{{"start", {0, 200}}, {"end", {0, 600}}, {"width", 4}},
-                          {{"start", {-100, 300}}, {"end", {100, 300}}, {"width", 4}}}}};
+    json extra = {{"barriers",
+                   {{{"start", {0, 200}}, {"end", {0, 600}}, {"width", 4}, {"form", "strip"}},
+                    {{"start", {-100, 300}}, {"end", {100, 300}}, {"width", 4}, {"form", "strip"}}}}};
     const MeshedModel m = meshModel(parseModel(model(json::array({verticalWell(0, {0, -200})}), kSquare, extra).dump()));
     // The first strip is cut at the boundary (300 m long inside), the second
     // loses the square it shares with the first, which comes first.
     EXPECT_NEAR(zoneArea(m, 2), 4.0 * 300.0, 1e-6);
     EXPECT_NEAR(zoneArea(m, 3), 4.0 * 200.0 - 16.0, 1e-6);
     EXPECT_NO_THROW(checkMeshForLibrary(m.statistics));
+
+    // As lines: the crossing is four nodes (one per quarter), the end on the
+    // boundary two, the free tips one each.
+    for (json& b : extra["barriers"]) b["form"] = "line";
+    const MeshedModel lines = meshModel(parseModel(model(json::array({verticalWell(0, {0, -200})}), kSquare, extra).dump()));
+    const auto at = [&](double x, double y) {
+        int n = 0;
+        for (const Point& p : lines.data.nodes) n += p.x == x && p.y == y;
+        return n;
+    };
+    EXPECT_EQ(at(0, 300), 4);
+    EXPECT_EQ(at(0, 500), 2);
+    EXPECT_EQ(at(0, 200), 1);
+    EXPECT_EQ(at(-100, 300), 1);
+    EXPECT_EQ(at(100, 300), 1);
+    EXPECT_NO_THROW(checkMeshForLibrary(lines.statistics));
 }
 
 TEST(Joins, OverlappingConductiveFeaturesAreRejected) {

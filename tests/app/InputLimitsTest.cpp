@@ -91,7 +91,7 @@ const Case kCases[] = {
                "storage": 0.01, "fractures": [ { "at": 50, "halfLength": 40, "conductivity": 2000 },
                                                { "at": 150, "halfLength": 40, "conductivity": 2000 } ],
                "flowPeriods": [ { "duration": 24, "rate": 50 } ] })");
-             m["barriers"] = {{{"name", "B1"}, {"start", {-100, -100}}, {"end", {-100, 100}}, {"width", 5}}};
+             m["barriers"] = {{{"name", "B1"}, {"start", {-100, -100}}, {"end", {-100, 100}}, {"width", 5}, {"form", "strip"}}};
          });
      },
      "wells[0].path: crosses barriers[0]; a barrier cannot cross a wellbore path (Netgen cannot mesh it): end the "

@@ -197,6 +197,23 @@ TEST(MatchSetup, ChangingStorageParametersKeepInsideTheirRanges) {
     EXPECT_DOUBLE_EQ(p[1].upper, 50.0);
 }
 
+// A leaky fault line's k_f / k: three decades either side, at most 1, and
+// no new mesh (the split nodes and their lengths stay; only the couplings'
+// conductances change).
+TEST(MatchSetup, LeakyFaultPermeabilityKeepsInsideItsRangeOnTheSameMesh) {
+    json m = model();
+    m["barriers"] = {{{"start", {100, -500}}, {"end", {100, 500}}, {"permeabilityMultiplier", 0.01}}};
+    MatchProblem problem{m, settingsFrom(R"({ "parameters": [ { "path": "/barriers/0/permeabilityMultiplier" } ] })"),
+                         data(0, 48)};
+    const MatchSetup setup = prepareMatch(problem);
+    const auto& p = setup.parameters.parameters();
+    EXPECT_EQ(p[0].label, "k× (barriers[0])");
+    EXPECT_EQ(p[0].scale, ParameterScale::log);
+    EXPECT_DOUBLE_EQ(p[0].lower, 1e-5);
+    EXPECT_EQ(p[0].upper, 1.0);
+    EXPECT_FALSE(p[0].remeshes);
+}
+
 TEST(MatchSetup, BarrierDistanceFromAWellOnEitherSide) {
     json m = model();
     m["barriers"][0]["start"] = {100, -50};

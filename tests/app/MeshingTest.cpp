@@ -32,6 +32,9 @@ json model(const json& boundary, const json& extra = json::object()) {
 json circle(double r) { return {{"shape", "circle"}, {"radius", r}}; }
 
 json barrier(std::array<double, 2> a, std::array<double, 2> b) { return {{"start", a}, {"end", b}}; }
+json stripBarrier(std::array<double, 2> a, std::array<double, 2> b) {
+    return {{"start", a}, {"end", b}, {"form", "strip"}};
+}
 
 // Where a ray from p along angle a (degrees) meets the circle of radius r.
 std::array<double, 2> onCircle(double r, std::array<double, 2> p, double a) {
@@ -76,11 +79,18 @@ void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.name; }
 
 class JoinedFeatures : public testing::TestWithParam<JoinCase> {};
 
+// As lines (split at their junctions) and as strips (mitred, cut along
+// each other, carried past the boundary).
 TEST_P(JoinedFeatures, MeshWithSoundElements) {
-    const MeshedModel m = meshModel(parseModel(model(GetParam().boundary, {{"barriers", GetParam().barriers}}).dump()));
-    EXPECT_TRUE(m.notes.empty());
-    EXPECT_GE(m.statistics.minAngleDegrees, kMinimumAngleDegrees);
-    EXPECT_NO_THROW(checkMeshForLibrary(m.statistics));
+    for (const char* form : {"line", "strip"}) {
+        json barriers = GetParam().barriers;
+        for (json& b : barriers) b["form"] = form;
+        const MeshedModel m = meshModel(parseModel(model(GetParam().boundary, {{"barriers", barriers}}).dump()));
+        EXPECT_TRUE(m.notes.empty()) << form;
+        EXPECT_GE(m.statistics.minAngleDegrees, kMinimumAngleDegrees) << form;
+        EXPECT_NO_THROW(checkMeshForLibrary(m.statistics)) << form;
+        EXPECT_EQ(m.faultPairs.empty(), std::string(form) == "strip") << form;
+    }
 }
 
 const json kSquare = {{"shape", "polygon"}, {"points", {{-500, -500}, {500, -500}, {500, 500}, {-500, 500}}}};
@@ -136,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Parallel faults a millimetre apart: Netgen would grind for minutes.
         FailureCase{"NearlyTouchingFaults",
-                    {{"barriers", {barrier({100, -200}, {100, 200}), barrier({102.001, -200}, {102.001, 200})}}},
+                    {{"barriers", {stripBarrier({100, -200}, {100, 200}), stripBarrier({102.001, -200}, {102.001, 200})}}},
                     {"barriers[0] and barriers[1]", "come within 0.001 m", "near (101, ", "make them meet", "apart"}},
         // A zone with a 2° spike forces slivers whatever the grading.
         FailureCase{"NeedleZone",

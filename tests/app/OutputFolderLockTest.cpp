@@ -13,18 +13,14 @@
 
 #include "output/CheckedFile.h"
 #include "output/OutputFolder.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace welltest::app;
 
 namespace {
 
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using welltest::testing::readFile;
 
 class OutputFolderLock : public testing::Test {
 protected:
@@ -77,11 +73,11 @@ TEST_F(OutputFolderLock, AUsersFileUnderAListedNameIsKept) {
     std::ofstream(target / "notes.txt") << "the user's notes\n";
     std::ofstream(target / kOutputMarker, std::ios::app) << "notes.txt\n";
     EXPECT_THROW(write("ab"), std::runtime_error) << "the user's a.txt would have been replaced";
-    EXPECT_EQ(read(target / "a.txt"), "the user's own edit\n");
+    EXPECT_EQ(readFile(target / "a.txt"), "the user's own edit\n");
     write("b");
-    EXPECT_EQ(read(target / "a.txt"), "the user's own edit\n");
-    EXPECT_EQ(read(target / "notes.txt"), "the user's notes\n");
-    EXPECT_EQ(read(target / "b.txt"), "welltest\n");
+    EXPECT_EQ(readFile(target / "a.txt"), "the user's own edit\n");
+    EXPECT_EQ(readFile(target / "notes.txt"), "the user's notes\n");
+    EXPECT_EQ(readFile(target / "b.txt"), "welltest\n");
 }
 
 // What a command killed while writing left: its staging folder (removed,
@@ -135,12 +131,12 @@ TEST_F(OutputFolderLock, TwoRunsIntoOneFolderNeverBothSucceed) {
                              (dir_ / "m90.json").string() + " -o " + out + " --no-plots > " + (dir_ / "b.txt").string() +
                              " 2>&1; echo $? > " + (dir_ / "b.rc").string() + " ) & wait";
     ASSERT_EQ(std::system(line.c_str()), 0);
-    const int a = std::stoi(read(dir_ / "a.rc")), b = std::stoi(read(dir_ / "b.rc"));
-    ASSERT_EQ(a + b, 1) << "exit statuses " << a << " and " << b << ":\n" << read(dir_ / "a.txt") << read(dir_ / "b.txt");
-    const std::string refused = read(dir_ / (a ? "a.txt" : "b.txt"));
+    const int a = std::stoi(readFile(dir_ / "a.rc")), b = std::stoi(readFile(dir_ / "b.rc"));
+    ASSERT_EQ(a + b, 1) << "exit statuses " << a << " and " << b << ":\n" << readFile(dir_ / "a.txt") << readFile(dir_ / "b.txt");
+    const std::string refused = readFile(dir_ / (a ? "a.txt" : "b.txt"));
     EXPECT_NE(refused.find("is being written by another welltest command (process "), std::string::npos) << refused;
     EXPECT_NE(refused.find(" run "), std::string::npos) << "the holder's command line: " << refused;
-    const std::string summary = read(dir_ / "out" / "summary.json");
+    const std::string summary = readFile(dir_ / "out" / "summary.json");
     EXPECT_NE(summary.find(a ? "\"rate\": 90.0" : "\"rate\": 40.0"), std::string::npos)
         << "the folder holds the model that was run:\n" << summary;
 }

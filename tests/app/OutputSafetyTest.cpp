@@ -14,18 +14,14 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using welltest::testing::readFile;
 
 class OutputSafety : public testing::Test {
 protected:
@@ -106,12 +102,12 @@ TEST_F(OutputSafety, AFullDiskAtAnyWriteLeavesNoFolderAndFails) {
                       (mnt / "out").string() + " 2> " + err.string() + "; s=$?; ls -A " + mnt.string() + " > " +
                       left.string() + "; exit $s'");
             EXPECT_NE(status, 0);
-            const std::string message = read(err);
+            const std::string message = readFile(err);
             EXPECT_TRUE(message.find("No space left on device") != std::string::npos ||
                         message.find("the picture is incomplete") != std::string::npos ||
                         message.find("could not write the picture") != std::string::npos)
                 << message;
-            EXPECT_EQ(read(left), "") << "left on the disk";
+            EXPECT_EQ(readFile(left), "") << "left on the disk";
         }
     }
 }
@@ -131,10 +127,10 @@ TEST_F(OutputSafety, ARerunKeepsTheUsersFilesAndRefusesToReplaceOne) {
     std::ofstream(out / "mywork" / "notes.txt") << "to do\n";
 
     ASSERT_EQ(shell(loglog), 0);
-    EXPECT_EQ(read(out / "analysis.txt"), "k = 20 mD from the plateau\n");
-    EXPECT_EQ(read(out / "mywork" / "notes.txt"), "to do\n");
+    EXPECT_EQ(readFile(out / "analysis.txt"), "k = 20 mD from the plateau\n");
+    EXPECT_EQ(readFile(out / "mywork" / "notes.txt"), "to do\n");
     EXPECT_TRUE(fs::exists(out / "loglog-p2.csv")) << "the new results are in place";
-    const std::string marker = read(out / ".welltest-output");
+    const std::string marker = readFile(out / ".welltest-output");
     EXPECT_NE(marker.find("\nloglog-p2.csv\t"), std::string::npos) << marker;
     EXPECT_EQ(marker.find("analysis.txt"), std::string::npos) << "the user's file is not the program's";
 
@@ -144,10 +140,10 @@ TEST_F(OutputSafety, ARerunKeepsTheUsersFilesAndRefusesToReplaceOne) {
     ASSERT_EQ(shell(loglog + " --period 1"), 0);
     std::ofstream(out / "loglog-p2.csv") << "mine\n";
     EXPECT_NE(shell(loglog + " 2> " + (dir_ / "stderr.txt").string()), 0);
-    EXPECT_NE(read(dir_ / "stderr.txt").find("loglog-p2.csv is not welltest's"), std::string::npos)
-        << read(dir_ / "stderr.txt");
-    EXPECT_EQ(read(out / "loglog-p2.csv"), "mine\n");
-    EXPECT_EQ(read(out / "analysis.txt"), "k = 20 mD from the plateau\n");
+    EXPECT_NE(readFile(dir_ / "stderr.txt").find("loglog-p2.csv is not welltest's"), std::string::npos)
+        << readFile(dir_ / "stderr.txt");
+    EXPECT_EQ(readFile(out / "loglog-p2.csv"), "mine\n");
+    EXPECT_EQ(readFile(out / "analysis.txt"), "k = 20 mD from the plateau\n");
     int siblings = 0;
     for (const auto& e : fs::directory_iterator(dir_)) siblings += e.path().filename().string().rfind(".out.", 0) == 0;
     EXPECT_EQ(siblings, 0) << "a hidden folder was left";
@@ -160,13 +156,13 @@ TEST_F(OutputSafety, ImpossibleResultsAreRefusedUnlessKept) {
     const std::string run = "unshare -m sh -c 'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && " + program() + " -q run " +
                             (dir_ / "model.json").string() + " --private-blocks -o " + (dir_ / "out").string();
     EXPECT_EQ(shell(run + " 2> " + (dir_ / "stderr.txt").string() + "'"), 1);
-    const std::string message = read(dir_ / "stderr.txt");
+    const std::string message = readFile(dir_ / "stderr.txt");
     EXPECT_NE(message.find("P1: the pressure falls to -"), std::string::npos) << message;
     EXPECT_NE(message.find("below zero absolute"), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(dir_ / "out"));
 
     ASSERT_EQ(shell(run + " --keep-impossible'"), 0);
-    const json summary = json::parse(read(dir_ / "out" / "summary.json"));
+    const json summary = json::parse(readFile(dir_ / "out" / "summary.json"));
     ASSERT_EQ(summary["impossibleResults"].size(), 1u);
     EXPECT_EQ(summary["impossibleResults"][0].get<std::string>().rfind("P1: the pressure falls to -", 0), 0u);
 }

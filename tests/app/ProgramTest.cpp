@@ -142,6 +142,7 @@ TEST_F(Program, UsageErrorsHaveOneStatusAndPlainMessages) {
         {"run " + model + " -o a -o b", "--output takes 1 value but was given 2; give it once"},
         {"run " + model + " extra", "unexpected argument extra (welltest run --help"},
         {"run " + model + " --frob", "unexpected argument --frob"},
+        {"run " + model + " --vtk=3", "--vtk is a switch and takes no value"},
         {"run " + (dir_ / "none.json").string(), "model: no such file"},
         {"batch " + model + " -j 0", "--jobs: 0 is out of its range"},
         {"gas " + model + " --temperature warm --pressure 10", "--temperature: \"warm\" is not a value it takes"},
@@ -154,7 +155,7 @@ TEST_F(Program, UsageErrorsHaveOneStatusAndPlainMessages) {
         EXPECT_EQ(WEXITSTATUS(status), 2) << c.arguments << ": " << err;
         EXPECT_EQ(err.rfind("welltest: error: ", 0), 0u) << err;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.arguments << ": " << err;
-        for (const char* raw : {"required but received", "not expected", "Could not convert", "is required"})
+        for (const char* raw : {"required but received", "not expected", "Could not convert", "is required", "override"})
             EXPECT_EQ(err.find(raw), std::string::npos) << c.arguments << ": " << err;
     }
     // Help and version still end well.

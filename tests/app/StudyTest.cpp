@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -32,6 +33,8 @@ using nlohmann::json;
 extern char** environ;
 
 namespace {
+
+using welltest::testing::readFile;
 
 // A small vertical well: 50 m³/d for 5 h, then 5 h shut in; a couple of
 // seconds per run. Radial flow from about 1 h, the boundary far beyond 5 h.
@@ -48,13 +51,6 @@ json baseModel() {
 
 // m' of the model at permeability k and rate q.
 double plateau(double k, double q) { return 1.866 * q * 1.0 * 1.0 / (2.0 * k * 10.0); }
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 using Row = std::map<std::string, std::string>;
 
@@ -110,7 +106,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     int welltest(const std::string& arguments) { return shell(std::string(WELLTEST_PROGRAM) + " " + arguments); }
-    std::string log() const { return read(dir_ / "log.txt"); }
+    std::string log() const { return readFile(dir_ / "log.txt"); }
 
     // Starts the program in a process group of its own, output into log().
     pid_t start(const std::vector<std::string>& arguments) {
@@ -146,7 +142,7 @@ protected:
         std::map<std::string, std::string> found;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(out / "cases", ec))
-            if (fs::exists(e.path() / "result.json")) found[e.path().filename().string()] = read(e.path() / "result.json");
+            if (fs::exists(e.path() / "result.json")) found[e.path().filename().string()] = readFile(e.path() / "result.json");
         return found;
     }
 
@@ -163,7 +159,7 @@ protected:
     bool scratchInUse() const {
         const std::string tmp = (dir_ / "tmp").string();
         for (const auto& p : fs::directory_iterator("/proc")) {
-            const std::string cmdline = read(p.path() / "cmdline");
+            const std::string cmdline = readFile(p.path() / "cmdline");
             if (cmdline.find(tmp) != std::string::npos && cmdline.find("run") != std::string::npos) return true;
         }
         return false;
@@ -183,13 +179,18 @@ TEST_F(Study, GridGivesTheSameTableAloneAndUnderMpirun) {
     ASSERT_EQ(welltest("study " + file.string() + " -o " + (dir_ / "alone").string() + " -j 3"), 0) << log();
     const std::vector<Row> alone = readCsv(dir_ / "alone" / "cases.csv");
     ASSERT_EQ(alone.size(), 9u);
+    // Each column names its unit, as a gauge file's header does.
+    const std::string table = readFile(dir_ / "alone" / "cases.csv");
+    EXPECT_EQ(table.substr(0, table.find('\n')),
+              "case,k (mD),q (m³/d),status,message,seconds,W:p1:dp@3h (MPa),W:p1:derivative@3h (MPa),W:p@2h (MPa),"
+              "W:p@7h (MPa),W:pfinal (MPa)");
     // Every case carries its own values into its model: the radial-flow
     // derivative at 3 h follows q / k.
     for (const Row& r : alone) {
         EXPECT_EQ(r.at("status"), "ok") << r.at("case");
-        const double k = std::stod(r.at("k")), q = std::stod(r.at("q"));
-        EXPECT_NEAR(std::stod(r.at("W:p1:derivative@3h")) / plateau(k, q), 1.0, 0.03) << r.at("case");
-        EXPECT_LT(std::stod(r.at("W:p@2h")), std::stod(r.at("W:p@7h"))) << "the build-up follows the drawdown";
+        const double k = std::stod(r.at("k (mD)")), q = std::stod(r.at("q (m³/d)"));
+        EXPECT_NEAR(std::stod(r.at("W:p1:derivative@3h (MPa)")) / plateau(k, q), 1.0, 0.03) << r.at("case");
+        EXPECT_LT(std::stod(r.at("W:p@2h (MPa)")), std::stod(r.at("W:p@7h (MPa)"))) << "the build-up follows the drawdown";
     }
     EXPECT_TRUE(fs::exists(dir_ / "alone" / "loglog-cases.png"));
     EXPECT_TRUE(fs::exists(dir_ / "alone" / "loglog-cases.svg"));
@@ -229,12 +230,15 @@ TEST_F(Study, AnalyticalEngineRunsEveryCaseOrSaysWhyNot) {
     for (const Row& r : rows) {
         if (r.at("a") == "1") {
             EXPECT_EQ(r.at("status"), "ok") << r.at("case");
-            EXPECT_NEAR(std::stod(r.at("W:p1:derivative@3h")) / plateau(std::stod(r.at("k")), 50.0), 1.0, 0.03);
+            EXPECT_NEAR(std::stod(r.at("W:p1:derivative@3h (MPa)")) / plateau(std::stod(r.at("k (mD)")), 50.0), 1.0, 0.03);
         } else {
             EXPECT_EQ(r.at("status"), "failed") << r.at("case");
             EXPECT_NE(r.at("message").find("no analytical form"), std::string::npos) << r.at("message");
         }
     }
+    // Its cases are not mixed with another engine's.
+    EXPECT_EQ(welltest("study " + file.string() + " -j 2 -o " + (dir_ / "out").string()), 1);
+    EXPECT_NE(log().find("run by the analytic engine; resume it with --engine analytic"), std::string::npos) << log();
 }
 
 TEST_F(Study, FailedCasesAreRecordedWithTheirMessagesAndTheOthersGoOn) {
@@ -249,17 +253,17 @@ TEST_F(Study, FailedCasesAreRecordedWithTheirMessagesAndTheOthersGoOn) {
     const std::vector<Row> rows = readCsv(dir_ / "out" / "cases.csv");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].at("status"), "ok");
-    EXPECT_GT(std::stod(rows[0].at("W:pfinal")), 29.0);
+    EXPECT_GT(std::stod(rows[0].at("W:pfinal (MPa)")), 29.0);
     for (int i : {1, 3}) {
         EXPECT_EQ(rows[i].at("status"), "failed");
         EXPECT_EQ(rows[i].at("message").rfind("reservoir.permeability: must be between 1e-06 and 100000 mD", 0), 0u) << rows[i].at("message");
-        EXPECT_EQ(rows[i].at("W:pfinal"), "");
+        EXPECT_EQ(rows[i].at("W:pfinal (MPa)"), "");
     }
     EXPECT_EQ(rows[2].at("status"), "failed");
     EXPECT_EQ(rows[2].at("message"), "wells[0].location: lies outside the boundary");
-    EXPECT_NE(read(dir_ / "out" / "cases" / "case-0003" / "log.txt").find("lies outside the boundary"), std::string::npos);
+    EXPECT_NE(readFile(dir_ / "out" / "cases" / "case-0003" / "log.txt").find("lies outside the boundary"), std::string::npos);
     // Every case keeps the model it ran, to run again by hand.
-    EXPECT_EQ(json::parse(read(dir_ / "out" / "cases" / "case-0003" / "model.json"))["wells"][0]["location"][0], 1000);
+    EXPECT_EQ(json::parse(readFile(dir_ / "out" / "cases" / "case-0003" / "model.json"))["wells"][0]["location"][0], 1000);
 }
 
 TEST_F(Study, InterruptedAndKilledStudyRunsOnlyItsMissingCasesWhenStartedAgain) {
@@ -306,7 +310,7 @@ TEST_F(Study, InterruptedAndKilledStudyRunsOnlyItsMissingCasesWhenStartedAgain) 
     ASSERT_EQ(rows.size(), 6u);
     for (const Row& r : rows) EXPECT_EQ(r.at("status"), "ok") << r.at("case");
     EXPECT_FALSE(fs::exists(out / ".pending"));
-    EXPECT_EQ(json::parse(read(out / "study.json"))["state"], "complete");
+    EXPECT_EQ(json::parse(readFile(out / "study.json"))["state"], "complete");
 
     // Started again once complete, it runs nothing; another study is not
     // let into the folder.
@@ -344,7 +348,7 @@ TEST_F(Study, TornadoAndEnvelopeFollowTheRadialFlowDerivative) {
         "design": { "type": "latinHypercube", "samples": 6, "seed": 11 } })"));
     ASSERT_EQ(welltest("study " + lhs.string() + " -o " + (dir_ / "lhs").string() + " -j 6"), 0) << log();
     std::vector<double> expected;
-    for (const Row& r : readCsv(dir_ / "lhs" / "cases.csv")) expected.push_back(plateau(std::stod(r.at("k")), 50));
+    for (const Row& r : readCsv(dir_ / "lhs" / "cases.csv")) expected.push_back(plateau(std::stod(r.at("k (mD)")), 50));
     ASSERT_EQ(expected.size(), 6u);
     std::sort(expected.begin(), expected.end());
     // Percentiles of six values: P10 at rank 0.5, P50 at 2.5, P90 at 4.5.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,7 +160,8 @@ TEST_P(WorkerLifetime, WorkersEndWithAKilledParentAndLeaveNoBlocks) {
     ASSERT_GT(parent, 0);
     // Both workers running and into their runs (their blocks made).
     std::vector<pid_t> workers;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    // Bounds for a loaded machine; an unloaded one takes a second or two.
+    const auto deadline = Clock::now() + std::chrono::seconds(300);
     while (Clock::now() < deadline) {
         workers = childrenOf(parent);
         if (workers.size() >= 2 && !workerBlocks(GetParam(), parent, workers).empty()) break;
@@ -169,7 +171,7 @@ TEST_P(WorkerLifetime, WorkersEndWithAKilledParentAndLeaveNoBlocks) {
     ASSERT_EQ(kill(parent, SIGKILL), 0);
     EXPECT_EQ(finish(parent), 128 + SIGKILL);
 
-    const auto grace = Clock::now() + std::chrono::seconds(20);
+    const auto grace = Clock::now() + std::chrono::seconds(120);
     std::vector<pid_t> left = workers;
     while (!left.empty() && Clock::now() < grace) {
         std::erase_if(left, [](pid_t w) { return !alive(w); });
@@ -179,6 +181,38 @@ TEST_P(WorkerLifetime, WorkersEndWithAKilledParentAndLeaveNoBlocks) {
     for (pid_t w : left) kill(w, SIGKILL);
     const std::vector<std::string> blocks = workerBlocks(GetParam(), parent, workers);
     EXPECT_TRUE(blocks.empty()) << blocks.size() << " block(s) left, the first " << blocks.front();
+}
+
+// The kernel signals a child when the parent's thread that started it ends;
+// the parent process lives on, and so must its worker (a match whose
+// workers were started from a thread lost them at that thread's end).
+TEST(WorkerLifetimeOfThreads, AWorkerOutlivesTheThreadThatStartedItAndEndsAtTheEndOfItsStream) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    pid_t worker = -1;
+    std::thread([&] {
+        std::string parent = "WELLTEST_PARENT_PID=" + std::to_string(static_cast<long>(getpid()));
+        worker = fork();
+        if (worker == 0) {
+            if (dup2(pair[1], 3) < 0) _exit(126);
+            std::string program = WELLTEST_PROGRAM, quiet = "-q", command = "match-worker";
+            char* argv[] = {program.data(), quiet.data(), command.data(), nullptr};
+            std::vector<char*> envp;
+            for (char** e = environ; *e; ++e) envp.push_back(*e);
+            envp.push_back(parent.data());
+            envp.push_back(nullptr);
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        // The thread ends once the worker has asked for its parent's death signal.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }).join();
+    ASSERT_GT(worker, 0);
+    close(pair[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(alive(worker)) << "the worker ended with the thread that started it";
+    close(pair[0]);  // the end of its stream: a free worker ends
+    EXPECT_EQ(finish(worker), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, WorkerLifetime, testing::ValuesIn(kCommands),

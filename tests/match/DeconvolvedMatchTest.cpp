@@ -13,22 +13,18 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+using ::welltest::testing::readFile;
 
 namespace {
 
 const std::string kExample = std::string(WELLTEST_EXAMPLES_DIR) + "/data/";
 
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int welltest(const std::string& arguments, const fs::path& dir) {
+int runProgram(const std::string& arguments, const fs::path& dir) {
     const std::string command =
         std::string(WELLTEST_PROGRAM) + " " + arguments + " > " + (dir / "out.txt").string() + " 2>&1";
     return std::system(command.c_str());
@@ -41,10 +37,10 @@ TEST(DeconvolvedResponse, SlowTheEngineOfTheTrueReservoirLiesOnIt) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path out = dir / "deconvolution";
-    ASSERT_EQ(welltest("deconvolve " + kExample + "multi-rate.csv --rates-file " + kExample +
+    ASSERT_EQ(runProgram("deconvolve " + kExample + "multi-rate.csv --rates-file " + kExample +
                            "multi-rate-rates.csv --decimate 20 -q -o " + out.string(), dir),
               0)
-        << read(dir / "out.txt");
+        << readFile(dir / "out.txt");
     double misfit[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
         const fs::path model = dir / ("circle" + std::to_string(k) + ".json");
@@ -56,11 +52,11 @@ TEST(DeconvolvedResponse, SlowTheEngineOfTheTrueReservoirLiesOnIt) {
           "boundary": {"shape": "circle", "centre": [0, 0], "radius": )"
                              << (k == 0 ? 550 : 800) << R"(, "condition": "noFlow"}})";
         const fs::path overlay = dir / ("overlay" + std::to_string(k));
-        ASSERT_EQ(welltest("overlay " + model.string() + " --data " + (out / "drawdown.csv").string() +
+        ASSERT_EQ(runProgram("overlay " + model.string() + " --data " + (out / "drawdown.csv").string() +
                                " --durations 132 --rates 120 --loglog 1 -q -o " + overlay.string(), dir),
                   0)
-            << read(dir / "out.txt");
-        misfit[k] = json::parse(read(overlay / "overlay.json"))["misfit"]["logLogDerivativeRms"].get<double>();
+            << readFile(dir / "out.txt");
+        misfit[k] = json::parse(readFile(overlay / "overlay.json"))["misfit"]["logLogDerivativeRms"].get<double>();
     }
     std::printf("log-log derivative misfit of the engine: r_e 550 m %.4f, 800 m %.4f\n", misfit[0], misfit[1]);
     EXPECT_LT(misfit[0], 0.02);

@@ -102,6 +102,9 @@ TEST(Match, SlowThreeParametersFromAFarStartRecoverTheTruthWithinTheirIntervals)
                                    parameter("/wells/0/skin", -3, 50), parameter("/wells/0/storage", 0.001, 1)};
     problem.settings.parallelRuns = 4;
     problem.settings.startFromData = false;  // from the far start, not the data's straight lines
+    // The data are this model's own pressures: its discretisation is no
+    // error against them (DiscretisationShiftTest fits the analytical truth).
+    problem.settings.discretisationShift = false;
     int lines = 0;
     MatchControl control = inWorkers();
     control.progress = [&lines](const MatchProgress&) { ++lines; };

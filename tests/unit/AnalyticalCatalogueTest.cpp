@@ -9,6 +9,7 @@
 #include <complex>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "analytical/BesselFunctions.h"
 #include "analytical/RateSuperposition.h"
@@ -104,20 +105,40 @@ TEST(CatalogueInversion, StehfestAndTalbotAgreeOnEveryModel) {
     WellCase uniformFlux;
     uniformFlux.well = WellType::uniformFluxFracture;
     cases.push_back({"uniform-flux fracture", uniformFlux, 1e6});
+    WellCase composite = storageSkin;
+    composite.composite = {300.0, 5.0, 2.0};
+    cases.push_back({"radial composite", composite, 1e8});
+    composite.composite = {300.0, 0.2, 0.5};
+    composite.boundary = OuterBoundary::constantPressureCircle;
+    composite.outerRadius = 2000.0;
+    cases.push_back({"radial composite in a constant-pressure circle", composite, 1e8});
+    composite.boundary = OuterBoundary::closedCircle;
+    composite.pointX = 500.0;
+    cases.push_back({"observation point in the outer zone of a closed composite", composite, 1e8});
 
     for (const Case& k : cases) {
-        double largestDerivative = 0.0, largestPressure = 0.0;
+        // Talbot's values once (the complex Bessel quadratures are the cost).
+        std::vector<double> times, pressures, derivatives;
         for (double tD = 0.1; tD <= k.lastTime * 1.0001; tD *= std::sqrt(10.0)) {
-            largestDerivative = std::max(largestDerivative, std::fabs(wellPressureDerivative(k.c, tD, Inversion::talbot)));
-            largestPressure = std::max(largestPressure, std::fabs(wellPressure(k.c, tD, Inversion::talbot)));
+            times.push_back(tD);
+            pressures.push_back(wellPressure(k.c, tD, Inversion::talbot));
+            derivatives.push_back(wellPressureDerivative(k.c, tD, Inversion::talbot));
         }
-        for (double tD = 0.1; tD <= k.lastTime * 1.0001; tD *= std::sqrt(10.0)) {
-            const double ps = wellPressure(k.c, tD, Inversion::stehfest), pt = wellPressure(k.c, tD, Inversion::talbot);
+        double largestDerivative = 0.0, largestPressure = 0.0;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            largestDerivative = std::max(largestDerivative, std::fabs(derivatives[i]));
+            largestPressure = std::max(largestPressure, std::fabs(pressures[i]));
+        }
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const double tD = times[i], pt = pressures[i], dt = derivatives[i];
+            const double ps = wellPressure(k.c, tD, Inversion::stehfest);
             const double ds = wellPressureDerivative(k.c, tD, Inversion::stehfest);
-            const double dt = wellPressureDerivative(k.c, tD, Inversion::talbot);
-            if (std::fabs(pt) > 1e-2 * largestPressure) EXPECT_LT(relative(ps, pt), 1e-4) << k.name << " p at t_D " << tD;
-            if (std::fabs(dt) > 1e-2 * largestDerivative)
+            if (std::fabs(pt) > 1e-2 * largestPressure) {
+                EXPECT_LT(relative(ps, pt), 1e-4) << k.name << " p at t_D " << tD;
+            }
+            if (std::fabs(dt) > 1e-2 * largestDerivative) {
                 EXPECT_LT(relative(ds, dt), 2e-3) << k.name << " derivative at t_D " << tD;
+            }
         }
     }
 }
@@ -173,6 +194,42 @@ TEST(CatalogueBoundaries, LateTimeFormsOfTheBoundaries) {
     EXPECT_NEAR(wellPressure(circle, 1e8, Inversion::talbot), std::log(500.0) + 2.0, 1e-8);
     circle.boundary = OuterBoundary::closedCircle;
     EXPECT_LT(relative(wellPressure(circle, 1e7, Inversion::stehfest), pseudoSteadyStatePressure(1e7, 500.0) + 2.0), 1e-8);
+}
+
+// The two-zone radial composite: with M = F = 1 the homogeneous reservoir,
+// infinite or in either circle, to rounding (its transform and its
+// inversion, at the well and at points inside and outside the inner zone);
+// otherwise radial flow of the inner zone (the homogeneous well's) and then of the
+// outer one, p_wD = (M/2) [ln(t_D/F) + 0.80907] + (1 − M) ln R (the outer
+// zone's line source seen through the inner zone's steady ln R).
+TEST(CatalogueComposite, HomogeneousLimitAndBothZonesRadialFlow) {
+    for (OuterBoundary b : {OuterBoundary::infinite, OuterBoundary::closedCircle, OuterBoundary::constantPressureCircle}) {
+        for (double point : {0.0, 120.0, 600.0}) {
+            WellCase one;
+            one.storage = 100.0;
+            one.skin = 3.0;
+            one.boundary = b;
+            one.outerRadius = 1500.0;
+            one.pointX = point;
+            WellCase two = one;
+            two.composite = {250.0, 1.0, 1.0};
+            for (long double s : {1e-9L, 1e-5L, 1e-2L, 1.0L, 30.0L}) {
+                const long double p1 = wellPressureLaplace(one, s), p2 = wellPressureLaplace(two, s);
+                EXPECT_LT(std::fabs(p2 - p1) / std::fabs(p1), 1e-15L) << int(b) << " r " << point << " s " << double(s);
+            }
+            const Inversion method = preferredInversion(one);
+            for (double tD : {1e2, 1e5, 1e8})
+                EXPECT_LT(relative(wellPressure(two, tD, method), wellPressure(one, tD, method)), 1e-9) << tD;
+        }
+    }
+    WellCase c;
+    const double radius = 200.0, m = 4.0, f = 2.0;
+    c.composite = {radius, m, f};
+    EXPECT_NEAR(wellPressureDerivative(c, 1e3, Inversion::stehfest), wellPressureDerivative(WellCase{}, 1e3, Inversion::stehfest),
+                1e-6);  // the homogeneous finite well's 0.498 until the outer zone is felt
+    EXPECT_NEAR(wellPressureDerivative(c, 1e10, Inversion::stehfest), m / 2.0, 1e-3);
+    const double late = m / 2.0 * (std::log(1e10 / f) + std::log(4.0) - kEulerGamma) + (1.0 - m) * std::log(radius);
+    EXPECT_LT(relative(wellPressure(c, 1e10, Inversion::stehfest), late), 1e-4);
 }
 
 // Warren–Root: early the fissures alone (storage ω), late the whole system,

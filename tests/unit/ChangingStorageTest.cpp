@@ -14,7 +14,7 @@
 
 #include <welltest/welltest.h>
 
-#include "meshing/NetgenMesh.h"
+#include "support/CircleWellEntry.h"
 #include "support/EngineCase.h"
 #include "support/ModelRecords.h"
 #include "support/TestGeometries.h"
@@ -25,58 +25,14 @@ using namespace welltest::testgeometry;
 
 namespace {
 
-struct StorageFixture {
-    CircleWithWell geometry;
-    meshing::NetgenMesh mesh;
-    SolverCase c;
-};
-
-// A well with storage in a closed circle of 300 m, producing 10 h and shut
-// in 10 h.
-StorageFixture& storageFixture() {
-    static StorageFixture f = [] {
-        StorageFixture x;
-        CircleWithWellLayout layout;
-        layout.outerRadius = 300.0;
-        layout.refinement.circleSegments = 16;
-        x.geometry = circleWithWell(layout);
-        x.mesh = meshing::meshGeometryText(x.geometry.text, x.geometry.options);
-        WellRecord well = verticalWell(0, 0, 0.1, {{10.0, 20.0}, {10.0, 0.0}});
-        well.storageCoefficient = 0.05;
-        describeWell(x.geometry, well);
-        x.c.wells = {well};
-        describeBoundary(x.geometry.outer, x.c.boundary);
-        x.c.boundary.condition = 1;
-        return x;
-    }();
-    return f;
-}
-
-struct StorageRun {
-    std::vector<DataPoint> history;
-    RunReport report;
-    std::string output;
-    int timeNodeCount = 0;
-};
-
-StorageRun runWith(const std::vector<ChangingStorage>& wells, LinearSolver solver, TimeScheme scheme) {
-    StorageFixture& f = storageFixture();
-    SolverCase c = f.c;
+// The well in a closed circle.
+EntryRun runWith(const std::vector<ChangingStorage>& wells, LinearSolver solver, TimeScheme scheme) {
     SolverOptions options;
     options.solver = solver;
     options.timeScheme = scheme;
     options.changingStorage.wells = wells.empty() ? nullptr : wells.data();
     options.changingStorage.count = static_cast<int>(wells.size());
-    StorageRun r;
-    options.report = &r.report;
-    ::testing::internal::CaptureStdout();
-    singlePhaseSolverNgmeshWithOptions(&options, c.stepsPerDecade, 0, c.firstTime, &c.reservoir, f.mesh.get(),
-                                       &c.wells, &c.zones, &c.barriers, &c.segments, &c.boundary, &c.timeSlices,
-                                       &c.progressStep, &c.timeNodeCount);
-    r.output = withoutWaitLines(::testing::internal::GetCapturedStdout());
-    r.timeNodeCount = c.timeNodeCount;
-    r.history = c.wells[0].history;
-    return r;
+    return runCircleWellEntry(1, options);
 }
 
 }  // namespace
@@ -84,13 +40,13 @@ StorageRun runWith(const std::vector<ChangingStorage>& wells, LinearSolver solve
 TEST(ChangingStorage, FastSolveEqualsTheExactSolveAndTheRedistributionHasItsSign) {
     constexpr double kRedistribution = 0.2;  // MPa
     for (TimeScheme scheme : {TimeScheme::backwardEuler, TimeScheme::bdf2}) {
-        const StorageRun constant = runWith({}, LinearSolver::exactLU, scheme);
+        const EntryRun constant = runWith({}, LinearSolver::exactLU, scheme);
         for (StorageChange form : {StorageChange::exponential, StorageChange::errorFunction}) {
             const std::string what = std::string(form == StorageChange::exponential ? "exponential" : "error function") +
                                      (scheme == TimeScheme::bdf2 ? ", BDF2" : ", backward Euler");
             const std::vector<ChangingStorage> wells = {{form, kRedistribution, 0.05}};
-            const StorageRun exact = runWith(wells, LinearSolver::exactLU, scheme);
-            const StorageRun fast = runWith(wells, LinearSolver::cholesky, scheme);
+            const EntryRun exact = runWith(wells, LinearSolver::exactLU, scheme);
+            const EntryRun fast = runWith(wells, LinearSolver::cholesky, scheme);
             EXPECT_EQ(fast.output, "singlePhaseSolverNgMesh\n") << what;
             EXPECT_EQ(fast.report.solverUsed, LinearSolver::cholesky) << what;
             ASSERT_EQ(exact.history.size(), constant.history.size()) << what;
@@ -125,7 +81,7 @@ TEST(ChangingStorage, RecordsOutOfRangeAreRefusedBeforeAnythingIsComputed) {
         {{static_cast<StorageChange>(5), 0.1, 1.0}, "the form must be none, exponential or errorFunction"},
     };
     for (const auto& k : cases) {
-        const StorageRun r = runWith({k.change}, LinearSolver::cholesky, TimeScheme::backwardEuler);
+        const EntryRun r = runWith({k.change}, LinearSolver::cholesky, TimeScheme::backwardEuler);
         EXPECT_EQ(r.output, std::string("singlePhaseSolverNgMesh\nwelltest: changing storage of well 1: ") + k.why + "\n");
         EXPECT_EQ(r.timeNodeCount, 0) << k.why;
         EXPECT_TRUE(r.history.empty()) << k.why;

@@ -13,7 +13,7 @@
 
 #include <welltest/welltest.h>
 
-#include "meshing/NetgenMesh.h"
+#include "support/CircleWellEntry.h"
 #include "support/EngineCase.h"
 #include "support/ModelRecords.h"
 #include "support/TestGeometries.h"
@@ -24,57 +24,23 @@ using namespace welltest::testgeometry;
 
 namespace {
 
-struct Fixture {
-    CircleWithWell geometry;
-    meshing::NetgenMesh mesh;
-    SolverCase c;
-};
-
-// A well with storage in a constant-pressure circle of 300 m (its fixed
-// nodes carry matrix too), producing 10 h and shut in 10 h.
-Fixture& fixture() {
-    static Fixture f = [] {
-        Fixture x;
-        CircleWithWellLayout layout;
-        layout.outerRadius = 300.0;
-        layout.refinement.circleSegments = 16;
-        x.geometry = circleWithWell(layout);
-        x.mesh = meshing::meshGeometryText(x.geometry.text, x.geometry.options);
-        WellRecord well = verticalWell(0, 0, 0.1, {{10.0, 20.0}, {10.0, 0.0}});
-        well.storageCoefficient = 0.05;
-        describeWell(x.geometry, well);
-        x.c.wells = {well};
-        describeBoundary(x.geometry.outer, x.c.boundary);
-        x.c.boundary.condition = 0;
-        return x;
-    }();
-    return f;
-}
-
-struct EntryRun {
+// The well in a constant-pressure circle (its fixed nodes carry matrix too).
+struct DoublePorosityRun {
     std::vector<double> pressures;
     RunReport report;
     std::string output;
     int timeNodeCount = 0;
 };
 
-EntryRun run(const std::vector<DoublePorosity>& rocks, LinearSolver solver, TimeScheme scheme) {
-    Fixture& f = fixture();
-    SolverCase c = f.c;
+DoublePorosityRun run(const std::vector<DoublePorosity>& rocks, LinearSolver solver, TimeScheme scheme) {
     SolverOptions options;
     options.solver = solver;
     options.timeScheme = scheme;
     options.doublePorosity.subdomains = rocks.empty() ? nullptr : rocks.data();
     options.doublePorosity.count = static_cast<int>(rocks.size());
-    EntryRun r;
-    options.report = &r.report;
-    ::testing::internal::CaptureStdout();
-    singlePhaseSolverNgmeshWithOptions(&options, c.stepsPerDecade, 0, c.firstTime, &c.reservoir, f.mesh.get(),
-                                       &c.wells, &c.zones, &c.barriers, &c.segments, &c.boundary, &c.timeSlices,
-                                       &c.progressStep, &c.timeNodeCount);
-    r.output = withoutWaitLines(::testing::internal::GetCapturedStdout());
-    r.timeNodeCount = c.timeNodeCount;
-    for (const DataPoint& d : c.wells[0].history) r.pressures.push_back(d.y);
+    EntryRun e = runCircleWellEntry(0, options);
+    DoublePorosityRun r{{}, e.report, std::move(e.output), e.timeNodeCount};
+    for (const DataPoint& d : e.history) r.pressures.push_back(d.y);
     return r;
 }
 
@@ -89,14 +55,14 @@ double worstRelative(const std::vector<double>& a, const std::vector<double>& b)
 
 TEST(DoublePorosity, FastSolveEqualsTheExactSolveOnEveryMatrixForm) {
     // λ = 1e-6 at r_w = 0.1 m: the matrix joins in around 1 h here.
-    const EntryRun single = run({}, LinearSolver::exactLU, TimeScheme::backwardEuler);
+    const DoublePorosityRun single = run({}, LinearSolver::exactLU, TimeScheme::backwardEuler);
     for (MatrixShape shape : {MatrixShape::pseudoSteady, MatrixShape::slabs, MatrixShape::spheres})
         for (TimeScheme scheme : {TimeScheme::backwardEuler, TimeScheme::bdf2}) {
             const std::string what = "shape " + std::to_string(static_cast<int>(shape)) +
                                      (scheme == TimeScheme::bdf2 ? ", BDF2" : ", backward Euler");
             const std::vector<DoublePorosity> rocks = {{0.05, 1e-6, shape}};
-            const EntryRun exact = run(rocks, LinearSolver::exactLU, scheme);
-            const EntryRun fast = run(rocks, LinearSolver::cholesky, scheme);
+            const DoublePorosityRun exact = run(rocks, LinearSolver::exactLU, scheme);
+            const DoublePorosityRun fast = run(rocks, LinearSolver::cholesky, scheme);
             EXPECT_EQ(fast.output, "singlePhaseSolverNgMesh\n") << what;
             EXPECT_EQ(fast.report.solverUsed, LinearSolver::cholesky) << what;
             ASSERT_EQ(fast.pressures.size(), exact.pressures.size()) << what;
@@ -111,8 +77,8 @@ TEST(DoublePorosity, FastSolveEqualsTheExactSolveOnEveryMatrixForm) {
 
 TEST(DoublePorosity, SinglePorosityRecordsChangeNothing) {
     for (TimeScheme scheme : {TimeScheme::backwardEuler, TimeScheme::bdf2}) {
-        const EntryRun none = run({}, LinearSolver::exactLU, scheme);
-        const EntryRun unit = run({{1.0, 0.0, MatrixShape::spheres}, {1.0, 5.0, MatrixShape::slabs}}, LinearSolver::exactLU,
+        const DoublePorosityRun none = run({}, LinearSolver::exactLU, scheme);
+        const DoublePorosityRun unit = run({{1.0, 0.0, MatrixShape::spheres}, {1.0, 5.0, MatrixShape::slabs}}, LinearSolver::exactLU,
                              scheme);
         EXPECT_EQ(unit.pressures, none.pressures);  // bit for bit
     }
@@ -132,7 +98,7 @@ TEST(DoublePorosity, RecordsOutOfRangeAreRefusedBeforeAnythingIsComputed) {
         {{0.1, 1e-6, static_cast<MatrixShape>(7)}, "the matrix shape must be pseudoSteady, slabs or spheres"},
     };
     for (const auto& k : cases) {
-        const EntryRun r = run({{}, k.rock}, LinearSolver::cholesky, TimeScheme::backwardEuler);
+        const DoublePorosityRun r = run({{}, k.rock}, LinearSolver::cholesky, TimeScheme::backwardEuler);
         EXPECT_EQ(r.output, std::string("singlePhaseSolverNgMesh\nwelltest: double porosity of sub-domain 2: ") + k.why +
                                 "\n");
         EXPECT_EQ(r.timeNodeCount, 0) << k.why;

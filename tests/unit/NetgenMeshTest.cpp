@@ -48,7 +48,6 @@ TEST(NetgenMesh, UnreadableGeometryThrows) {
 // the mesh it was building when it stops (its own, as on a signal), which
 // LeakSanitizer would report at the end of the test program.
 TEST(NetgenMesh, MeshingPastItsTimeLimitStops) {
-    const auto start = std::chrono::steady_clock::now();
     std::fflush(stdout);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -68,7 +67,6 @@ TEST(NetgenMesh, MeshingPastItsTimeLimitStops) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the meshing went past its limit; 3: it failed otherwise";
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
     MeshingOptions coarse{20.0, 0.3};
     coarse.timeLimitSeconds = 60.0;
     EXPECT_GT(meshGeometryFile(WELLTEST_TEST_DATA_DIR "/geometry/square-with-well.in2d", coarse).nodeCount(), 0);

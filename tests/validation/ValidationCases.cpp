@@ -77,19 +77,19 @@ Case radialCase(const std::string& name, double skin, double storage, json bound
 }
 
 // A sealing fault at distance d: the well and its image at 2d.
-Case faultCase(const std::string& name, json boundary, json barriers) {
+Case faultCase(const std::string& name, json boundary, json barriers, double d = 100.0) {
     Case c;
     c.name = name;
     c.model = {{"reservoir", reservoir()}, {"wells", {well("W", {0, 0}, kRate)}}, {"boundary", boundary}};
     if (!barriers.is_null()) c.model["barriers"] = barriers;
     const analytic::VerticalWell w = vertical(0, 0);
-    c.change = [w](const welltest::ReservoirParams& r, double t) {
+    c.change = [w, d](const welltest::ReservoirParams& r, double t) {
         return analytic::verticalWellDrawdown(r, w, kRate, t, kUnits) +
-               analytic::pressureScale(r, kRate, kUnits) * analytic::lineSourcePressure(analytic::dimensionlessTime(r, t, 200.0, kUnits));
+               analytic::pressureScale(r, kRate, kUnits) * analytic::lineSourcePressure(analytic::dimensionlessTime(r, t, 2.0 * d, kUnits));
     };
-    c.derivative = [w](const welltest::ReservoirParams& r, double t) {
+    c.derivative = [w, d](const welltest::ReservoirParams& r, double t) {
         return analytic::verticalWellDrawdownDerivative(r, w, kRate, t, kUnits) +
-               analytic::pressureScale(r, kRate, kUnits) * analytic::lineSourceDerivative(analytic::dimensionlessTime(r, t, 200.0, kUnits));
+               analytic::pressureScale(r, kRate, kUnits) * analytic::lineSourceDerivative(analytic::dimensionlessTime(r, t, 2.0 * d, kUnits));
     };
     return c;
 }
@@ -151,8 +151,13 @@ std::vector<Case> casesAsWritten() {
                              {{"shape", "circle"}, {"radius", 300}, {"condition", "constantPressure"}},
                              analytic::RadialBoundary::ConstantPressureCircle, 300.0));
     family("bounded circle", 5);
-    out.push_back(faultCase("sealing fault at 100 m (barrier)", big,
-                            {{{"start", {100, -2900}}, {"end", {100, 2900}}, {"width", 2}}}));
+    // Fault lines across the whole reservoir (their ends beyond the circle),
+    // and the strip of the barrier's earlier form.
+    for (double d : {5.0, 20.0, 100.0})
+        out.push_back(faultCase("sealing fault at " + std::to_string(static_cast<int>(d)) + " m (line)", big,
+                                {{{"start", {d, -3100}}, {"end", {d, 3100}}}}, d));
+    out.push_back(faultCase("sealing fault at 100 m (strip, 2 m)", big,
+                            {{{"start", {100, -2900}}, {"end", {100, 2900}}, {"width", 2}, {"form", "strip"}}}));
     out.push_back(faultCase("sealing fault at 100 m (boundary edge)",
                             {{"shape", "polygon"}, {"points", {{-3000, -3000}, {100, -3000}, {100, 3000}, {-3000, 3000}}}},
                             json()));

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
+#include <optional>
 
 #include "model/ModelFile.h"
 #include "run/Simulation.h"
@@ -67,14 +69,35 @@ bool asRectangle(const Boundary& b, Rectangle& r) {
     return true;
 }
 
+// The radius of a zone that is a circle about the producing well (a
+// polygon of at least 8 vertices, each at the same distance from the well
+// within 2 %, enclosing it): the circle of the polygon's area, which is
+// what the numerical engine meshes; none for any other zone.
+std::optional<double> circularZoneRadius(const Zone& z, const Point& at) {
+    if (z.polygon.size() < 8) return std::nullopt;
+    double mean = 0.0, area = 0.0;
+    for (std::size_t i = 0; i < z.polygon.size(); ++i) {
+        const Point& p = z.polygon[i];
+        const Point& q = z.polygon[(i + 1) % z.polygon.size()];
+        mean += std::hypot(p.x - at.x, p.y - at.y) / z.polygon.size();
+        area += ((p.x - at.x) * (q.y - at.y) - (q.x - at.x) * (p.y - at.y)) / 2.0;
+    }
+    for (const Point& p : z.polygon)
+        if (std::fabs(std::hypot(p.x - at.x, p.y - at.y) - mean) > 0.02 * mean) return std::nullopt;
+    const double radius = std::sqrt(std::fabs(area) / std::numbers::pi);
+    // A star of equidistant vertices, or one that leaves the well outside,
+    // has a far smaller area than the circle through its vertices.
+    if (radius < 0.9 * mean) return std::nullopt;
+    return radius;
+}
+
 }  // namespace
 
 AnalyticalModel analyticalModel(const Model& model) {
     if (model.fluid.gas) refuse("fluid.type", "a gas well (its pseudo-pressure makes the problem nonlinear)");
-    if (!model.zones.empty()) refuse("zones", "a zone of other properties");
+    if (model.zones.size() > 1) refuse("zones", "more than one zone of other properties");
     if (!model.barriers.empty()) refuse("barriers", "a barrier inside the domain");
     if (!model.segments.empty()) refuse("conductiveSegments", "a conductive segment");
-    if (model.reservoir.anisotropyRatio != 1.0) refuse("reservoir.anisotropyRatio", "an anisotropic reservoir");
 
     AnalyticalModel out;
     std::size_t active = model.wells.size();
@@ -117,6 +140,53 @@ AnalyticalModel analyticalModel(const Model& model) {
         c.well = WellType::finiteConductivityFracture;
         c.fractureConductivity = fcd;
         out.description = "vertical fracture x_f = " + number(f.halfLength) + " m, F_CD = " + number(fcd);
+    }
+    // Anisotropy k_x/k_y = a (k_x = k √a, k_y = k / √a, as the simulator
+    // takes them): in x' = x a^{−1/4}, y' = y a^{1/4} the reservoir is
+    // isotropic of k = √(k_x k_y), its areas (and so its storage) unchanged;
+    // the well's circle becomes an ellipse of semi-axes r a^{∓1/4}, whose
+    // flow beyond a few radii is the circle's of radius (a^{1/4} + a^{−1/4}) r / 2.
+    const double anisotropy = model.reservoir.anisotropyRatio;
+    const double stretchX = std::pow(anisotropy, -0.25), stretchY = 1.0 / stretchX;
+    const bool anisotropic = anisotropy != 1.0;
+    if (anisotropic) {
+        if (source.kind != WellKind::vertical)
+            refuse("reservoir.anisotropyRatio", "a fractured well in an anisotropic reservoir");
+        base.length *= (stretchX + stretchY) / 2.0;
+        out.description += ", anisotropic k_x/k_y = " + number(anisotropy) + " (as isotropic k = √(k_x k_y))";
+        out.notes.push_back("anisotropy: the well is the circle of radius " + number(base.length) +
+                            " m in coordinates stretched to isotropy (its ellipse's mean semi-axis; exact beyond "
+                            "a few well radii)");
+        // Measured: S = 3 at k_x/k_y = 4 acts in the simulator as about 2.55
+        // (0.25 MPa of 5.5 in the example well's drawdown).
+        if (source.skin > 0.0)
+            out.notes.push_back("anisotropy: the skin is taken on the well of the stretched plane; the numerical "
+                                "engine's damaged ring (r_w to 2 r_w) is an elliptical ring there, whose skin is "
+                                "smaller (about 2.55 for S = 3 at k_x/k_y = 4)");
+    }
+
+    if (!model.zones.empty()) {
+        // The inner zone of a radial composite: the reference properties
+        // are the inner zone's (the well's), the outer zone the reservoir.
+        const Zone& zone = model.zones.front();
+        const std::optional<double> radius = circularZoneRadius(zone, source.location);
+        if (!radius) refuse("zones[0].polygon", "a zone other than a circle centred on the producing well");
+        if (source.kind != WellKind::vertical) refuse("zones", "a fractured well in a radial composite reservoir");
+        if (model.reservoir.doublePorosity || zone.doublePorosity)
+            refuse("zones[0].doublePorosity", "a fissured radial composite reservoir");
+        if (anisotropic) refuse("reservoir.anisotropyRatio", "an anisotropic radial composite (its circle becomes an ellipse)");
+        const Boundary& b = model.boundary;
+        if (b.shape != Boundary::Shape::circle) refuse("zones", "a radial composite reservoir inside a polygon");
+        if (*radius >= 0.99 * b.radius) refuse("zones[0].polygon", "a zone reaching the outer circle");
+        base.reservoir.permeability *= zone.permeabilityMultiplier;
+        base.reservoir.porosity *= zone.storageMultiplier;
+        c.composite.radius = *radius / base.length;
+        c.composite.mobilityRatio = zone.permeabilityMultiplier;
+        c.composite.diffusivityRatio = zone.permeabilityMultiplier / zone.storageMultiplier;
+        out.description += ", radial composite R = " + number(*radius) + " m, M = " + number(c.composite.mobilityRatio) +
+                           ", F = " + number(c.composite.diffusivityRatio);
+        out.notes.push_back("zone " + zone.name + ": its " + std::to_string(zone.polygon.size()) +
+                            "-gon taken as the circle of its area, R = " + number(*radius) + " m");
     }
     c.storage = analytic::dimensionlessStorage(base.reservoir, source.storage, base.length, base.units);
 
@@ -177,11 +247,13 @@ AnalyticalModel analyticalModel(const Model& model) {
     // Positions of the other wells in the frame the images are set in
     // (reference lengths).
     auto placeCircle = [&](const Point& p, double& x, double& y) {
-        x = (p.x - at.x) / base.length;
-        y = (p.y - at.y) / base.length;
+        x = (p.x - at.x) * stretchX / base.length;
+        y = (p.y - at.y) * stretchY / base.length;
     };
     std::function<void(const Point&, double&, double&)> place = placeCircle;
     if (b.shape == Boundary::Shape::circle) {
+        if (anisotropic) refuse("reservoir.anisotropyRatio", "an anisotropic reservoir in a circle (an ellipse once "
+                                                              "stretched to isotropy)");
         const double offCentre = std::hypot(at.x - b.centre.x, at.y - b.centre.y);
         if (offCentre > 1e-6 * b.radius) refuse("boundary.centre", "a circle not centred on the producing well");
         const bool closed = b.conditions.front() == BoundaryCondition::noFlow;
@@ -192,15 +264,26 @@ AnalyticalModel analyticalModel(const Model& model) {
         const double u = (at.x - rect.origin.x) * rect.ux + (at.y - rect.origin.y) * rect.uy;
         const double v = (at.x - rect.origin.x) * rect.vx + (at.y - rect.origin.y) * rect.vy;
         if (u <= 0 || v <= 0 || u >= rect.width || v >= rect.height) refuse(sourcePath + ".location", "a well outside its rectangle");
+        // Stretched to isotropy a rectangle square to the axes stays one,
+        // each edge's direction scaled by its axis' stretch.
+        double stretchU = 1.0, stretchV = 1.0;
+        if (anisotropic) {
+            if (std::fabs(rect.ux * rect.uy) > 1e-9)
+                refuse("reservoir.anisotropyRatio", "an anisotropic reservoir in a rectangle not square to the axes "
+                                                    "of permeability (a parallelogram once stretched to isotropy)");
+            const bool alongX = std::fabs(rect.ux) > 0.5;
+            stretchU = alongX ? stretchX : stretchY;
+            stretchV = alongX ? stretchY : stretchX;
+        }
         c.boundary = OuterBoundary::walls;
-        c.walls.x = {u / base.length, (rect.width - u) / base.length, wallCondition(rect.conditions[3]),
-                     wallCondition(rect.conditions[1])};
-        c.walls.y = {v / base.length, (rect.height - v) / base.length, wallCondition(rect.conditions[0]),
-                     wallCondition(rect.conditions[2])};
-        place = [rect, at, length = base.length](const Point& p, double& x, double& y) {
+        c.walls.x = {u * stretchU / base.length, (rect.width - u) * stretchU / base.length,
+                     wallCondition(rect.conditions[3]), wallCondition(rect.conditions[1])};
+        c.walls.y = {v * stretchV / base.length, (rect.height - v) * stretchV / base.length,
+                     wallCondition(rect.conditions[0]), wallCondition(rect.conditions[2])};
+        place = [rect, at, length = base.length, stretchU, stretchV](const Point& p, double& x, double& y) {
             const double dx = p.x - at.x, dy = p.y - at.y;
-            x = (dx * rect.ux + dy * rect.uy) / length;
-            y = (dx * rect.vx + dy * rect.vy) / length;
+            x = (dx * rect.ux + dy * rect.uy) * stretchU / length;
+            y = (dx * rect.vx + dy * rect.vy) * stretchV / length;
         };
         out.description += ", rectangle " + number(rect.width) + " m × " + number(rect.height) + " m";
     } else {

@@ -1,0 +1,58 @@
+// The numerical model's own discretisation error on the fitted parameters.
+// The fitted model is run once more, refined (1.5 times the nodes in each
+// direction: a mesh 1.5 times finer, 1.5 times the elements around each
+// well and refinement circles closer by the same factor; twice the time
+// steps per decade). One Gauss-Newton step on the refined model's residuals
+// from the fit is the shift that refinement would make:
+//
+//   δu = −J⁺ (r_refined(u*) − r(u*)),
+//
+// J the Jacobian at the fit in the scaled unknowns, J⁺ its pseudo-inverse
+// (at the fit Jᵀ r(u*) = 0, so this is the step on r_refined itself). The
+// shift is an estimate of the error of the fit that the discretisation
+// makes (the refined model's own error being smaller still); the match
+// adds it to the noise's half-width, root-sum-square, in the interval it
+// reports.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "match/ForwardRuns.h"
+#include "match/MatchSettings.h"
+#include "match/MeasuredData.h"
+#include "match/ParameterSpace.h"
+#include "model/Model.h"
+
+namespace welltest::app {
+
+struct RefinedModel {
+    nlohmann::json document;
+    std::string description;  // what was refined, from what to what
+};
+
+// The model document refined as above. Steps per decade are doubled, or
+// raised as far as the library's 1000 time nodes allow (said in the
+// description). Throws ModelError when the refined model is refused.
+RefinedModel refinedModel(const nlohmann::json& model);
+
+struct DiscretisationEstimate {
+    bool estimated = false;
+    std::string reason;        // what was refined, or why there is no estimate
+    std::vector<double> shift; // per parameter, δu in the scaled unknowns
+    int runs = 0;
+    double seconds = 0.0;
+};
+
+// The estimate for the fitted document `fitted` at u (residuals `residuals`,
+// Jacobian J), its refined run made by `runner` for well `well`, the refined
+// residuals computed against `data` as the match's misfit does.
+DiscretisationEstimate estimateDiscretisationShift(const nlohmann::json& fitted, const ParameterSpace& parameters,
+                                                   const MeasuredData& data, const std::vector<FlowPeriod>& periods,
+                                                   const MatchSettings& settings, int well,
+                                                   const std::vector<std::vector<double>>& J,
+                                                   const std::vector<double>& residuals, ForwardRunner& runner);
+
+}  // namespace welltest::app

@@ -1,0 +1,270 @@
+// welltest data on a gas well: a test the program makes from the analytical
+// solution in pseudo-pressure (storage, skin and non-Darcy skin, four
+// increasing rates and a build-up, gauge noise) analysed as a user would,
+// with the truth known; the pressure-squared analysis of the same data
+// beside it; field units; and gas inputs that cannot be used refused by
+// name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "data/DataUnits.h"
+#include "gasdata/NonDarcySkin.h"
+#include "gasdata/PseudoPressureScale.h"
+#include "support/GasCompositions.h"
+#include "support/SyntheticGasGauge.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const std::string kComposition = std::string(WELLTEST_EXAMPLES_DIR) + "/gas-well.json";
+
+class GasData : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("welltest-gas-data-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const auto c = welltest::synthetic::gasWellTestCase();
+        std::ofstream(dir_ / "gas-test.csv", std::ios::binary) << welltest::synthetic::gasGaugeFile(c);
+        std::ofstream(dir_ / "gas-rates.csv", std::ios::binary) << welltest::synthetic::gasRatesFile(c);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    static int welltest(const std::string& arguments, std::string* out = nullptr, std::string* err = nullptr) {
+        const std::string command = std::string(WELLTEST_PROGRAM) + " " + arguments + " > " + (dir_ / "stdout.txt").string() +
+                                    " 2> " + (dir_ / "stderr.txt").string();
+        const int status = std::system(command.c_str());
+        if (out) *out = read(dir_ / "stdout.txt");
+        if (err) *err = read(dir_ / "stderr.txt");
+        return status;
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static std::string data() {
+        return "data " + (dir_ / "gas-test.csv").string() + " --rates-file " + (dir_ / "gas-rates.csv").string() +
+               " --decimate 20";
+    }
+    static fs::path dir_;
+};
+
+fs::path GasData::dir_;
+
+constexpr double kArea = 3.14159265e6;  // m², a circle of 1 km radius
+
+}  // namespace
+
+// The issue's acceptance case: k within 2 %, S within 0.3, D within 10 %,
+// the stabilised AOF within 3 % of the model's own, on pseudo-pressure; the
+// pressure-squared analysis of the same data, whose μZ is not constant at
+// 30 MPa, visibly further off.
+TEST_F(GasData, MultiRateTestGivesPermeabilitySkinNonDarcyAndOpenFlow) {
+    const auto truth = welltest::synthetic::gasWellTestCase();
+    const fs::path out = dir_ / "metric";
+    std::string text;
+    ASSERT_EQ(welltest(data() + " --gas " + kComposition +
+                           " --temperature 90 --thickness 15 --porosity 0.1 --well-radius 0.1 --area 3.14159265e6 -o " +
+                           out.string(),
+                       &text),
+              0)
+        << read(dir_ / "stderr.txt");
+    const json r = json::parse(read(out / "results.json"));
+    const json& gas = r.at("gas");
+    EXPECT_NEAR(gas.at("staticPressure").get<double>(), truth.initialPressure, 0.002);
+
+    const json& m = gas.at("pseudoPressure");
+    ASSERT_EQ(m.at("semilog").size(), 5u) << text;  // every period has its radial-flow line
+    for (const json& l : m.at("semilog"))
+        EXPECT_NEAR(l.at("permeability_mD").get<double>(), truth.permeability, 0.02 * truth.permeability) << l.dump();
+    const double k = m.at("permeability_mD").get<double>();
+    EXPECT_NEAR(k, truth.permeability, 0.02 * truth.permeability);
+    const json& nd = m.at("nonDarcySkin");
+    EXPECT_EQ(nd.at("points").size(), 5u);
+    EXPECT_NEAR(nd.at("skin").get<double>(), truth.skin, 0.3);
+    const double D = nd.at("nonDarcyCoefficient").get<double>();
+    EXPECT_NEAR(D, truth.nonDarcy, 0.1 * truth.nonDarcy);
+    EXPECT_GT(nd.at("nonDarcyCoefficientError").get<double>(), 0.0);
+    EXPECT_GT(nd.at("r2").get<double>(), 0.99);
+
+    const double aof = welltest::synthetic::stabilisedOpenFlow(truth, kArea);
+    const json& del = m.at("deliverability");
+    EXPECT_NE(del.at("test").get<std::string>().find("flow-after-flow"), std::string::npos);
+    EXPECT_EQ(del.at("points").size(), 4u);
+    const double stabilised = del.at("stabilisedLit").at("openFlow").get<double>();
+    EXPECT_NEAR(stabilised, aof, 0.03 * aof);
+    // The test's own points flowed 16 h each, not to stabilisation: their
+    // lines promise more than the drainage area gives, and say how.
+    const double n = del.at("backPressure").at("n").get<double>();
+    EXPECT_GT(n, 0.5);
+    EXPECT_LT(n, 1.0);
+    EXPECT_GT(del.at("backPressure").at("openFlow").get<double>(), stabilised);
+    EXPECT_GT(del.at("lit").at("openFlow").get<double>(), 0.9 * stabilised);
+    // The IPR runs from the static pressure (no flow) to the AOF at 0.
+    const json& ipr = del.at("ipr");
+    ASSERT_EQ(ipr.size(), 21u);
+    EXPECT_DOUBLE_EQ(ipr.front().at("rate").get<double>(), 0.0);
+    EXPECT_NEAR(ipr.back().at("rate").get<double>(), stabilised, 1e-6 * stabilised);
+    for (std::size_t i = 1; i < ipr.size(); ++i)
+        EXPECT_GT(ipr[i].at("rate").get<double>(), ipr[i - 1].at("rate").get<double>());
+
+    // Pressure squared on the same lines: k and the AOF off by several per
+    // cent at 30 MPa, where pseudo-pressure is within one.
+    const json& p2 = gas.at("pressureSquared");
+    const double k2 = p2.at("permeability_mD").get<double>();
+    EXPECT_GT(std::fabs(k2 - truth.permeability), 2.0 * std::fabs(k - truth.permeability));
+    EXPECT_GT(std::fabs(k2 / truth.permeability - 1.0), 0.03);
+    const double aof2 = p2.at("deliverability").at("stabilisedLit").at("openFlow").get<double>();
+    EXPECT_GT(std::fabs(aof2 / aof - 1.0), 0.05);
+
+    // Printed as well, with the log-log of Δm in pressure units.
+    EXPECT_NE(text.find("non-Darcy skin from 5 periods"), std::string::npos) << text;
+    EXPECT_NE(text.find("stabilised LIT"), std::string::npos);
+    EXPECT_NE(text.find("Δm_n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(out / "loglog.png"));
+    EXPECT_TRUE(fs::exists(out / "deliverability.png"));
+}
+
+// The same test in field units: the temperature in °F, the properties in
+// feet, the results in psig, Mscf/d and per Mscf/d, the same numbers.
+TEST_F(GasData, FieldUnitsGiveTheSameResultsInTheirUnits) {
+    const fs::path metric = dir_ / "metric-field-pair", field = dir_ / "field";
+    ASSERT_EQ(welltest(data() + " --gas " + kComposition +
+                       " --temperature 90 --thickness 15 --porosity 0.1 --well-radius 0.1 --area 3.14159265e6 -o " +
+                       metric.string()),
+              0)
+        << read(dir_ / "stderr.txt");
+    const double ft = welltest::app::kMetresPerFoot;
+    ASSERT_EQ(welltest(data() + " --units field --gas " + kComposition + " --temperature 194 --thickness " +
+                       std::to_string(15 / ft) + " --porosity 0.1 --well-radius " + std::to_string(0.1 / ft) + " --area " +
+                       std::to_string(kArea / (ft * ft)) + " -o " + field.string()),
+              0)
+        << read(dir_ / "stderr.txt");
+    const json a = json::parse(read(metric / "results.json")).at("gas").at("pseudoPressure");
+    const json b = json::parse(read(field / "results.json")).at("gas").at("pseudoPressure");
+    const double mscf = 1000.0 * welltest::app::kStandardCubicMetresPerScf;
+    EXPECT_NEAR(b.at("permeability_mD").get<double>(), a.at("permeability_mD").get<double>(), 1e-4);
+    EXPECT_NEAR(b.at("nonDarcySkin").at("skin").get<double>(), a.at("nonDarcySkin").at("skin").get<double>(), 1e-3);
+    EXPECT_NEAR(b.at("nonDarcySkin").at("nonDarcyCoefficient").get<double>() / mscf,
+                a.at("nonDarcySkin").at("nonDarcyCoefficient").get<double>(), 1e-3 * a.at("nonDarcySkin").at("nonDarcyCoefficient").get<double>());
+    const double aofMetric = a.at("deliverability").at("stabilisedLit").at("openFlow").get<double>();
+    EXPECT_NEAR(b.at("deliverability").at("stabilisedLit").at("openFlow").get<double>() * mscf, aofMetric, 1e-3 * aofMetric);
+    EXPECT_NEAR(b.at("deliverability").at("staticPressure").get<double>() * welltest::app::kMegapascalsPerPsi, 30.0, 0.002);
+    EXPECT_EQ(b.at("deliverability").at("rateUnit"), "Mscf/d");
+}
+
+// A modified isochronal test (equal flows and shut-ins): recognised from
+// its shut-ins, each flow referred to the pressure the shut-in before it
+// reached; the points' LIT slope b is the non-Darcy term c T D / (k h),
+// the same for every flow of one duration, so it gives D back.
+TEST_F(GasData, ModifiedIsochronalTestGivesTheNonDarcyTermOfItsLitLine) {
+    auto c = welltest::synthetic::gasWellTestCase();
+    c.durations = {8, 8, 8, 8, 8, 8, 8, 24};
+    c.rates = {100000, 0, 150000, 0, 200000, 0, 250000, 0};
+    std::ofstream(dir_ / "isochronal.csv", std::ios::binary) << welltest::synthetic::gasGaugeFile(c);
+    std::ofstream(dir_ / "isochronal-rates.csv", std::ios::binary) << welltest::synthetic::gasRatesFile(c);
+    const fs::path out = dir_ / "isochronal";
+    std::string text;
+    ASSERT_EQ(welltest("data " + (dir_ / "isochronal.csv").string() + " --rates-file " +
+                           (dir_ / "isochronal-rates.csv").string() + " --decimate 20 --gas " + kComposition +
+                           " --temperature 90 --thickness 15 --porosity 0.1 --well-radius 0.1 -o " + out.string(),
+                       &text),
+              0)
+        << read(dir_ / "stderr.txt");
+    const json m = json::parse(read(out / "results.json")).at("gas").at("pseudoPressure");
+    const json& del = m.at("deliverability");
+    EXPECT_NE(del.at("test").get<std::string>().find("isochronal"), std::string::npos) << del.dump();
+    ASSERT_EQ(del.at("points").size(), 4u);
+    EXPECT_DOUBLE_EQ(del.at("points")[0].at("startPressure").get<double>(), del.at("staticPressure").get<double>());
+    for (std::size_t i = 1; i < 4; ++i) {
+        const double start = del.at("points")[i].at("startPressure").get<double>();
+        EXPECT_LT(start, c.initialPressure);
+        EXPECT_GT(start, c.initialPressure - 0.3);  // a shut-in's last reading: near p_i, far above p_wf
+    }
+    const double cT = 1.8664785 * 2.0 * 0.101325 / 293.15 * (c.temperatureC + 273.15);
+    const double b = cT * c.nonDarcy / (c.permeability * c.thickness);
+    EXPECT_NEAR(del.at("lit").at("b").get<double>(), b, 0.1 * b);
+    // No --area: no stabilised line, and the IPR is the test's own, said so.
+    EXPECT_TRUE(del.at("stabilisedLit").is_null());
+    EXPECT_FALSE(del.at("ipr").empty());
+    EXPECT_NE(text.find("no stabilised deliverability: it needs --area"), std::string::npos) << text;
+}
+
+// Gas inputs the analysis cannot use, each refused naming the option or the
+// field, and no output folder left.
+TEST_F(GasData, UnusableGasInputsAreRefusedByName) {
+    std::ofstream(dir_ / "misspelt.json") << R"({"composition": {"methan": 90, "ethane": 10}})";
+    std::ofstream(dir_ / "word.json") << R"({"composition": {"methane": 90, "ethane": "ten"}})";
+    const std::string props = " --thickness 15 --porosity 0.1 --well-radius 0.1";
+    const struct {
+        std::string options, message;
+    } cases[] = {
+        {" --gas " + kComposition, "--temperature: a gas analysis (--gas) needs the reservoir temperature, in °C"},
+        {" --temperature 90", "--temperature: is the temperature of a gas: give the gas's composition with --gas"},
+        {" --gas " + kComposition + " --temperature 400", "--temperature: must be between 0 and 350 °C (got 400)"},
+        {" --gas " + kComposition + " --temperature 340", "at 340 °C this composition lies far above its pseudo-critical"},
+        {" --gas " + kComposition + " --temperature 90 --viscosity 0.02", "--viscosity: comes from the gas correlations"},
+        {" --gas " + (dir_ / "misspelt.json").string() + " --temperature 90", "misspelt.json: composition.methan: unknown gas component"},
+        {" --gas " + (dir_ / "word.json").string() + " --temperature 90", "word.json: composition.ethane: must be a number"},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = dir_ / "refused";
+        std::string err;
+        EXPECT_NE(welltest(data() + props + c.options + " -o " + out.string(), nullptr, &err), 0) << c.options;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.options << "\n" << err;
+        EXPECT_FALSE(fs::exists(out)) << c.options;
+    }
+}
+
+// The normalised variables read as pressures near p_i: p_n(p_i) = p_i, a
+// unit slope there, and the pressure back from each.
+TEST(GasScale, NormalisedVariablesArePressuresAtTheStaticPressure) {
+    using namespace welltest::app;
+    const PseudoPressureScale s = makePseudoPressureScale(welltest::test::sourGas(), 90.0, 30.0, 31.0, {"c", "t", "p"});
+    for (GasVariable v : {GasVariable::pseudoPressure, GasVariable::pressureSquared}) {
+        EXPECT_NEAR(normalisedPressure(s, v, 30.0), 30.0, 1e-9);
+        const double slope = (normalisedPressure(s, v, 30.01) - normalisedPressure(s, v, 29.99)) / 0.02;
+        // Within 0.3 %: the library takes μ_i and Z_i at the gauge value of
+        // p_i (its stored behaviour), the integral of m at the absolute one.
+        EXPECT_NEAR(slope, 1.0, 4e-3) << gasVariableName(v);
+        for (double p : {1.0, 12.5, 24.0, 30.5})
+            EXPECT_NEAR(pressureOfNormalised(s, v, normalisedPressure(s, v, p)), p, 1e-4) << gasVariableName(v) << " " << p;
+    }
+    // Far from p_i the two part: at 10 MPa μZ is not that of 30 MPa.
+    EXPECT_GT(std::fabs(normalisedPressure(s, GasVariable::pseudoPressure, 10.0) -
+                        normalisedPressure(s, GasVariable::pressureSquared, 10.0)),
+              0.5);
+}
+
+// S and D with their standard errors, worked by hand for three points:
+// (1e5, 0), (2e5, 1), (3e5, 3) give D = 1.5e-5, S = −5/3, residuals
+// 1/6, −1/3, 1/6, σ² = 1/6 over one degree of freedom.
+TEST(GasScale, NonDarcyLineAndItsStandardErrors) {
+    using namespace welltest::app;
+    const auto f = fitNonDarcySkin({{1, 1e5, 0.0}, {2, 2e5, 1.0}, {3, 3e5, 3.0}});
+    ASSERT_TRUE(f);
+    EXPECT_NEAR(f->coefficient, 1.5e-5, 1e-15);
+    EXPECT_NEAR(f->skin, -5.0 / 3.0, 1e-12);
+    EXPECT_NEAR(*f->coefficientError, std::sqrt(1.0 / 6.0 / 2e10), 1e-15);
+    EXPECT_NEAR(*f->skinError, std::sqrt(1.0 / 6.0 * (1.0 / 3.0 + 4e10 / 2e10)), 1e-12);
+    // Two points: the line through both, no errors; one rate twice: no line.
+    const auto two = fitNonDarcySkin({{1, 1e5, 3.0}, {2, 2e5, 4.0}});
+    ASSERT_TRUE(two);
+    EXPECT_NEAR(two->coefficient, 1e-5, 1e-15);
+    EXPECT_FALSE(two->coefficientError);
+    EXPECT_FALSE(fitNonDarcySkin({{1, 1e5, 3.0}, {5, 1e5, 3.1}}));
+}

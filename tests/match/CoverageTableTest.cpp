@@ -1,0 +1,144 @@
+// The intervals of a match against the truth over a table of synthetic
+// tests: data made by the analytical catalogue (storage and skin in a large
+// reservoir; a sealing fault, the near edge of a rectangle; a closed
+// circle) with gauge noise of 0.0002 to 0.002 MPa, sampled densely or
+// sparsely and rounded like digitised readings, matched by the analytical
+// engine from starts a factor 5 off in k and C and 5 off in S. Every match
+// must reach the truth (k within 1 %, S within 0.1, C within 2 %), and the
+// truth must lie inside the reported 95 % interval for at least 95 % of the
+// table's parameters, within the binomial scatter of so many: the
+// coverage, printed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "match/ForwardRuns.h"
+#include "match/HistoryMatch.h"
+#include "model/ModelFile.h"
+#include "model/TimeNodes.h"
+
+using namespace welltest::app;
+using nlohmann::json;
+
+namespace {
+
+constexpr double kTruthK = 20.0, kTruthS = 4.0, kTruthC = 0.05, kTruthPi = 30.0;
+
+enum class Edge { large, fault, closed };
+
+json wellModel(Edge boundary, double k, double skin, double storage) {
+    json m = json::parse(R"({
+      "reservoir": { "initialPressure": 30, "thickness": 10, "viscosity": 1, "volumeFactor": 1.2,
+                     "porosity": 0.15, "totalCompressibility": 0.001 },
+      "schedule": { "stepsPerDecade": 15, "firstTime": 0.002 },
+      "wells": [ { "name": "W1", "location": [0, 0], "radius": 0.1,
+                   "flowPeriods": [ { "duration": 24, "rate": 50 }, { "duration": 24, "rate": 0 } ] } ] })");
+    m["reservoir"]["permeability"] = k;
+    m["wells"][0]["skin"] = skin;
+    m["wells"][0]["storage"] = storage;
+    switch (boundary) {
+    case Edge::large: m["boundary"] = {{"shape", "circle"}, {"radius", 5000}, {"condition", "noFlow"}}; break;
+    case Edge::fault:  // a sealing edge 80 m from the well, the others far
+        m["boundary"] = {{"shape", "polygon"},
+                         {"points", {{-4000, -80}, {4000, -80}, {4000, 8000}, {-4000, 8000}}},
+                         {"condition", "noFlow"}};
+        break;
+    case Edge::closed: m["boundary"] = {{"shape", "circle"}, {"radius", 300}, {"condition", "noFlow"}}; break;
+    }
+    return m;
+}
+
+const char* boundaryName(Edge b) {
+    return b == Edge::large ? "storage and skin" : b == Edge::fault ? "sealing fault" : "closed circle";
+}
+
+// The truth at the model's time nodes (the static point at 0 and every node
+// from the first reported time on), with noise; `sparse` keeps a random
+// third of them and rounds the readings to 0.001 MPa, as a curve read off
+// a plot.
+MeasuredData syntheticData(Edge boundary, double noise, bool sparse, unsigned seed) {
+    const json truth = wellModel(boundary, kTruthK, kTruthS, kTruthC);
+    const ForwardOutcome run = runAnalyticalForward(truth, 0);
+    EXPECT_TRUE(run.ok) << run.error;
+    const double first = reportedFirstTime(parseModel(truth.dump()));
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauge(0.0, noise);
+    std::uniform_real_distribution<double> keep(0.0, 1.0);
+    MeasuredData data;
+    data.source = "analytical";
+    for (const welltest::DataPoint& p : run.history) {
+        const double elapsed = p.x > 24.0 ? p.x - 24.0 : p.x;
+        if (p.x > 0.0 && elapsed < first * (1.0 - 1e-9)) continue;
+        double pressure = p.y + gauge(random);
+        if (sparse) {
+            if (p.x > 0.0 && keep(random) > 1.0 / 3.0) continue;
+            pressure = std::round(pressure * 1000.0) / 1000.0;
+        }
+        data.time.push_back(p.x);
+        data.pressure.push_back(pressure);
+    }
+    return data;
+}
+
+FreeParameter parameter(const std::string& path, double lower, double upper, double start) {
+    FreeParameter p;
+    p.path = path;
+    p.lower = lower;
+    p.upper = upper;
+    p.start = start;
+    return p;
+}
+
+}  // namespace
+
+TEST(CoverageTable, MatchesFromFarStartsReachTheTruthAndTheirIntervalsHoldIt) {
+    int parameters = 0, covered = 0, cases = 0;
+    unsigned seed = 100;
+    for (const Edge boundary : {Edge::large, Edge::fault, Edge::closed})
+        for (const double noise : {0.0002, 0.002})
+            for (const bool sparse : {false, true})
+                for (const double factor : {5.0, 0.2}) {
+                    const MeasuredData data = syntheticData(boundary, noise, sparse, ++seed);
+                    MatchProblem problem{wellModel(boundary, kTruthK, kTruthS, kTruthC), {}, data};
+                    const double skin = factor > 1.0 ? kTruthS + 5.0 : kTruthS - 5.0;
+                    problem.settings.parameters = {
+                        parameter("/reservoir/permeability", 1, 1000, kTruthK * factor),
+                        parameter("/wells/0/skin", -3, 50, std::max(skin, -2.9)),
+                        parameter("/wells/0/storage", 0.001, 1, kTruthC * factor)};
+                    problem.settings.parallelRuns = 4;  // side by side, as a match runs them
+                    MatchControl control;
+                    control.analytic = true;
+                    const MatchResult r = fitModel(problem, control);
+                    ++cases;
+                    const std::string label = std::string(boundaryName(boundary)) + ", noise " +
+                                              std::to_string(noise) + (sparse ? ", sparse" : ", dense") +
+                                              ", start ×" + std::to_string(factor);
+                    EXPECT_EQ(r.stop, MatchStop::converged) << label << ": " << r.stopReason;
+                    ASSERT_EQ(r.parameters.size(), 4u) << label;
+                    const double truths[] = {kTruthK, kTruthS, kTruthC, kTruthPi};
+                    EXPECT_NEAR(r.parameters[0].value / kTruthK, 1.0, 0.01) << label;
+                    EXPECT_NEAR(r.parameters[1].value, kTruthS, 0.1) << label;
+                    EXPECT_NEAR(r.parameters[2].value / kTruthC, 1.0, 0.02) << label;
+                    for (int j = 0; j < 4; ++j) {
+                        const FittedParameter& f = r.parameters[j];
+                        const bool inside = f.lower95 <= truths[j] && truths[j] <= f.upper95;
+                        ++parameters;
+                        covered += inside;
+                        if (!inside)
+                            std::printf("  %s: %s = %.6g, truth %.6g outside [%.6g, %.6g]\n", label.c_str(),
+                                        f.parameter.label.c_str(), f.value, truths[j], f.lower95, f.upper95);
+                    }
+                }
+    const double coverage = static_cast<double>(covered) / parameters;
+    std::printf("coverage: the truth inside the 95 %% interval for %d of %d parameters (%.1f %%) over %d matches\n",
+                covered, parameters, 100.0 * coverage, cases);
+    // Intervals that hold the truth 95 % of the time cover a table of 96
+    // parameters with a binomial scatter of 2.2 %, and below 95 % about as
+    // often as above: the table asks for the nominal figure less twice
+    // that scatter. (The misses come in groups: the parameters of one
+    // match are correlated, so one noise record moves them together.)
+    EXPECT_GE(coverage, 0.95 - 2.0 * std::sqrt(0.95 * 0.05 / parameters));
+}

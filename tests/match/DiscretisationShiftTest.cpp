@@ -1,0 +1,103 @@
+// The discretisation shift of a numerical fit (match/DiscretisationShift.h):
+// data from the analytical solution of a well with storage and skin, fitted
+// by a deliberately coarse numerical model (10 steps per decade, a coarse
+// mesh), whose own error moves the fit off the truth; the refined run's
+// Gauss-Newton step points back towards it, and the reported interval adds
+// it to the noise's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "match/DiscretisationShift.h"
+#include "match/ForwardRuns.h"
+#include "match/HistoryMatch.h"
+#include "model/ModelFile.h"
+#include "model/TimeNodes.h"
+
+using namespace welltest::app;
+using nlohmann::json;
+
+namespace {
+
+json coarseModel() {
+    return json::parse(R"({
+      "reservoir": { "initialPressure": 30, "thickness": 10, "viscosity": 1, "volumeFactor": 1.2,
+                     "porosity": 0.15, "totalCompressibility": 0.001, "permeability": 20 },
+      "schedule": { "stepsPerDecade": 8, "firstTime": 0.01 },
+      "mesh": { "wellSegments": 24, "ringRatio": 3 },
+      "wells": [ { "name": "W1", "location": [0, 0], "radius": 0.1, "skin": 4, "storage": 0.05,
+                   "flowPeriods": [ { "duration": 12, "rate": 50 }, { "duration": 12, "rate": 0 } ] } ],
+      "boundary": { "shape": "circle", "radius": 2000, "condition": "noFlow" } })");
+}
+
+}  // namespace
+
+TEST(DiscretisationShift, TheRefinedRunMovesACoarseFitTowardsTheTruthAndWidensItsInterval) {
+    const json truth = coarseModel();
+    const ForwardOutcome exact = runAnalyticalForward(truth, 0);
+    ASSERT_TRUE(exact.ok) << exact.error;
+    std::mt19937 random(21);
+    std::normal_distribution<double> noise(0.0, 0.0005);
+    MeasuredData data;
+    data.source = "analytical";
+    for (const welltest::DataPoint& p : exact.history) {
+        const double elapsed = p.x > 12.0 ? p.x - 12.0 : p.x;
+        if (p.x > 0.0 && elapsed < 0.01 * (1.0 - 1e-9)) continue;
+        data.time.push_back(p.x);
+        data.pressure.push_back(p.y + noise(random));
+    }
+    MatchProblem problem{truth, {}, data};
+    FreeParameter k;
+    k.path = "/reservoir/permeability";
+    k.lower = 1;
+    k.upper = 1000;
+    FreeParameter skin;
+    skin.path = "/wells/0/skin";
+    skin.lower = -3;
+    skin.upper = 50;
+    problem.settings.parameters = {k, skin};
+    problem.settings.startFromData = false;
+    problem.settings.freeInitialPressure = false;
+    problem.settings.parallelRuns = 3;
+    const MatchResult r = fitModel(problem);
+
+    ASSERT_TRUE(r.discretisation.estimated) << r.discretisation.reason;
+    EXPECT_NE(r.discretisation.reason.find("2x steps per decade (8 -> 16)"), std::string::npos)
+        << r.discretisation.reason;
+    EXPECT_NE(r.discretisation.reason.find("wellSegments 24 -> 36"), std::string::npos) << r.discretisation.reason;
+    EXPECT_EQ(r.discretisation.runs, 1);
+    const double truths[] = {20.0, 4.0};
+    for (int j = 0; j < 2; ++j) {
+        const FittedParameter& f = r.parameters[j];
+        ASSERT_TRUE(f.discretisationShift) << f.parameter.label;
+        const double error = f.value - truths[j];
+        // The shift points back at the truth, and takes up a good part of the error.
+        EXPECT_LT(*f.discretisationShift * error, 0.0) << f.parameter.label << " " << f.value << " shift "
+                                                       << *f.discretisationShift;
+        EXPECT_LT(std::fabs(error + *f.discretisationShift), std::fabs(error)) << f.parameter.label;
+        // The reported interval is the root-sum-square of the two parts.
+        const double noise = 0.5 * (f.noiseUpper95 - f.noiseLower95);
+        const double half = 0.5 * (f.upper95 - f.lower95);
+        EXPECT_NEAR(half, std::hypot(noise, *f.discretisationShift), 0.05 * half) << f.parameter.label;
+        EXPECT_LE(f.lower95, f.noiseLower95);
+        EXPECT_GE(f.upper95, f.noiseUpper95);
+        std::printf("%s = %.5g, truth %g: noise ±%.2g, discretisation %+.2g\n", f.parameter.label.c_str(), f.value,
+                    truths[j], noise, *f.discretisationShift);
+    }
+
+    // The analytical engine has nothing to refine; turned off, no run.
+    MatchControl analytic;
+    analytic.analytic = true;
+    const MatchResult a = fitModel(problem, analytic);
+    EXPECT_FALSE(a.discretisation.estimated);
+    EXPECT_NE(a.discretisation.reason.find("not applicable"), std::string::npos) << a.discretisation.reason;
+    EXPECT_FALSE(a.parameters[0].discretisationShift);
+    EXPECT_EQ(a.parameters[0].lower95, a.parameters[0].noiseLower95);
+    problem.settings.discretisationShift = false;
+    const MatchResult off = fitModel(problem);
+    EXPECT_FALSE(off.discretisation.estimated);
+    EXPECT_EQ(off.forwardRuns + 1, r.forwardRuns) << "one run for the estimate";
+}
