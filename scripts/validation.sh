@@ -83,5 +83,25 @@ unshare -m sh -c "mount -t tmpfs -o mode=1777 tmpfs /dev/shm && '$BUILD_DIR/test
   echo "The isotropic models of the same wells take 4949 nodes (S = 3: 5296). What is left, about −0.25 % at every"
   echo "time, is the linear triangles' interpolation of ln ρ (docs/accuracy.md): the log-polar triangles serve"
   echo "isotropic media only, and a map for the frame (and for its elliptical wellbore) is not built yet."
+  echo
+  echo "## Rate-dependent skin over a multi-rate test"
+  echo
+  echo "Not a row of the table: the analytical reference is the analytical engine's own time-domain superposition"
+  echo "on the sand-face rate (\`app/analytical/NonDarcySuperposition.h\`), since a skin that grows with the rate makes"
+  echo "the problem nonlinear in the rate and the flow periods no longer superpose in Laplace space. The model:"
+  echo "the reservoir above, a vertical well with S = 2, C = 0.05 m³/MPa and D = 0.01 d/m³ (S′ = 2.5 to 4) producing"
+  echo "50, 100, 150 and 200 m³/d for 6 h each, then shut in for 24 h, in a closed circle of 3000 m"
+  echo "(\`examples/non-darcy-skin.json\` is the same test). Measured on the default settings (4949 nodes, about 4 s):"
+  echo
+  echo "| what | compared | worst error |"
+  echo "|---|---|---|"
+  echo "| Δp of the four rates, from 0.01 h into each | every time node | 0.12 % |"
+  echo "| build-up Δp, 0.01–12 h | 151 log-log records | 0.06 % |"
+  echo "| build-up derivative, 0.01–12 h | 151 log-log records | 0.21 % |"
+  echo
+  echo "The turbulent drop deepens the drawdown by up to 22.8 % over the same test with D = 0."
+  echo "\`tests/app/NonDarcySkinTest.cpp\` holds them to 0.5 % and 1.5 %; with D = 0 both engines give, to the last bit,"
+  echo "what they give without the field. The fast solve equals the exact one within 10⁻¹⁰ on a small mesh in both"
+  echo "time schemes (1.3·10⁻¹¹ measured), and a gas well's drop is a D q² in pseudo-pressure within 1 % (\`tests/unit/RateDependentSkinTest.cpp\`)."
 } > docs/validation.md
 echo "wrote docs/validation.md"

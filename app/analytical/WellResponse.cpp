@@ -237,4 +237,11 @@ double wellPressureDerivative(const WellCase& c, double tD, Inversion method) {
                                c.well == WellType::vertical ? kDefaultStehfestTerms : kFractureStehfestTerms);
 }
 
+double wellPressureIntegral(const WellCase& c, double tD, Inversion method) {
+    if (method == Inversion::talbot)
+        return invertTalbot([&c](complex s) { return wellPressureLaplace(c, s) / s; }, tD);
+    return invertStehfest([&c](real s) { return wellPressureLaplace(c, s) / s; }, tD,
+                          c.well == WellType::vertical ? kDefaultStehfestTerms : kFractureStehfestTerms);
+}
+
 }  // namespace welltest::analytic

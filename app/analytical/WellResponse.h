@@ -139,5 +139,7 @@ bool talbotAvailable(const WellCase& c);
 // p_wD(0) = 0, not by differencing).
 double wellPressure(const WellCase& c, double tD, Inversion method);
 double wellPressureDerivative(const WellCase& c, double tD, Inversion method);
+// ∫₀^t_D p_wD dτ (by inverting p̄_wD/s): the response to a unit ramp of rate.
+double wellPressureIntegral(const WellCase& c, double tD, Inversion method);
 
 }  // namespace welltest::analytic

@@ -52,6 +52,7 @@ void labelParameter(ResolvedParameter& p, const nlohmann::json& model) {
         {"permeabilityMultiplier", "k×", ""}, {"storageMultiplier", "φct×", ""},
         {"anisotropyRatio", "kx/ky", ""},    {"storativity", "storativity", ""},
         {"omega", "ω", ""},                  {"lambda", "λ", ""},
+        {"nonDarcySkin", "D", "d/m³"},
     };
     const std::string field = lastToken(p.path);
     std::string label = field;
@@ -90,7 +91,10 @@ ParameterSpace::ParameterSpace(const nlohmann::json& model, const std::vector<Fr
         labelParameter(p, model_);
 
         const bool signed_ = lastToken(p.path) == "skin";
-        p.scale = given.scale.value_or(p.start > 0.0 && !signed_ && !(given.lower && *given.lower <= 0.0)
+        // The rate-dependent skin D is often 0 and its effect linear in D:
+        // linear by default, from 0 to ten times its start (or the range's top).
+        const bool nonDarcy = lastToken(p.path) == "nonDarcySkin";
+        p.scale = given.scale.value_or(p.start > 0.0 && !signed_ && !nonDarcy && !(given.lower && *given.lower <= 0.0)
                                            ? ParameterScale::log
                                            : ParameterScale::linear);
         if (p.scale == ParameterScale::log) {
@@ -122,6 +126,12 @@ ParameterSpace::ParameterSpace(const nlohmann::json& model, const std::vector<Fr
             if (!(p.lower > 0.0))
                 throw ModelError(p.path, "a log-scale parameter needs a positive lower bound (got " + text(p.lower) +
                                              "); give \"scale\": \"linear\" for a quantity of either sign");
+        } else if (nonDarcy) {
+            p.lower = given.lower.value_or(0.0);
+            p.upper = given.upper.value_or(p.start > 0.0 ? std::min(limits::nonDarcySkin.high, 10.0 * p.start)
+                                                         : limits::nonDarcySkin.high);
+            if (!(p.lower >= 0.0))
+                throw ModelError(p.path, "the rate-dependent skin's lower bound must be at least 0 (got " + text(p.lower) + ")");
         } else {
             if (!given.lower || !given.upper)
                 throw ModelError(p.path, "a linear-scale parameter needs both bounds (min and max)");

@@ -53,6 +53,9 @@ struct Well {
     Point location;                  // vertical and fractured wells
     double radius = 0.1;             // m, vertical and fractured wells
     double skin = 0.0;               // standard skin factor (vertical wells only)
+    // Rate-dependent (non-Darcy) skin D, 1/(m³/d): S' = S + D |q_sf|, on the
+    // sand-face rate (vertical liquid wells only; options.h, RateDependentSkin).
+    double nonDarcySkin = 0.0;
     double storage = 0.0;            // m³/MPa
     std::vector<FlowPeriod> flowPeriods;
     FractureWings fracture;          // fractured wells

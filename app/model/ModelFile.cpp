@@ -437,6 +437,15 @@ Well readWell(ObjectReader r, const std::filesystem::path& folder, bool gas) {
     if (w.kind != WellKind::vertical && w.skin != 0.0)
         throw ModelError(r.at("skin"), std::string("a ") + wellKindName(w.kind) +
                                            " well takes no skin: set 0 (fracture face and choked-fracture skins are not modelled)");
+    if (r.has("nonDarcySkin")) {
+        // D per unit of the file's rate: D·q is the skin, whatever the units.
+        const double perRate = 1.0 / toMetric(1.0, gas ? Quantity::gasRate : Quantity::liquidRate, r.units());
+        w.nonDarcySkin = checkRange(ObjectReader::asNumber(r.required("nonDarcySkin"), r.at("nonDarcySkin")) * perRate,
+                                    limits::nonDarcySkin, r.at("nonDarcySkin"));
+        if (w.nonDarcySkin != 0.0 && w.kind != WellKind::vertical)
+            throw ModelError(r.at("nonDarcySkin"), std::string("a ") + wellKindName(w.kind) +
+                                                       " well takes no rate-dependent skin: set 0 (vertical wells only)");
+    }
     if (w.kind == WellKind::multiFractured) {
         w.path = readPoints(r, "path", 2, false);
         const json& list = r.array("fractures");
@@ -733,6 +742,8 @@ nlohmann::ordered_json modelToJson(const Model& m) {
         }
         wj["skin"] = w.skin;
         wj["storage"] = in(w.storage, Quantity::storage);
+        if (w.nonDarcySkin != 0.0)
+            wj["nonDarcySkin"] = w.nonDarcySkin * toMetric(1.0, rate, m.units);
         if (w.changingStorage.form != StorageChange::none)
             wj["changingStorage"] = {{"form", storageChangeName(w.changingStorage.form)},
                                      {"pressure", in(w.changingStorage.pressure, Quantity::pressure)},

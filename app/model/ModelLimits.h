@@ -95,6 +95,8 @@ inline constexpr ValueRange firstTime{1e-6, 100.0, "h"};
 inline constexpr std::size_t maxWells = 100;
 inline constexpr ValueRange wellboreRadius{0.01, 2.0, "m"};
 inline constexpr ValueRange skin{-8.0, 200.0, ""};
+// D of S' = S + D|q|: up to a turbulent skin of 100 at 100 m³/d.
+inline constexpr ValueRange nonDarcySkin{0.0, 1.0, "d/m³"};
 inline constexpr ValueRange storage{0.0, 100.0, "m³/MPa"};
 // Changing storage: a redistribution pressure up to a fifth of the deepest
 // reservoir's pressure, over a gauge's resolution to a year.

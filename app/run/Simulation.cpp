@@ -89,6 +89,10 @@ SimulationResult simulate(const Model& model, const SolverRecords& records, cons
     for (const Well& w : model.wells) changingStorage.push_back(w.changingStorage);
     options.changingStorage.wells = changingStorage.data();
     options.changingStorage.count = static_cast<int>(changingStorage.size());
+    std::vector<RateDependentSkin> nonDarcy;
+    for (const Well& w : model.wells) nonDarcy.push_back({w.nonDarcySkin});
+    options.rateDependentSkin.wells = nonDarcy.data();
+    options.rateDependentSkin.count = static_cast<int>(nonDarcy.size());
     const FaultCouplings couplings = faultCouplings(model, faultPairs);
     options.faultCouplings = couplings.settings();
 

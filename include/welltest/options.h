@@ -216,6 +216,34 @@ struct ChangingStorageSettings {
 };
 // ---- end of changing wellbore storage ----------------------------------
 
+// ---- Rate-dependent (non-Darcy) skin ---------------------------------
+// Turbulence near the well adds a skin that grows with the rate through
+// the sand face, S' = S + D |q_sf|. Its pressure drop lies between the
+// sand face (the well's nodes) and the wellbore, where the storage acts:
+//
+//     p_w = p_sf − a D q_sf |q_sf|,   a = 1.866 μ B/(k h) (the run's constant),
+//     q_sf = q + (storage) dp_w/dt,
+//
+// so the storage acts on p_sf − Δ, Δ = a D q_sf|q_sf|, and the well's
+// history reports p_w (the field's nodes keep the sand-face pressure). Each
+// step is solved implicitly in Δ: a second solve of the same matrix with a
+// second trial drop, and the exact combination of the two
+// (src/fem/NonDarcySkin.h); without storage q_sf = q and Δ is exact per
+// flow period. A run with D > 0 costs up to two solves a step. Vertical
+// wells (type 0), one well a run; k is the reservoir's permeability. The
+// gas entry takes D per standard m³/d and the drop in pseudo-pressure,
+// Δm = (0.0013 T/(k h)) D q|q| (T in K, the gas rate term's constant), the
+// wellbore's pressure that of m(p_sf) − Δm.
+struct RateDependentSkin {
+    double coefficient = 0.0;  // D, 1/(m³/d), ≥ 0; 0: the skin does not depend on the rate
+};
+
+struct RateDependentSkinSettings {
+    const RateDependentSkin* wells = nullptr;  // per well; wells past `count`: D = 0
+    int count = 0;
+};
+// ---- end of rate-dependent skin ----------------------------------------
+
 // ---- Faults as lines ---------------------------------------------------
 // A fault of zero width is an internal line of the mesh whose nodes the
 // caller has split: the triangles on each side use their own copy of every
@@ -291,6 +319,12 @@ struct SolverOptions {
     // record out of range (C_φ negative or not finite, α not positive) is
     // refused with one line and the run computes nothing.
     ChangingStorageSettings changingStorage;
+
+    // Wells whose skin grows with the rate (see RateDependentSkin); none by
+    // default. D negative or not finite, D > 0 on a well that is not
+    // vertical or on more than one well, is refused with one line and the
+    // run computes nothing.
+    RateDependentSkinSettings rateDependentSkin;
 
     // Pairs of split fault nodes and their conductances (see
     // FaultCouplingSettings); none by default. A pair out of range (a node

@@ -1,5 +1,6 @@
 #include "fem/FEM2DCompute.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -11,6 +12,7 @@
 #include "fem/FaultCoupling.h"
 #include "fem/LinearSolve.h"
 #include "fem/MatrixFlow.h"
+#include "fem/NonDarcySkin.h"
 #include "fem/NeighbourLists.h"
 #include "fem/RunLock.h"
 #include "fem/SegmentAssembly.h"
@@ -109,8 +111,11 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     const FaultCoupling faultCoupling(options.faultCouplings, lists, fixedNodes, nodeCount);
     // Wells of changing storage: the storage each step puts on their nodes.
     const bool changingStorage = anyChangingStorage(options.changingStorage, wellCount);
-    std::vector<char> fixedNode(changingStorage ? nodeCount + 1 : 0, 0);
-    if (changingStorage) {
+    NonDarcySkin nonDarcy(model, nonDarcyScales, timeNodeCount);
+    nonDarcyDrops.assign(wellCount, {});
+    std::vector<double> firstSolution, secondGuess, dropResponse;
+    std::vector<char> fixedNode(changingStorage || nonDarcy.active() ? nodeCount + 1 : 0, 0);
+    if (changingStorage || nonDarcy.active()) {
         system.wellStorageAt.assign(nodeCount + 1, 0.0);
         for (int r : fixedNodes) fixedNode[r] = 1;
     }
@@ -160,6 +165,9 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         if (changingStorage)
             addRedistribution(system, wells, wellCount, options.changingStorage, fixedNode, bData, t, timeTable[j - 1],
                               j >= 2 ? timeTable[j - 2] : 0.0, currentWeight, previousWeight);
+        if (nonDarcy.active())
+            nonDarcy.addStep(system, timeTable, j, capacityLevel, fixedNode, bData, stepLength, currentWeight,
+                             previousWeight);
         const double assembly = secondsSince(stepStart);
 
         SolveOutcome outcome;
@@ -254,6 +262,42 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
             outcome.factorisationSeconds += before;
             if (outcome.emptyRowNode == 0) ++statistics.factorisations;
         }
+        // A rate-dependent skin: a second solve with the second trial's drop,
+        // the step's pressures the exact combination of the two.
+        if (nonDarcy.active() && outcome.solved()) {
+            firstSolution.assign(pData, pData + nodeCount);
+            if (nonDarcy.secondTrial(system, fixedNode, bData, firstSolution.data())) {
+                bool solved = false;
+                if (cholesky && !exact) {
+                    // Started from the first solution moved by the last step's
+                    // response to a unit drop (it changes slowly with the
+                    // step), so that the conjugate gradients have little to do
+                    // and the factor's reuse is not cut short.
+                    secondGuess = firstSolution;
+                    if (dropResponse.size() == firstSolution.size())
+                        for (int k = 0; k < nodeCount; ++k) secondGuess[k] += nonDarcy.trialChange() * dropResponse[k];
+                    const CholeskyOutcome second = cholesky->solve(aData, bData, pData, secondGuess.data(), nullptr);
+                    statistics.iterations += second.iterations;
+                    statistics.factorisations += second.factorisations;
+                    outcome.factorisationSeconds += second.factorisationSeconds;
+                    solved = second.kind == CholeskyOutcome::Kind::solved;
+                } else {
+                    const SolveOutcome second = solveStep(*this, system, nodeCount);
+                    outcome.factorisationSeconds += second.factorisationSeconds;
+                    if (second.emptyRowNode == 0) ++statistics.factorisations;
+                    solved = second.solved();
+                }
+                if (solved) {
+                    dropResponse.resize(nodeCount);
+                    for (int k = 0; k < nodeCount; ++k)
+                        dropResponse[k] = (pData[k] - firstSolution[k]) / nonDarcy.trialChange();
+                    nonDarcy.combine(system, fixedNode, bData, firstSolution.data(), pData, nodeCount);
+                } else {
+                    nonDarcy.keepFirst(system, fixedNode, bData);
+                    std::copy(firstSolution.begin(), firstSolution.end(), pData);
+                }
+            }
+        }
         if (outcome.emptyRowNode != 0) {
             writeFormattedLine("Time step %d: the linear system is singular (node %d belongs to no triangle) "
                                "and was not solved; the step keeps the pressures of the previous step.",
@@ -265,6 +309,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         }
         previousSolved = outcome.solved();
         matrixFlow.finish(pData, previousSolved);
+        if (nonDarcy.active() && !previousSolved) nonDarcy.failedStep(j);
         if (!previousSolved) ++statistics.failedSolves;
 
         std::vector<double>& row = pressureHistory[j];
@@ -279,6 +324,7 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         statistics.otherSeconds += total - assembly - outcome.factorisationSeconds;
         ++statistics.stepCount;
     }
+    if (nonDarcy.active()) nonDarcyDrops[nonDarcy.well()] = nonDarcy.drops();
 }
 
 }  // namespace welltest

@@ -84,6 +84,11 @@
 // −(W/Δt)(P(tₙ₊₁) − P̃) to the right-hand side at the well's nodes and
 // nothing to the matrix (StorageChange).
 //
+// Rate-dependent skin (SolverOptions::rateDependentSkin): the storage acts
+// on p_sf − Δ, Δ = a D q_sf|q_sf| the turbulent drop between the sand face
+// and the wellbore, so the step adds (W/Δt)(Δⁿ⁺¹ − Δ̃) to the right-hand
+// side, Δⁿ⁺¹ from the predicted sand-face rate (NonDarcySkin).
+//
 // The shared blocks hold (K + α₀(M + W)/Δt) and its right-hand side as
 // assembled, whichever solve runs, and the solution.
 #pragma once
@@ -151,6 +156,12 @@ public:
     // again (the first guess reads up to four levels back), so a caller may retire them (HistoryKeeping). Rows the history
     // holds empty are sized as the engine writes them. Null: nothing.
     std::function<void(int lastRow)> rowsDone;
+    // Rate-dependent skin (options.rateDependentSkin): a·D per well, MPa per
+    // (m³/d)², set before runTimeSteps (0 or missing: none); the run leaves
+    // the drop Δ of every well at every time node in nonDarcyDrops (empty
+    // rows for wells without one), which the well's history subtracts.
+    std::vector<double> nonDarcyScales;
+    std::vector<std::vector<double>> nonDarcyDrops;
 
     // Computes rows 1 … n − 1 of pressureHistory (columns 1 … NP) from row 0.
     // Writes j to *progressStep before step j. The caller's records are only

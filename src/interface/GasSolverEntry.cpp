@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include <welltest/welltest.h>
@@ -26,10 +27,14 @@ FluidModel gasModel(const GasComposition& composition, double temperatureC, Rese
     // Back to pressure through a table of m(p) that reaches 100 above the
     // highest value of the run: m0 for a producing well, more where a well
     // injects, so that no computed value falls off the table's top.
+    // The table of the last conversion, for values the history does not
+    // hold (a well's wellbore below its sand face).
+    auto lastTable = std::make_shared<PseudoPressureTable>();
+    fluid.valueToPressure = [lastTable](double value) { return pressureFromPseudoTable(value, *lastTable); };
     // A lean run's freed rows were scanned for their highest value and their
     // values that are not numbers as they were retired.
-    fluid.toPressure = [&composition, temperatureC, &reservoir, &m0](PressureHistory& history, HistoryKeeping& kept,
-                                                                     int timeNodeCount, int nodeCount) {
+    fluid.toPressure = [&composition, temperatureC, &reservoir, &m0, lastTable](
+                           PressureHistory& history, HistoryKeeping& kept, int timeNodeCount, int nodeCount) {
         double highest = std::max(m0, highestHistoryValue(history, timeNodeCount, nodeCount));
         if (kept.lean) highest = std::max(highest, kept.highest);
         const double upper = gasPressureFromPseudo(composition, reservoir, highest + 100.0, temperatureC);
@@ -37,6 +42,7 @@ FluidModel gasModel(const GasComposition& composition, double temperatureC, Rese
         gasPseudoPressureTable(composition, reservoir, upper, temperatureC, table);
         long unplaced = convertHistoryToPressure(history, timeNodeCount, nodeCount, table);
         if (kept.lean) unplaced += kept.notANumber + convertKeptValuesToPressure(kept, table);
+        *lastTable = table;
         if (unplaced > 0)
             writeLine("welltest: " + std::to_string(unplaced) +
                       " node pressures of the gas run were not a number or beyond the pseudo-pressure "

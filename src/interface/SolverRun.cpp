@@ -7,6 +7,7 @@
 #include "fem/FEM2DCompute.h"
 #include "fem/FaultCoupling.h"
 #include "fem/MatrixFlow.h"
+#include "fem/NonDarcySkin.h"
 #include "fem/StorageChange.h"
 #include "fem/SolverThreads.h"
 #include "fem/SystemBlocks.h"
@@ -97,6 +98,19 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
             return 0;
         }
 
+    const RateDependentSkinSettings& nonDarcy = options.rateDependentSkin;
+    const bool gas = fluid.rateTerms.fluid == RateTermForm::Fluid::gas;
+    for (int w = 0; nonDarcy.wells && w < std::min<int>(nonDarcy.count, static_cast<int>(a.wells->size())); ++w) {
+        const char* why = rateDependentSkinRefusal(nonDarcy.wells[w], (*a.wells)[w].type);
+        if (why) {
+            refuse(a, "welltest: rate-dependent skin of well " + std::to_string(w + 1) + ": " + why);
+            return 0;
+        }
+    }
+    if (rateDependentSkinWells(nonDarcy, static_cast<int>(a.wells->size())) > 1) {
+        refuse(a, "welltest: a rate-dependent skin is modelled on one well of a run; give D > 0 to one well only");
+        return 0;
+    }
     if (auto why = faultCouplingRefusal(options.faultCouplings, nglib::Ng_GetNP_2D(a.mesh))) {
         refuse(a, *why);
         return 0;
@@ -159,6 +173,17 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
     driver.options = options;
     if (keeping.lean)
         driver.rowsDone = [&](int lastRow) { retireRows(keeping, history, lastRow, mesh.nodeCount, timeTable); };
+    // Δ = a D q|q|, a the drop of a unit skin per unit rate in the engine's
+    // variable (a gas: pseudo-pressure, D per standard m³/d).
+    if (rateDependentSkinWells(nonDarcy, static_cast<int>(wells.size())) > 0) {
+        driver.nonDarcyScales.assign(wells.size(), 0.0);
+        const double a1 = gas ? units.gasRadialFlow * (fluid.rateTerms.temperatureC + 273.15) /
+                                    (reservoir.permeability * reservoir.thickness)
+                              : units.radialFlow * reservoir.viscosity * reservoir.volumeFactor /
+                                    (reservoir.permeability * reservoir.thickness);
+        for (int w = 0; w < std::min<int>(nonDarcy.count, static_cast<int>(wells.size())); ++w)
+            driver.nonDarcyScales[w] = a1 * nonDarcy.wells[w].coefficient;
+    }
     driver.runTimeSteps(mesh.elementTable, mesh.nodeTable, mesh.elementCount, mesh.nodeCount, wells,
                         static_cast<int>(wells.size()), timeTable, timeNodeCount, history,
                         wellRateTerms, wellStorageTerms, subdomains.permeabilityMultipliers,
@@ -181,9 +206,24 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
     }
 
     if (statistics.cancelled) *a.timeNodeCount = computed;
+    // The wellbore lies a rate-dependent drop below the sand face: its
+    // value in the engine's variable, before that turns into pressure.
+    std::vector<std::vector<double>> wellbore(wells.size());
+    for (std::size_t w = 0; w < wells.size() && w < driver.nonDarcyDrops.size(); ++w) {
+        const std::vector<double>& drops = driver.nonDarcyDrops[w];
+        if (drops.empty() || wells[w].nodes.empty()) continue;
+        for (int j = 0; j < computed && j < static_cast<int>(drops.size()); ++j) {
+            double sum = 0.0;
+            for (int node : wells[w].nodes) sum += keptValue(keeping, history, j, node);
+            wellbore[w].push_back(sum / static_cast<double>(wells[w].nodes.size()) - drops[j]);
+        }
+    }
     if (fluid.toPressure) fluid.toPressure(history, keeping, computed, mesh.nodeCount);
 
     collectResults(*a.timeSlices, wells, timeTable, history, computed, mesh.nodeCount, keeping);
+    for (std::size_t w = 0; w < wells.size(); ++w)
+        for (std::size_t j = 0; j < wellbore[w].size() && j < wells[w].history.size(); ++j)
+            wells[w].history[j].y = fluid.valueToPressure ? fluid.valueToPressure(wellbore[w][j]) : wellbore[w][j];
     return 0;
 }
 

@@ -40,6 +40,10 @@ struct FluidModel {
     // engine's variable back into pressure, the rows of the history and the
     // values a lean keeping copied out of the rows it freed. Liquid: nothing.
     std::function<void(PressureHistory&, HistoryKeeping&, int timeNodeCount, int nodeCount)> toPressure;
+    // One value of the engine's variable as a pressure, valid after
+    // toPressure ran (a well's wellbore value below its sand face). Null:
+    // the value is the pressure.
+    std::function<double(double)> valueToPressure;
 };
 
 // Banner, mesh import, tagging, properties, coefficients, schedule, engine,

@@ -114,6 +114,11 @@ const std::vector<Example>& examples() {
                return m.wells[0].flowPeriods[0].rate * r.volumeFactor * t / (24.0 * m.wells[0].storage);
            }},
           {"radial flow", "W1", 1, Kind::follows, 10, 40, radialLevel()}}},
+        {"non-darcy-skin.json",
+         {{"radial flow in the build-up after four rates", "W1", 5, Kind::follows, 12, 20,
+           [](const Model& m, const welltest::ReservoirParams& r, double) {
+               return radial(m, r, m.wells[0].flowPeriods[3].rate, m.reservoir.permeability);
+           }}}},
         {"gas-well.json", {{"radial flow in gas properties at the initial pressure", "G1", 1, Kind::follows, 8, 40, radialLevel()}}},
     };
     return list;

@@ -7,6 +7,14 @@
 namespace welltest::app {
 
 std::vector<double> analyticalDrawdowns(const AnalyticalModel& mapped, std::size_t well, const std::vector<double>& times) {
+    if (mapped.nonDarcy.scale > 0.0) {
+        // The storage is in the sand-face balance: every case without it,
+        // the active well first.
+        std::vector<analytic::DimensionalCase> cases{mapped.wells[mapped.activeWell]};
+        if (well != mapped.activeWell) cases.push_back(mapped.wells[well]);
+        for (analytic::DimensionalCase& c : cases) c.dimensionless.storage = 0.0;
+        return analytic::nonDarcyDrawdowns(cases, mapped.periods, mapped.nonDarcy, times).back();
+    }
     const analytic::DimensionalCase& c = mapped.wells[well];
     const auto unit = [&c](double dt) { return analytic::unitDrawdown(c, dt); };
     std::vector<double> out;

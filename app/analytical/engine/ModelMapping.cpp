@@ -231,6 +231,16 @@ AnalyticalModel analyticalModel(const Model& model) {
                            ", C_φ = " + number(change.pressure) + " MPa, α = " + number(change.time) + " h)";
     }
 
+    if (source.nonDarcySkin > 0.0) {
+        if (source.changingStorage.form != welltest::StorageChange::none)
+            refuse(sourcePath + ".nonDarcySkin", "a rate-dependent skin together with a changing storage");
+        // Δ = a D q|q| (a the drop of a unit skin per unit rate); the storage
+        // balance in rate per pressure rate, as the simulator's (24 C/B).
+        out.nonDarcy.scale = analytic::pressureScale(base.reservoir, 1.0, base.units) * source.nonDarcySkin;
+        out.nonDarcy.storageRate = base.units.storage * source.storage / (base.units.radialFlow * base.reservoir.volumeFactor);
+        out.description += ", rate-dependent skin D = " + number(source.nonDarcySkin) + " d/m³";
+    }
+
     const Boundary& b = model.boundary;
     const Point& at = source.location;
     Rectangle rect;

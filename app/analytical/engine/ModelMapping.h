@@ -12,11 +12,14 @@
 // first well's radius to the reference length; a changing storage maps C_φ
 // onto the pressure scale of the schedule's rate change, which must be of
 // one size throughout (the simulator's C_φ does not scale with the rate).
+// A rate-dependent skin D of the active well (not with a changing storage)
+// adds a D q_sf|q_sf| on the sand-face rate.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "analytical/NonDarcySuperposition.h"
 #include "analytical/RateSuperposition.h"
 #include "model/Model.h"
 
@@ -28,6 +31,9 @@ struct AnalyticalModel {
     std::vector<analytic::DimensionalCase> wells;  // one per model well, in order
     std::size_t activeWell = 0;
     std::vector<analytic::RatePeriod> periods;     // the active well's
+    // The active well's rate-dependent skin (scale 0: none); the drawdowns
+    // are then solved in time on the sand-face rate (NonDarcySuperposition).
+    analytic::NonDarcyWell nonDarcy;
     std::vector<std::string> notes;                // what was assumed, for the user
     std::string description;                       // "vertical well, closed circle r_e = 1000 m"
 };
