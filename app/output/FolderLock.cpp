@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "output/DisplayText.h"
 
@@ -62,7 +64,13 @@ FolderLock::FolderLock(const fs::path& target) : file_(folderLockFile(target)) {
         while (rc != 0 && errno == EINTR);
         if (rc != 0) {
             const int error = errno;
-            const std::string holder = readHolder(fd);
+            std::string holder = readHolder(fd);
+            // The holder writes who it is just after it has the lock: a
+            // command refused in between waits a moment to name it.
+            for (int tries = 0; error == EWOULDBLOCK && holder.empty() && tries < 200; ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                holder = readHolder(fd);
+            }
             ::close(fd);
             if (error == EWOULDBLOCK)
                 throw std::runtime_error(target.string() + " is being written by another welltest command (" +
