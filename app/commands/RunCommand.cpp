@@ -24,14 +24,6 @@ namespace welltest::app {
 
 namespace {
 
-// WELLTEST_PRIVATE_BLOCKS=1 asks --private-blocks of every run: for a
-// machine that runs many simulations side by side (a test suite, a farm),
-// where waiting on the documented names would queue them all.
-bool privateBlocksAsked() {
-    const char* asked = std::getenv("WELLTEST_PRIVATE_BLOCKS");
-    return asked && std::string(asked) == "1";
-}
-
 double since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }

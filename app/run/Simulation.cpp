@@ -1,6 +1,10 @@
 #include "run/Simulation.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <stdexcept>
 
@@ -29,6 +33,14 @@ ReservoirParams reservoirParams(const Model& model) {
 
 namespace {
 
+// run-<pid> for the first, run-<pid>-<n> after it (runs in threads).
+std::string ownBlockSet() {
+    static std::atomic<int> made{0};
+    const int n = made.fetch_add(1);
+    const std::string pid = std::to_string(static_cast<long>(getpid()));
+    return n == 0 ? "run-" + pid : "run-" + pid + "-" + std::to_string(n);
+}
+
 struct LineCollector {
     SimulationResult* result;
     const std::function<void(const std::string&)>* onLine;
@@ -48,6 +60,11 @@ double lambdaRadius(const Model& model) {
     for (const Well& w : model.wells)
         if (w.kind != WellKind::multiFractured) return w.radius;
     return 0.1;
+}
+
+bool privateBlocksAsked() {
+    const char* asked = std::getenv("WELLTEST_PRIVATE_BLOCKS");
+    return asked && std::string(asked) == "1";
 }
 
 SimulationResult simulate(const Model& model, const MeshedModel& meshed, const SimulationSettings& settings) {
@@ -70,7 +87,8 @@ SimulationResult simulate(const Model& model, const SolverRecords& records, cons
     options.unitConstants = model.schedule.unitConstants;
     options.nearWellElements = model.mesh.nearWellElements;
     options.threads = settings.threads;
-    options.blockSet = settings.blockSet.empty() ? nullptr : settings.blockSet.c_str();
+    const std::string ownSet = settings.blockSet.empty() && privateBlocksAsked() ? ownBlockSet() : std::string();
+    options.blockSet = !settings.blockSet.empty() ? settings.blockSet.c_str() : ownSet.empty() ? nullptr : ownSet.c_str();
     options.lockTimeoutSeconds = settings.lockTimeoutSeconds;
     options.cancel = settings.cancel;
     options.lineSink = &LineCollector::sink;

@@ -34,7 +34,7 @@ struct SimulationSettings {
     LinearSolver solver = LinearSolver::cholesky;  // the program's default: the fast solve
     std::optional<TimeScheme> timeScheme;  // none: the model's schedule.timeScheme
     int threads = 1;
-    std::string blockSet;             // empty: the documented block names
+    std::string blockSet;             // empty: the documented block names (or see privateBlocksAsked)
     double lockTimeoutSeconds = -1.0; // negative: wait as long as it takes
     const int* cancel = nullptr;      // nonzero stops the run (a signal handler may set it)
     bool progress = false;            // a progress bar on standard error
@@ -61,6 +61,13 @@ ReservoirParams reservoirParams(const Model& model);
 // The length a model's λ refers to: the radius of its first vertical or
 // fractured well (0.1 m when it has none).
 double lambdaRadius(const Model& model);
+
+// WELLTEST_PRIVATE_BLOCKS=1 in the environment: every simulation of this
+// process left without a block set gets one of its own (run-<pid>, or
+// run-<pid>-<n> after the first), as --private-blocks asks of a run. For a
+// machine that runs many simulations side by side (a test suite, a farm),
+// where the documented names would queue them all on one lock.
+bool privateBlocksAsked();
 
 SimulationResult simulate(const Model& model, const MeshedModel& meshed, const SimulationSettings& settings);
 
