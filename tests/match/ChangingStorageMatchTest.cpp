@@ -12,10 +12,10 @@
 
 #include "match/ForwardRuns.h"
 #include "match/HistoryMatch.h"
-#include "model/ModelFile.h"
-#include "model/TimeNodes.h"
+#include "MatchTestCases.h"
 
 using namespace welltest::app;
+using namespace welltest::matchtests;
 using nlohmann::json;
 
 namespace {
@@ -41,32 +41,15 @@ json redistributingWell(const std::string& form, double k, double skin, double s
 MeasuredData noisyData(const json& model, unsigned seed) {
     const ForwardOutcome truth = runAnalyticalForward(model, 0);
     EXPECT_TRUE(truth.ok) << truth.error;
-    const double first = reportedFirstTime(parseModel(model.dump()));
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, kNoise);
     MeasuredData data;
     data.source = "simulated";
-    for (const welltest::DataPoint& p : truth.history) {
-        const double elapsed = p.x > 24.0 ? p.x - 24.0 : p.x;
-        if (p.x > 0.0 && elapsed < first * (1.0 - 1e-9)) continue;
+    for (const welltest::DataPoint& p : gaugeReadings(model, truth.history)) {
         data.time.push_back(p.x);
         data.pressure.push_back(p.y + noise(random));
     }
     return data;
-}
-
-FreeParameter parameter(const std::string& path, double lower, double upper) {
-    FreeParameter p;
-    p.path = path;
-    p.lower = lower;
-    p.upper = upper;
-    return p;
-}
-
-const FittedParameter& fitted(const MatchResult& r, const std::string& path) {
-    for (const FittedParameter& f : r.parameters)
-        if (f.parameter.path == path) return f;
-    throw std::runtime_error("no parameter " + path);
 }
 
 }  // namespace
@@ -80,10 +63,10 @@ TEST(ChangingStorageMatch, RecoversThePressureAndTimeOfTheChangeWithinTheirInter
         SCOPED_TRACE(c.form);
         const MeasuredData data = noisyData(redistributingWell(c.form, 20.0, 3.0, 0.02, c.pressure, c.time), 11);
         MatchProblem problem{redistributingWell(c.form, 10.0, 6.0, 0.05, c.pressure * 3.0, c.time / 3.0), {}, data};
-        problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000), parameter("/wells/0/skin", -3, 50),
-                                       parameter("/wells/0/storage", 0.001, 1),
-                                       parameter("/wells/0/changingStorage/pressure", 0.01, 5),
-                                       parameter("/wells/0/changingStorage/time", 0.001, 2)};
+        problem.settings.parameters = {freeParameter("/reservoir/permeability", 1, 1000), freeParameter("/wells/0/skin", -3, 50),
+                                       freeParameter("/wells/0/storage", 0.001, 1),
+                                       freeParameter("/wells/0/changingStorage/pressure", 0.01, 5),
+                                       freeParameter("/wells/0/changingStorage/time", 0.001, 2)};
         problem.settings.parallelRuns = 2;
         problem.settings.startFromData = false;
         problem.settings.maxRuns = 1000;  // six parameters with the free initial pressure; milliseconds a run
@@ -100,16 +83,16 @@ TEST(ChangingStorageMatch, RecoversThePressureAndTimeOfTheChangeWithinTheirInter
                       {"/wells/0/changingStorage/pressure", c.pressure, 0.05},
                       {"/wells/0/changingStorage/time", c.time, 0.05}};
         for (const auto& t : truths) {
-            const FittedParameter& f = fitted(r, t.path);
+            const FittedParameter& f = fittedParameter(r, t.path);
             EXPECT_LT(std::fabs(f.value / t.truth - 1.0), t.tolerance) << f.parameter.label << " = " << f.value;
             EXPECT_TRUE(f.lower95 <= t.truth && t.truth <= f.upper95)
                 << f.parameter.label << ": truth " << t.truth << " outside [" << f.lower95 << ", " << f.upper95 << "]";
         }
-        EXPECT_NEAR(fitted(r, "/wells/0/skin").value, 3.0, 0.1);
+        EXPECT_NEAR(fittedParameter(r, "/wells/0/skin").value, 3.0, 0.1);
         EXPECT_NEAR(r.misfit.historyRms / kNoise, 1.0, 0.2);
         std::printf("[ fitted ] %s: Cphi %.4g MPa, alpha %.4g h, k %.4g mD in %d runs\n", c.form,
-                    fitted(r, "/wells/0/changingStorage/pressure").value,
-                    fitted(r, "/wells/0/changingStorage/time").value, fitted(r, "/reservoir/permeability").value,
+                    fittedParameter(r, "/wells/0/changingStorage/pressure").value,
+                    fittedParameter(r, "/wells/0/changingStorage/time").value, fittedParameter(r, "/reservoir/permeability").value,
                     r.forwardRuns);
     }
 }

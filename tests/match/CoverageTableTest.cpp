@@ -17,10 +17,12 @@
 
 #include "match/ForwardRuns.h"
 #include "match/HistoryMatch.h"
+#include "MatchTestCases.h"
 #include "model/ModelFile.h"
 #include "model/TimeNodes.h"
 
 using namespace welltest::app;
+using namespace welltest::matchtests;
 using nlohmann::json;
 
 namespace {
@@ -63,15 +65,12 @@ MeasuredData syntheticData(Edge boundary, double noise, bool sparse, unsigned se
     const json truth = wellModel(boundary, kTruthK, kTruthS, kTruthC);
     const ForwardOutcome run = runAnalyticalForward(truth, 0);
     EXPECT_TRUE(run.ok) << run.error;
-    const double first = reportedFirstTime(parseModel(truth.dump()));
     std::mt19937 random(seed);
     std::normal_distribution<double> gauge(0.0, noise);
     std::uniform_real_distribution<double> keep(0.0, 1.0);
     MeasuredData data;
     data.source = "analytical";
-    for (const welltest::DataPoint& p : run.history) {
-        const double elapsed = p.x > 24.0 ? p.x - 24.0 : p.x;
-        if (p.x > 0.0 && elapsed < first * (1.0 - 1e-9)) continue;
+    for (const welltest::DataPoint& p : gaugeReadings(truth, run.history)) {
         double pressure = p.y + gauge(random);
         if (sparse) {
             if (p.x > 0.0 && keep(random) > 1.0 / 3.0) continue;
@@ -84,12 +83,7 @@ MeasuredData syntheticData(Edge boundary, double noise, bool sparse, unsigned se
 }
 
 FreeParameter parameter(const std::string& path, double lower, double upper, double start) {
-    FreeParameter p;
-    p.path = path;
-    p.lower = lower;
-    p.upper = upper;
-    p.start = start;
-    return p;
+    return freeParameter(path, lower, upper, start);
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include "match/ForwardRuns.h"
 #include "match/GlobalStart.h"
 #include "match/HistoryMatch.h"
+#include "MatchTestCases.h"
 #include "model/ModelFile.h"
 #include "model/TimeNodes.h"
 
 using namespace welltest::app;
+using namespace welltest::matchtests;
 using nlohmann::json;
 
 namespace {
@@ -45,11 +47,7 @@ MeasuredData analyticalData(const json& model, unsigned seed) {
     std::normal_distribution<double> noise(0.0, kNoise);
     MeasuredData data;
     data.source = "analytical";
-    const double first = reportedFirstTime(parseModel(model.dump()));
-    const double change = model["wells"][0]["flowPeriods"][0]["duration"].get<double>();
-    for (const welltest::DataPoint& p : truth.history) {
-        const double elapsed = p.x > change ? p.x - change : p.x;
-        if (p.x > 0.0 && elapsed < first * (1.0 - 1e-9)) continue;
+    for (const welltest::DataPoint& p : gaugeReadings(model, truth.history)) {
         data.time.push_back(p.x);
         data.pressure.push_back(p.y + noise(random));
     }
@@ -57,12 +55,7 @@ MeasuredData analyticalData(const json& model, unsigned seed) {
 }
 
 FreeParameter parameter(const std::string& path, double lower, double upper, std::optional<double> start = {}) {
-    FreeParameter p;
-    p.path = path;
-    p.lower = lower;
-    p.upper = upper;
-    p.start = start;
-    return p;
+    return freeParameter(path, lower, upper, start);
 }
 
 MatchControl analytic() {
@@ -71,11 +64,7 @@ MatchControl analytic() {
     return control;
 }
 
-double value(const MatchResult& r, const std::string& path) {
-    for (const FittedParameter& f : r.parameters)
-        if (f.parameter.path == path) return f.value;
-    throw std::runtime_error("no parameter " + path);
-}
+double value(const MatchResult& r, const std::string& path) { return fittedParameter(r, path).value; }
 
 }  // namespace
 

@@ -11,10 +11,11 @@
 
 #include "match/ForwardRuns.h"
 #include "match/HistoryMatch.h"
+#include "MatchTestCases.h"
 #include "model/ModelFile.h"
-#include "model/TimeNodes.h"
 
 using namespace welltest::app;
+using namespace welltest::matchtests;
 using nlohmann::json;
 
 namespace {
@@ -46,14 +47,11 @@ MeasuredData simulatedData(const json& model, unsigned seed, double sigma = kNoi
     ForwardRunner runner(1, nullptr);
     const ForwardOutcome truth = runner.run({model}, 0).at(0);
     EXPECT_TRUE(truth.ok) << truth.error;
-    const double first = reportedFirstTime(parseModel(model.dump()));
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, sigma);
     MeasuredData data;
     data.source = "simulated";
-    for (const welltest::DataPoint& p : truth.history) {
-        const double elapsed = p.x > 24.0 ? p.x - 24.0 : p.x;
-        if (p.x > 0.0 && elapsed < first * (1.0 - 1e-9)) continue;
+    for (const welltest::DataPoint& p : gaugeReadings(model, truth.history)) {
         data.time.push_back(p.x);
         data.pressure.push_back(p.y + noise(random));
     }
@@ -62,12 +60,7 @@ MeasuredData simulatedData(const json& model, unsigned seed, double sigma = kNoi
 
 FreeParameter parameter(const std::string& path, double lower, double upper,
                         std::optional<ParameterScale> scale = std::nullopt) {
-    FreeParameter p;
-    p.path = path;
-    p.lower = lower;
-    p.upper = upper;
-    p.scale = scale;
-    return p;
+    return freeParameter(path, lower, upper, std::nullopt, scale);
 }
 
 // The forward runs side by side in worker processes of the program, as
@@ -77,12 +70,6 @@ MatchControl inWorkers() {
     MatchControl control;
     control.workerProgram = WELLTEST_PROGRAM;
     return control;
-}
-
-const FittedParameter& fitted(const MatchResult& r, const std::string& path) {
-    for (const FittedParameter& f : r.parameters)
-        if (f.parameter.path == path) return f;
-    throw std::runtime_error("no parameter " + path);
 }
 
 void expectWithin(const FittedParameter& f, double truth, double tolerance, bool relative) {
@@ -111,9 +98,9 @@ TEST(Match, SlowThreeParametersFromAFarStartRecoverTheTruthWithinTheirIntervals)
     const MatchResult r = fitModel(problem, control);
 
     EXPECT_EQ(r.stop, MatchStop::converged) << r.stopReason;
-    expectWithin(fitted(r, "/reservoir/permeability"), 20.0, 0.01, true);
-    expectWithin(fitted(r, "/wells/0/skin"), 4.0, 0.05, false);
-    expectWithin(fitted(r, "/wells/0/storage"), 0.05, 0.01, true);
+    expectWithin(fittedParameter(r, "/reservoir/permeability"), 20.0, 0.01, true);
+    expectWithin(fittedParameter(r, "/wells/0/skin"), 4.0, 0.05, false);
+    expectWithin(fittedParameter(r, "/wells/0/storage"), 0.05, 0.01, true);
     // The misfit is the noise, and the scatter of the residuals says so.
     EXPECT_NEAR(r.misfit.historyRms / kNoise, 1.0, 0.2);
     EXPECT_NEAR(r.residualStdDev / kNoise, 1.0, 0.2);
@@ -130,7 +117,7 @@ TEST(Match, SlowThreeParametersFromAFarStartRecoverTheTruthWithinTheirIntervals)
     EXPECT_LE(r.meshings, problem.settings.parallelRuns);
     EXPECT_TRUE(r.inProcesses);
     EXPECT_EQ(lines, r.iterations + 1) << "a line per iteration, and one for the start";
-    EXPECT_NEAR(r.fittedModel["reservoir"]["permeability"].get<double>(), fitted(r, "/reservoir/permeability").value,
+    EXPECT_NEAR(r.fittedModel["reservoir"]["permeability"].get<double>(), fittedParameter(r, "/reservoir/permeability").value,
                 0.0);
     EXPECT_NO_THROW(parseModel(r.fittedModel.dump()));
     EXPECT_GT(std::fabs(r.correlation[0][1]), 0.5) << "k and S go together through the radial-flow level";
@@ -156,12 +143,12 @@ TEST(Match, SlowDoublePorosityRecoversOmegaAndLambda) {
     const MatchResult r = fitModel(problem, inWorkers());
 
     EXPECT_EQ(r.stop, MatchStop::converged) << r.stopReason;
-    expectWithin(fitted(r, "/reservoir/permeability"), 20.0, 0.01, true);
-    expectWithin(fitted(r, "/reservoir/doublePorosity/omega"), 0.1, 0.05, true);
-    expectWithin(fitted(r, "/reservoir/doublePorosity/lambda"), 2e-6, 0.05, true);
+    expectWithin(fittedParameter(r, "/reservoir/permeability"), 20.0, 0.01, true);
+    expectWithin(fittedParameter(r, "/reservoir/doublePorosity/omega"), 0.1, 0.05, true);
+    expectWithin(fittedParameter(r, "/reservoir/doublePorosity/lambda"), 2e-6, 0.05, true);
     std::printf("[ fitted ] k %.4g mD, omega %.4g, lambda %.4g in %d iterations\n",
-                fitted(r, "/reservoir/permeability").value, fitted(r, "/reservoir/doublePorosity/omega").value,
-                fitted(r, "/reservoir/doublePorosity/lambda").value, r.iterations);
+                fittedParameter(r, "/reservoir/permeability").value, fittedParameter(r, "/reservoir/doublePorosity/omega").value,
+                fittedParameter(r, "/reservoir/doublePorosity/lambda").value, r.iterations);
     EXPECT_NEAR(r.misfit.historyRms / kNoise, 1.0, 0.2);
 }
 
@@ -205,8 +192,8 @@ TEST(Match, SlowASparseRecordReachesTheMinimumThroughDampedFirstSteps) {
 
     EXPECT_EQ(r.stop, MatchStop::converged) << r.stopReason;
     EXPECT_NE(r.stopReason.find("the misfit stopped falling"), std::string::npos) << r.stopReason;
-    expectWithin(fitted(r, "/reservoir/permeability"), 20.0, 0.02, true);
-    expectWithin(fitted(r, "/barriers/0/distance"), truth, 0.05, true);
+    expectWithin(fittedParameter(r, "/reservoir/permeability"), 20.0, 0.02, true);
+    expectWithin(fittedParameter(r, "/barriers/0/distance"), truth, 0.05, true);
     EXPECT_NEAR(r.misfit.historyRms / kNoise, 1.0, 0.4) << "at the noise, not above it";
     std::printf("sparse record: %d points, %d iterations (%d steps refused), %d runs, RMS %.3g MPa\n",
                 static_cast<int>(data.time.size()), r.iterations, refused, r.forwardRuns, r.misfit.historyRms);
@@ -240,11 +227,11 @@ TEST(Match, SlowFourParametersFindAFaultsDistance) {
     const MatchResult r = fitModel(problem, inWorkers());
 
     EXPECT_EQ(r.stop, MatchStop::converged) << r.stopReason;
-    const FittedParameter& distance = fitted(r, "/barriers/0/distance");
+    const FittedParameter& distance = fittedParameter(r, "/barriers/0/distance");
     expectWithin(distance, 60.0, 0.02, true);
     EXPECT_TRUE(distance.parameter.remeshes);
     EXPECT_GT(distance.stepSignal, 3.0 * distance.meshNoise);
-    EXPECT_LT(std::fabs(fitted(r, "/reservoir/permeability").value / 20.0 - 1.0), 0.01);
+    EXPECT_LT(std::fabs(fittedParameter(r, "/reservoir/permeability").value / 20.0 - 1.0), 0.01);
     EXPECT_GT(r.meshings, 2) << "a new mesh for every distance tried";
 }
 
@@ -257,9 +244,9 @@ TEST(Match, SlowAFaultBeyondTheRadiusOfInvestigationIsNotDetermined) {
     problem.settings.startFromData = false;
     const MatchResult r = fitModel(problem, inWorkers());
 
-    EXPECT_LT(std::fabs(fitted(r, "/reservoir/permeability").value / 20.0 - 1.0), 0.01);
-    EXPECT_TRUE(fitted(r, "/reservoir/permeability").determined);
-    const FittedParameter& distance = fitted(r, "/barriers/0/distance");
+    EXPECT_LT(std::fabs(fittedParameter(r, "/reservoir/permeability").value / 20.0 - 1.0), 0.01);
+    EXPECT_TRUE(fittedParameter(r, "/reservoir/permeability").determined);
+    const FittedParameter& distance = fittedParameter(r, "/barriers/0/distance");
     EXPECT_FALSE(distance.determined);
     EXPECT_TRUE(!std::isfinite(distance.upper95) || distance.upper95 / distance.lower95 > 2.0)
         << "[" << distance.lower95 << ", " << distance.upper95 << "] is a false precision";
