@@ -4,6 +4,7 @@
 // select (changing storage, double porosity).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,13 @@ struct CircleWellEntry {
     SolverCase c;
 };
 
-// The case whose circle has this condition (1 no flow, 0 constant pressure),
-// meshed once for the test program.
+// A well of radius 0.1 m with this storage (m³/MPa) and these flow periods
+// at the centre of a circle of 300 m (16 segments) with this condition (1 no
+// flow, 0 constant pressure), meshed.
+CircleWellEntry makeCircleWellEntry(int boundaryCondition, std::initializer_list<Period> periods, double storage);
+
+// The case of the storage tests: storage 0.05, producing 10 h at 20 m³/d and
+// shut in 10 h, meshed once for the test program per condition.
 const CircleWellEntry& circleWellEntry(int boundaryCondition);
 
 struct EntryRun {
@@ -33,7 +39,11 @@ struct EntryRun {
     int timeNodeCount = 0;
 };
 
-// The case run with these options (their report is the run's own).
+// A case run on its mesh through the options entry (their report is the
+// run's own); the history is the first well's.
+EntryRun runOnMesh(const meshing::NetgenMesh& mesh, SolverCase c, SolverOptions options);
+
+// circleWellEntry(boundaryCondition) run with these options.
 EntryRun runCircleWellEntry(int boundaryCondition, SolverOptions options);
 
 }  // namespace welltest::testing

@@ -15,6 +15,7 @@
 #include <welltest/welltest.h>
 
 #include "meshing/NetgenMesh.h"
+#include "support/CircleWellEntry.h"
 #include "support/EngineCase.h"
 #include "support/ModelRecords.h"
 #include "support/TestGeometries.h"
@@ -26,30 +27,19 @@ using namespace welltest::testgeometry;
 namespace {
 
 struct Fixture {
-    CircleWithWell geometry;
-    meshing::NetgenMesh mesh;
-    SolverCase c;
+    CircleWellEntry entry;
     int boundaryNode = 0, farNode = 0, nearNode = 0;  // on the circle, at ~150 m, at ~20 m
 };
 
 // A well in a constant-pressure circle of 300 m, producing 10 h.
 Fixture& fixture() {
     static Fixture f = [] {
-        Fixture x;
-        CircleWithWellLayout layout;
-        layout.outerRadius = 300.0;
-        layout.refinement.circleSegments = 16;
-        x.geometry = circleWithWell(layout);
-        x.mesh = meshing::meshGeometryText(x.geometry.text, x.geometry.options);
-        WellRecord well = verticalWell(0, 0, 0.1, {{10.0, 20.0}});
-        describeWell(x.geometry, well);
-        x.c.wells = {well};
-        describeBoundary(x.geometry.outer, x.c.boundary);
-        x.c.boundary.condition = 0;
+        Fixture x{makeCircleWellEntry(0, {{10.0, 20.0}}, 0.0)};
+        nglib::Ng_Mesh* mesh = x.entry.mesh.get();
         double bestFar = 1e300, bestNear = 1e300;
-        for (int n = 1; n <= nglib::Ng_GetNP_2D(x.mesh.get()); ++n) {
+        for (int n = 1; n <= nglib::Ng_GetNP_2D(mesh); ++n) {
             double p[2];
-            nglib::Ng_GetPoint_2D(x.mesh.get(), n, p);
+            nglib::Ng_GetPoint_2D(mesh, n, p);
             const double r = std::hypot(p[0], p[1]);
             if (std::fabs(r - 300.0) < 1e-6 && x.boundaryNode == 0) x.boundaryNode = n;
             if (std::fabs(r - 150.0) < bestFar) bestFar = std::fabs(r - 150.0), x.farNode = n;
@@ -60,29 +50,21 @@ Fixture& fixture() {
     return f;
 }
 
-struct EntryRun {
+struct CoupledRun {
     std::vector<double> pressures;
     RunReport report;
     std::string output;
     int timeNodeCount = 0;
 };
 
-EntryRun run(const std::vector<int>& nodes, const std::vector<double>& conductances, LinearSolver solver) {
-    Fixture& f = fixture();
-    SolverCase c = f.c;
+CoupledRun run(const std::vector<int>& nodes, const std::vector<double>& conductances, LinearSolver solver) {
     SolverOptions options;
     options.solver = solver;
     options.timeScheme = TimeScheme::bdf2;
     options.faultCouplings = {nodes.data(), conductances.data(), static_cast<int>(conductances.size())};
-    EntryRun r;
-    options.report = &r.report;
-    ::testing::internal::CaptureStdout();
-    singlePhaseSolverNgmeshWithOptions(&options, c.stepsPerDecade, 0, c.firstTime, &c.reservoir, f.mesh.get(),
-                                       &c.wells, &c.zones, &c.barriers, &c.segments, &c.boundary, &c.timeSlices,
-                                       &c.progressStep, &c.timeNodeCount);
-    r.output = withoutWaitLines(::testing::internal::GetCapturedStdout());
-    r.timeNodeCount = c.timeNodeCount;
-    for (const DataPoint& d : c.wells[0].history) r.pressures.push_back(d.y);
+    const EntryRun e = runOnMesh(fixture().entry.mesh, fixture().entry.c, options);
+    CoupledRun r{{}, e.report, e.output, e.timeNodeCount};
+    for (const DataPoint& d : e.history) r.pressures.push_back(d.y);
     return r;
 }
 
@@ -93,9 +75,9 @@ TEST(FaultCouplings, FastSolveEqualsTheExactSolveWithPairsAcrossTheMeshAndAtFixe
     // A short circuit from near the well to far out, and one to the circle.
     const std::vector<int> nodes{f.nearNode, f.farNode, f.farNode, f.boundaryNode};
     const std::vector<double> conductances{5.0, 2.0};
-    const EntryRun fast = run(nodes, conductances, LinearSolver::cholesky);
-    const EntryRun exact = run(nodes, conductances, LinearSolver::exactLU);
-    const EntryRun none = run({}, {}, LinearSolver::exactLU);
+    const CoupledRun fast = run(nodes, conductances, LinearSolver::cholesky);
+    const CoupledRun exact = run(nodes, conductances, LinearSolver::exactLU);
+    const CoupledRun none = run({}, {}, LinearSolver::exactLU);
     EXPECT_EQ(fast.report.solverUsed, LinearSolver::cholesky);
     ASSERT_EQ(fast.pressures.size(), exact.pressures.size());
     ASSERT_GT(fast.pressures.size(), 10u);
@@ -110,7 +92,7 @@ TEST(FaultCouplings, FastSolveEqualsTheExactSolveWithPairsAcrossTheMeshAndAtFixe
 }
 
 TEST(FaultCouplings, PairsOutOfRangeAreRefusedBeforeAnythingIsComputed) {
-    const int np = nglib::Ng_GetNP_2D(fixture().mesh.get());
+    const int np = nglib::Ng_GetNP_2D(fixture().entry.mesh.get());
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         std::vector<int> nodes;
@@ -124,7 +106,7 @@ TEST(FaultCouplings, PairsOutOfRangeAreRefusedBeforeAnythingIsComputed) {
         {{5, 7}, nan, "has conductance nan; it must be zero or positive and finite"},
     };
     for (const auto& k : cases) {
-        const EntryRun r = run(k.nodes, {k.conductance}, LinearSolver::cholesky);
+        const CoupledRun r = run(k.nodes, {k.conductance}, LinearSolver::cholesky);
         EXPECT_EQ(r.output, "singlePhaseSolverNgMesh\nwelltest: fault coupling 1 " + k.why + "\n");
         EXPECT_EQ(r.timeNodeCount, 0) << k.why;
         EXPECT_TRUE(r.pressures.empty()) << k.why;

@@ -18,6 +18,7 @@
 
 #include "gas/PseudoPressure.h"
 #include "meshing/NetgenMesh.h"
+#include "support/CircleWellEntry.h"
 #include "support/GasCompositions.h"
 #include "support/EngineCase.h"
 #include "support/ModelRecords.h"
@@ -29,43 +30,15 @@ using namespace welltest::testgeometry;
 
 namespace {
 
-struct SkinFixture {
-    CircleWithWell geometry;
-    meshing::NetgenMesh mesh;
-    SolverCase c;
-};
-
-// A well with storage in a closed circle of 300 m: 5 h at 20 m³/d, 5 h at
-// 40 m³/d, 5 h shut in.
-SkinFixture& skinFixture() {
-    static SkinFixture f = [] {
-        SkinFixture x;
-        CircleWithWellLayout layout;
-        layout.outerRadius = 300.0;
-        layout.refinement.circleSegments = 16;
-        x.geometry = circleWithWell(layout);
-        x.mesh = meshing::meshGeometryText(x.geometry.text, x.geometry.options);
-        WellRecord well = verticalWell(0, 0, 0.1, {{5.0, 20.0}, {5.0, 40.0}, {5.0, 0.0}});
-        well.storageCoefficient = 0.05;
-        describeWell(x.geometry, well);
-        x.c.wells = {well};
-        describeBoundary(x.geometry.outer, x.c.boundary);
-        x.c.boundary.condition = 1;
-        return x;
-    }();
+// A well with storage in a closed circle: three rates of 5 h, the last 0.
+const CircleWellEntry& skinFixture() {
+    static const CircleWellEntry f = makeCircleWellEntry(1, {{5.0, 20.0}, {5.0, 40.0}, {5.0, 0.0}}, 0.05);
     return f;
 }
 
-struct SkinRun {
-    std::vector<DataPoint> history;
-    RunReport report;
-    std::string output;
-    int timeNodeCount = 0;
-};
-
-SkinRun runWith(const std::vector<RateDependentSkin>& wells, LinearSolver solver, TimeScheme scheme,
-                std::vector<WellRecord> extraWells = {}) {
-    SkinFixture& f = skinFixture();
+EntryRun runWith(const std::vector<RateDependentSkin>& wells, LinearSolver solver, TimeScheme scheme,
+                 std::vector<WellRecord> extraWells = {}) {
+    const CircleWellEntry& f = skinFixture();
     SolverCase c = f.c;
     for (WellRecord& w : extraWells) c.wells.push_back(w);
     SolverOptions options;
@@ -73,16 +46,7 @@ SkinRun runWith(const std::vector<RateDependentSkin>& wells, LinearSolver solver
     options.timeScheme = scheme;
     options.rateDependentSkin.wells = wells.empty() ? nullptr : wells.data();
     options.rateDependentSkin.count = static_cast<int>(wells.size());
-    SkinRun r;
-    options.report = &r.report;
-    ::testing::internal::CaptureStdout();
-    singlePhaseSolverNgmeshWithOptions(&options, c.stepsPerDecade, 0, c.firstTime, &c.reservoir, f.mesh.get(),
-                                       &c.wells, &c.zones, &c.barriers, &c.segments, &c.boundary, &c.timeSlices,
-                                       &c.progressStep, &c.timeNodeCount);
-    r.output = withoutWaitLines(::testing::internal::GetCapturedStdout());
-    r.timeNodeCount = c.timeNodeCount;
-    r.history = c.wells[0].history;
-    return r;
+    return runOnMesh(f.mesh, c, options);
 }
 
 }  // namespace
@@ -94,9 +58,9 @@ TEST(RateDependentSkin, FastSolveEqualsTheExactSolveAndTheDropIsADQSquared) {
                             (c.reservoir.permeability * c.reservoir.thickness);
     for (TimeScheme scheme : {TimeScheme::backwardEuler, TimeScheme::bdf2}) {
         const std::string what = scheme == TimeScheme::bdf2 ? "BDF2" : "backward Euler";
-        const SkinRun linear = runWith({}, LinearSolver::exactLU, scheme);
-        const SkinRun exact = runWith({{kD}}, LinearSolver::exactLU, scheme);
-        const SkinRun fast = runWith({{kD}}, LinearSolver::cholesky, scheme);
+        const EntryRun linear = runWith({}, LinearSolver::exactLU, scheme);
+        const EntryRun exact = runWith({{kD}}, LinearSolver::exactLU, scheme);
+        const EntryRun fast = runWith({{kD}}, LinearSolver::cholesky, scheme);
         EXPECT_EQ(fast.output, "singlePhaseSolverNgMesh\n") << what;
         EXPECT_EQ(fast.report.solverUsed, LinearSolver::cholesky) << what;
         ASSERT_EQ(exact.history.size(), linear.history.size()) << what;
@@ -133,7 +97,7 @@ TEST(RateDependentSkin, RecordsItCannotModelAreRefusedBeforeAnythingIsComputed) 
         {{{0.01}, {0.01}}, true, "a rate-dependent skin is modelled on one well of a run; give D > 0 to one well only"},
     };
     for (const auto& k : cases) {
-        const SkinRun r = runWith(k.wells, LinearSolver::cholesky, TimeScheme::backwardEuler,
+        const EntryRun r = runWith(k.wells, LinearSolver::cholesky, TimeScheme::backwardEuler,
                                   k.twoWells ? std::vector<WellRecord>{second} : std::vector<WellRecord>{});
         EXPECT_EQ(r.output, std::string("singlePhaseSolverNgMesh\nwelltest: ") + k.why + "\n");
         EXPECT_EQ(r.timeNodeCount, 0) << k.why;
