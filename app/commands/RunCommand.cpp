@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <future>
 #include <stdexcept>
@@ -107,8 +106,8 @@ int runCommand(const RunOptions& options, const Console& console) {
     settings.cancel = interruptFlag();
     settings.fields = options.vtkField;  // only the VTK output reads the fields
     if (!options.timeScheme.empty()) settings.timeScheme = parseTimeScheme(options.timeScheme);
-    if (options.privateBlocks || privateBlocksAsked())
-        settings.blockSet = "run-" + std::to_string(static_cast<long>(getpid()));
+    // WELLTEST_PRIVATE_BLOCKS=1 gives the run the same set (Simulation.h).
+    if (options.privateBlocks) settings.blockSet = "run-" + std::to_string(static_cast<long>(getpid()));
     // The library says at once when it waits for another simulation to free
     // the shared blocks: show that while it waits, not afterwards.
     settings.onLine = [&console](const std::string& line) {
