@@ -22,6 +22,7 @@
 #include "meshing/NetgenMesh.h"
 #include "support/GasCompositions.h"
 #include "support/ModelRecords.h"
+#include "support/SquareMeshes.h"
 
 using namespace welltest;
 using namespace welltest::testing;
@@ -30,12 +31,6 @@ using welltest::meshing::NetgenMesh;
 namespace {
 
 constexpr double kTemperature = 90;
-
-const NetgenMesh& squareMesh() {
-    static const NetgenMesh mesh =
-        meshing::meshGeometryFile(WELLTEST_TEST_DATA_DIR "/geometry/square-with-well.in2d", {20.0, 0.3});
-    return mesh;
-}
 
 // 10 mD, 10 m, φ = 0.2; a 0.1 m well without skin or storage producing for
 // 5 h in a 200 m no-flow square.

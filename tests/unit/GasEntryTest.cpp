@@ -12,6 +12,7 @@
 #include "model/WellCoefficients.h"
 #include "support/GasCompositions.h"
 #include "support/ModelRecords.h"
+#include "support/SquareMeshes.h"
 
 using namespace welltest;
 using namespace welltest::testing;
@@ -41,12 +42,6 @@ SolverCase squareWithGasWell(double initialPressure) {
     c.boundary.edges = {edge(-100, -100, 100, -100), edge(100, -100, 100, 100), edge(100, 100, -100, 100),
                         edge(-100, 100, -100, -100)};
     return c;
-}
-
-const NetgenMesh& squareMesh() {
-    static const NetgenMesh mesh =
-        meshing::meshGeometryFile(WELLTEST_TEST_DATA_DIR "/geometry/square-with-well.in2d", {20.0, 0.3});
-    return mesh;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "meshing/NetgenMesh.h"
 #include "model/Capacities.h"
 #include "support/ModelRecords.h"
+#include "support/SquareMeshes.h"
 
 using namespace welltest;
 using namespace welltest::testing;
@@ -31,12 +32,6 @@ SolverCase squareWithWell() {
     c.boundary.edges = {edge(-100, -100, 100, -100, 0), edge(100, -100, 100, 100),
                         edge(100, 100, -100, 100), edge(-100, 100, -100, -100)};
     return c;
-}
-
-const NetgenMesh& squareMesh() {
-    static const NetgenMesh mesh =
-        meshing::meshGeometryFile(WELLTEST_TEST_DATA_DIR "/geometry/square-with-well.in2d", {20.0, 0.3});
-    return mesh;
 }
 
 int nodesOnWellCircle(const NetgenMesh& mesh) {
@@ -118,18 +113,7 @@ TEST(LiquidEntry, RefusedCallsSayWhyAndLeaveNoResults) {
 
 TEST(LiquidEntry, MeshesOverTheCapacityAreRefused) {
     // 60000 nodes in a row of thin triangles: one node more than fits.
-    std::vector<meshing::Point2> points;
-    std::vector<std::array<int, 3>> triangles;
-    for (int i = 0; i < 30000; ++i) {
-        points.push_back({double(i), 0.0});
-        points.push_back({double(i), 1.0});
-    }
-    for (int i = 0; i + 1 < 30000; ++i) {
-        const int a = 2 * i + 1;
-        triangles.push_back({a, a + 2, a + 1});
-        triangles.push_back({a + 1, a + 2, a + 3});
-    }
-    const NetgenMesh big = meshing::buildMesh(points, triangles);
+    const NetgenMesh big = rowPastThePlainCapacity();
     ASSERT_EQ(big.nodeCount(), kMaxNodeNumber + 1);
 
     SolverCase c = squareWithWell();

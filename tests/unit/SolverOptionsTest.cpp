@@ -21,6 +21,7 @@
 #include "meshing/NetgenMesh.h"
 #include "support/EngineCase.h"
 #include "support/ModelRecords.h"
+#include "support/SquareMeshes.h"
 
 using namespace welltest;
 using namespace welltest::testing;
@@ -37,12 +38,6 @@ SolverCase squareWithWell(double rate = 100.0) {
     c.boundary.edges = {edge(-100, -100, 100, -100, 0), edge(100, -100, 100, 100),
                         edge(100, 100, -100, 100), edge(-100, 100, -100, -100)};
     return c;
-}
-
-const NetgenMesh& squareMesh() {
-    static const NetgenMesh mesh =
-        meshing::meshGeometryFile(WELLTEST_TEST_DATA_DIR "/geometry/square-with-well.in2d", {20.0, 0.3});
-    return mesh;
 }
 
 void run(SolverCase& c, const SolverOptions* options) {
