@@ -162,3 +162,42 @@ TEST(GlobalStage, TheMatchBlockTakesItsSettingAndRefusesOthers) {
         }
     }
 }
+
+// A closed circle of 300 m started at 3000 m: there the data, whose pressure
+// reaches a few hundred metres in 48 h, do not see it, so the local fit has
+// no gradient to bring it in and ends with the boundary where it started,
+// k, S and C bent to the rest ("the model does not reproduce the data").
+// The design samples the radius over its bounds, and the local fit from its
+// best point finds the boundary.
+TEST(GlobalStage, RescuesAClosedBoundaryStartedAnOrderOfMagnitudeTooFar) {
+    json truth = wellModel(20.0, 4.0, 0.05);
+    truth["boundary"]["radius"] = 300.0;
+    json start = truth;
+    start["boundary"]["radius"] = 3000.0;
+    MatchProblem problem{start, {}, analyticalData(truth, 11)};
+    problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000, 60.0),
+                                   parameter("/wells/0/skin", -3, 50, 8.0),
+                                   parameter("/wells/0/storage", 0.001, 1, 0.1),
+                                   parameter("/boundary/radius", 50, 10000, 3000.0)};
+    problem.settings.globalStage = GlobalStage::off;
+    const MatchResult plain = fitModel(problem, analytic());
+    EXPECT_NE(plain.stop, MatchStop::converged) << plain.stopReason;
+    EXPECT_FALSE(plain.judgement.reproduces);
+    EXPECT_GT(value(plain, "/boundary/radius"), 1000.0) << "the radius never came in";
+
+    problem.settings.globalStage = GlobalStage::on;
+    const MatchResult r = fitModel(problem, analytic());
+    ASSERT_TRUE(r.globalStage.used);
+    EXPECT_EQ(r.stop, MatchStop::converged) << r.stopReason;
+    EXPECT_TRUE(r.judgement.reproduces);
+    EXPECT_NEAR(value(r, "/reservoir/permeability") / 20.0, 1.0, 0.01);
+    EXPECT_NEAR(value(r, "/wells/0/skin"), 4.0, 0.1);
+    EXPECT_NEAR(value(r, "/wells/0/storage") / 0.05, 1.0, 0.02);
+    const FittedParameter& radius = fittedParameter(r, "/boundary/radius");
+    EXPECT_NEAR(radius.value / 300.0, 1.0, 0.02);
+    EXPECT_TRUE(radius.lower95 <= 300.0 && 300.0 <= radius.upper95) << radius.lower95 << " " << radius.upper95;
+    std::printf("closed circle of 300 m started at 3000 m: without the global stage R %.4g m (%s, %d runs, RMS %.2g MPa); "
+                "with it R %.4g m (%s, %d runs, %d of them the design's, RMS %.2g MPa)\n",
+                value(plain, "/boundary/radius"), stopName(plain.stop), plain.forwardRuns, plain.misfit.historyRms,
+                radius.value, stopName(r.stop), r.forwardRuns, r.globalStage.runs, r.misfit.historyRms);
+}
