@@ -417,6 +417,9 @@ LocalFit localFit(const MatchSetup& setup, const MatchSettings& s, MatchEvaluato
     // with its own message.
     LocalFit result;
     std::vector<std::vector<double>> J;
+    // The fit's own cap before its first run: the one before it may have
+    // ended at its cap, which would refuse this start's Jacobian.
+    evaluator.setCap(cap);
     if (!evaluator.jacobian(u, J)) {
         if (cancelled()) throw std::runtime_error("the match was cancelled");
         result.error = evaluator.error();
@@ -439,7 +442,6 @@ LocalFit localFit(const MatchSetup& setup, const MatchSettings& s, MatchEvaluato
     }
     const double tolerance = s.tolerance.value_or(kChiSquareTolerance / std::max(1, n - P));
     StoppingRule rule(tolerance, n - P);
-    evaluator.setCap(cap);
     MatchCallback callback(setup, evaluator, cost, u.data(), cap, control, started, rule);
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;

@@ -201,3 +201,18 @@ TEST(GlobalStage, RescuesAClosedBoundaryStartedAnOrderOfMagnitudeTooFar) {
                 value(plain, "/boundary/radius"), stopName(plain.stop), plain.forwardRuns, plain.misfit.historyRms,
                 radius.value, stopName(r.stop), r.forwardRuns, r.globalStage.runs, r.misfit.historyRms);
 }
+
+// Each local fit has a cap of its own: one that ends at it leaves the next
+// its runs (its start's Jacobian included), so every start is tried.
+TEST(GlobalStage, ALocalFitAtItsCapLeavesTheNextItsRuns) {
+    MatchProblem problem{wellModel(20.0, 4.0, 0.05), {}, analyticalData(wellModel(20.0, 4.0, 0.05), 3)};
+    problem.settings.parameters = {parameter("/reservoir/permeability", 1, 1000, 300.0),
+                                   parameter("/wells/0/skin", -3, 50, 20.0),
+                                   parameter("/wells/0/storage", 0.001, 1, 0.003)};
+    problem.settings.globalStage = GlobalStage::on;
+    problem.settings.maxRuns = 15;
+    const MatchResult r = fitModel(problem, analytic());
+    EXPECT_EQ(r.stop, MatchStop::runLimit) << r.stopReason;
+    EXPECT_EQ(r.globalStage.localFits, kGlobalStageLocalFits);
+    EXPECT_GT(r.forwardRuns, r.globalStage.runs + 2 * problem.settings.maxRuns) << "three local fits ran";
+}
