@@ -9,10 +9,18 @@
 //
 // J the Jacobian at the fit in the scaled unknowns, J⁺ its pseudo-inverse
 // (at the fit Jᵀ r(u*) = 0, so this is the step on r_refined itself). The
-// shift is an estimate of the error of the fit that the discretisation
-// makes (the refined model's own error being smaller still); the match
-// adds it to the noise's half-width, root-sum-square, in the interval it
-// reports.
+// shift is the part of the coarse model's error that the refinement
+// removes; the refined model keeps the rest. With an error that falls as
+// the square of the step and the element size (BDF2 in time, linear
+// elements), refining by a factor r removes 1 − 1/r² of it, so the whole
+// error of the fit is
+//
+//   E = δu / (1 − 1/r²),   r = 1.5 (the smaller of the two factors): E = 1.8 δu,
+//
+// an upper estimate where the time steps (r = 2) dominate. E is a bias,
+// not a scatter: the match adds |E| to the noise's half-width (not
+// root-sum-square, which would let a bias of the size of the noise push
+// the truth out) in the interval it reports.
 #pragma once
 
 #include <string>
@@ -27,6 +35,9 @@
 #include "model/Model.h"
 
 namespace welltest::app {
+
+// 1 / (1 − 1/1.5²): the whole discretisation error per unit of shift.
+inline constexpr double kDiscretisationErrorPerShift = 1.8;
 
 struct RefinedModel {
     nlohmann::json document;

@@ -743,8 +743,10 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
         double half = noiseHalf;
         if (result.discretisation.estimated) {
             const double d = result.discretisation.shift[j];
+            const double error = kDiscretisationErrorPerShift * d;
             f.discretisationShift = setup.parameters.fromScaled(j, u[j] + d) - x[j];
-            half = std::hypot(noiseHalf, d);
+            f.discretisationError = setup.parameters.fromScaled(j, u[j] + error) - x[j];
+            half = noiseHalf + std::fabs(error);
             if (std::fabs(d) > noiseHalf && std::isfinite(noiseHalf))
                 result.warnings.push_back(
                     f.parameter.label + ": the refined model moves it by " + significant(*f.discretisationShift, 2) +

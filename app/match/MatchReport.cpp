@@ -77,7 +77,7 @@ std::string parameterTable(const MatchResult& r) {
             // The two parts of the interval, in the parameter's units.
             const double noise = 0.5 * (f.noiseUpper95 - f.noiseLower95);
             if (std::isfinite(noise))
-                line += "  ± " + number(noise, 2) + " (noise) ± " + number(std::fabs(*f.discretisationShift), 2) +
+                line += "  ± " + number(noise, 2) + " (noise) ± " + number(std::fabs(f.discretisationError.value_or(*f.discretisationShift)), 2) +
                         " (discretisation)";
         }
         if (!f.determined) line += "  not determined";
@@ -122,10 +122,12 @@ nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& se
         p["start"] = f.parameter.start;
         p["value"] = f.value;
         p["ci95"] = oj::array({finite(f.lower95), finite(f.upper95)});
-        // The interval of the noise alone, and the refined model's shift
-        // (root-sum-square of the half-widths in ci95).
+        // The interval of the noise alone, the refined model's shift and
+        // the whole discretisation error it stands for (added to the
+        // noise's half-width in ci95).
         p["ci95Noise"] = oj::array({finite(f.noiseLower95), finite(f.noiseUpper95)});
         p["discretisationShift"] = f.discretisationShift ? finite(*f.discretisationShift) : oj();
+        p["discretisationError"] = f.discretisationError ? finite(*f.discretisationError) : oj();
         // On a log scale the standard error of ln x: a relative error.
         p["standardError"] = finite(f.standardError);
         p["standardErrorOf"] = f.parameter.scale == ParameterScale::log ? "ln(value)" : "value";

@@ -25,12 +25,14 @@ struct FittedParameter {
     double value = 0.0;
     double lower95 = 0.0, upper95 = 0.0;  // ±∞ where the data do not bound it
     double standardError = 0.0;           // of ln(value) on a log scale (a relative error), else of the value
-    // The noise's own 95 % interval; lower95/upper95 add the discretisation
-    // shift to it (root-sum-square of the half-widths in the scaled unknown).
+    // The noise's own 95 % interval; lower95/upper95 add the model's
+    // discretisation error to it (half-widths added in the scaled unknown).
     double noiseLower95 = 0.0, noiseUpper95 = 0.0;
-    // What refining the numerical model moves the parameter by (its units);
-    // none where not estimated (DiscretisationShift.h).
+    // What refining the numerical model moves the parameter by, and the
+    // whole discretisation error that shift stands for (its units; none
+    // where not estimated, DiscretisationShift.h).
     std::optional<double> discretisationShift;
+    std::optional<double> discretisationError;
     // Parameters that move the geometry: the RMS change of the pressures
     // (MPa) that a new mesh alone makes, and that of the Jacobian's step.
     double meshNoise = 0.0;

@@ -17,6 +17,7 @@
 
 #include "match/ForwardRuns.h"
 #include "match/HistoryMatch.h"
+#include "match/ParameterStatistics.h"
 #include "MatchTestCases.h"
 #include "model/ModelFile.h"
 #include "model/TimeNodes.h"
@@ -90,6 +91,7 @@ FreeParameter parameter(const std::string& path, double lower, double upper, dou
 
 TEST(CoverageTable, MatchesFromFarStartsReachTheTruthAndTheirIntervalsHoldIt) {
     int parameters = 0, covered = 0, cases = 0;
+    double squares = 0.0;  // of the standardised errors
     unsigned seed = 100;
     for (const Edge boundary : {Edge::large, Edge::fault, Edge::closed})
         for (const double noise : {0.0002, 0.002})
@@ -119,16 +121,35 @@ TEST(CoverageTable, MatchesFromFarStartsReachTheTruthAndTheirIntervalsHoldIt) {
                     for (int j = 0; j < 4; ++j) {
                         const FittedParameter& f = r.parameters[j];
                         const bool inside = f.lower95 <= truths[j] && truths[j] <= f.upper95;
+                        // The error in standard errors of the scaled unknown
+                        // (ln x on a log scale), the interval's half-width
+                        // being t₀.₉₇₅ of them.
+                        const bool log = f.parameter.scale == ParameterScale::log;
+                        const double error = log ? std::log(f.value / truths[j]) : f.value - truths[j];
+                        const double half = log ? 0.5 * std::log(f.upper95 / f.lower95) : 0.5 * (f.upper95 - f.lower95);
+                        const double z = error / half * studentQuantile(0.975, r.residuals - 4);
+                        squares += z * z;
                         ++parameters;
                         covered += inside;
                         if (!inside)
-                            std::printf("  %s: %s = %.6g, truth %.6g outside [%.6g, %.6g]\n", label.c_str(),
-                                        f.parameter.label.c_str(), f.value, truths[j], f.lower95, f.upper95);
+                            std::printf("  %s: %s = %.6g, truth %.6g outside [%.6g, %.6g], %.2f standard errors off\n",
+                                        label.c_str(), f.parameter.label.c_str(), f.value, truths[j], f.lower95,
+                                        f.upper95, z);
                     }
                 }
     const double coverage = static_cast<double>(covered) / parameters;
-    std::printf("coverage: the truth inside the 95 %% interval for %d of %d parameters (%.1f %%) over %d matches\n",
-                covered, parameters, 100.0 * coverage, cases);
+    const double spread = std::sqrt(squares / parameters);
+    std::printf("coverage: the truth inside the 95 %% interval for %d of %d parameters (%.1f %%) over %d matches; "
+                "the errors' RMS %.2f standard errors\n",
+                covered, parameters, 100.0 * coverage, cases, spread);
+    // The intervals' scale itself: errors of one standard error RMS where
+    // the interval is what the noise allows. Each match's four parameters
+    // move together (one noise record), so the table holds about 24
+    // independent errors: their RMS lies within [0.58, 1.46] at 99.8 %
+    // (χ² with 24 degrees of freedom). Below, the intervals would be wider
+    // than the data need; above, narrower than they can tell.
+    EXPECT_GT(spread, 0.58);
+    EXPECT_LT(spread, 1.46);
     // Intervals that hold the truth 95 % of the time cover a table of 96
     // parameters with a binomial scatter of 2.2 %, and below 95 % about as
     // often as above: the table asks for the nominal figure less twice

@@ -3,7 +3,7 @@
 // by a deliberately coarse numerical model (10 steps per decade, a coarse
 // mesh), whose own error moves the fit off the truth; the refined run's
 // Gauss-Newton step points back towards it, and the reported interval adds
-// it to the noise's.
+// the whole error it stands for to the noise's, and holds the truth.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,14 +33,13 @@ json coarseModel() {
       "boundary": { "shape": "circle", "radius": 2000, "condition": "noFlow" } })");
 }
 
-}  // namespace
-
-TEST(DiscretisationShift, TheRefinedRunMovesACoarseFitTowardsTheTruthAndWidensItsInterval) {
-    const json truth = coarseModel();
+// The analytical solution at the model's time nodes from its first time
+// on, with gauge noise.
+MeasuredData analyticalData(const json& truth, double sigma, unsigned seed) {
     const ForwardOutcome exact = runAnalyticalForward(truth, 0);
-    ASSERT_TRUE(exact.ok) << exact.error;
-    std::mt19937 random(21);
-    std::normal_distribution<double> noise(0.0, 0.0005);
+    EXPECT_TRUE(exact.ok) << exact.error;
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
     MeasuredData data;
     data.source = "analytical";
     for (const welltest::DataPoint& p : exact.history) {
@@ -49,7 +48,12 @@ TEST(DiscretisationShift, TheRefinedRunMovesACoarseFitTowardsTheTruthAndWidensIt
         data.time.push_back(p.x);
         data.pressure.push_back(p.y + noise(random));
     }
-    MatchProblem problem{truth, {}, data};
+    return data;
+}
+
+// k and S free, from the model's values, the initial pressure held.
+MatchProblem kAndSkin(const json& model, const MeasuredData& data) {
+    MatchProblem problem{model, {}, data};
     FreeParameter k;
     k.path = "/reservoir/permeability";
     k.lower = 1;
@@ -62,6 +66,14 @@ TEST(DiscretisationShift, TheRefinedRunMovesACoarseFitTowardsTheTruthAndWidensIt
     problem.settings.startFromData = false;
     problem.settings.freeInitialPressure = false;
     problem.settings.parallelRuns = 3;
+    return problem;
+}
+
+}  // namespace
+
+TEST(DiscretisationShift, TheRefinedRunMovesACoarseFitTowardsTheTruthAndWidensItsInterval) {
+    const json truth = coarseModel();
+    MatchProblem problem = kAndSkin(truth, analyticalData(truth, 0.0005, 21));
     const MatchResult r = fitModel(problem);
 
     ASSERT_TRUE(r.discretisation.estimated) << r.discretisation.reason;
@@ -78,14 +90,25 @@ TEST(DiscretisationShift, TheRefinedRunMovesACoarseFitTowardsTheTruthAndWidensIt
         EXPECT_LT(*f.discretisationShift * error, 0.0) << f.parameter.label << " " << f.value << " shift "
                                                        << *f.discretisationShift;
         EXPECT_LT(std::fabs(error + *f.discretisationShift), std::fabs(error)) << f.parameter.label;
-        // The reported interval is the root-sum-square of the two parts.
+        // The reported interval adds the whole error the shift stands for
+        // to the noise's half-width, and holds the truth, which the noise's
+        // alone and a root-sum-square with the shift itself do not.
+        ASSERT_TRUE(f.discretisationError) << f.parameter.label;
+        // (in the scaled unknown: ln x for k)
+        const bool log = f.parameter.scale == ParameterScale::log;
+        const auto scaled = [&](double change) { return log ? std::log1p(change / f.value) : change; };
+        EXPECT_NEAR(scaled(*f.discretisationError) / scaled(*f.discretisationShift), kDiscretisationErrorPerShift,
+                    1e-6)
+            << f.parameter.label;
         const double noise = 0.5 * (f.noiseUpper95 - f.noiseLower95);
         const double half = 0.5 * (f.upper95 - f.lower95);
-        EXPECT_NEAR(half, std::hypot(noise, *f.discretisationShift), 0.05 * half) << f.parameter.label;
-        EXPECT_LE(f.lower95, f.noiseLower95);
-        EXPECT_GE(f.upper95, f.noiseUpper95);
-        std::printf("%s = %.5g, truth %g: noise ±%.2g, discretisation %+.2g\n", f.parameter.label.c_str(), f.value,
-                    truths[j], noise, *f.discretisationShift);
+        EXPECT_NEAR(half, noise + std::fabs(*f.discretisationError), 0.05 * half) << f.parameter.label;
+        EXPECT_TRUE(f.lower95 <= truths[j] && truths[j] <= f.upper95)
+            << f.parameter.label << " " << f.value << " [" << f.lower95 << ", " << f.upper95 << "]";
+        EXPECT_GT(std::fabs(error), std::hypot(noise, *f.discretisationShift)) << f.parameter.label;
+        std::printf("%s = %.5g, truth %g: noise ±%.2g, shift %+.2g, discretisation ±%.2g, 95 %% [%.5g, %.5g]\n",
+                    f.parameter.label.c_str(), f.value, truths[j], noise, *f.discretisationShift,
+                    std::fabs(*f.discretisationError), f.lower95, f.upper95);
     }
 
     // The analytical engine has nothing to refine; turned off, no run.
@@ -100,4 +123,35 @@ TEST(DiscretisationShift, TheRefinedRunMovesACoarseFitTowardsTheTruthAndWidensIt
     const MatchResult off = fitModel(problem);
     EXPECT_FALSE(off.discretisation.estimated);
     EXPECT_EQ(off.forwardRuns + 1, r.forwardRuns) << "one run for the estimate";
+}
+
+// Where the model's own error is small beside the noise (the program's mesh
+// defaults and 20 steps per decade, which put k 0.7 % low, against a gauge
+// of 0.01 MPa: the refinement moves k and S by about their noise
+// half-widths), the interval holds the truth and stays within 5 times the
+// noise's own width: the model part does not swamp what the data can tell.
+// (With 0.002 MPa the same model's error is 8 times the noise's half-width,
+// and the interval 9 times as wide: there the model, not the gauge, limits
+// the fit, and the interval says so.)
+TEST(DiscretisationShift, WhereTheModelErrorIsSmallTheIntervalStaysNearTheNoises) {
+    json truth = coarseModel();
+    truth.erase("mesh");
+    truth["schedule"]["stepsPerDecade"] = 20;
+    const MatchResult r = fitModel(kAndSkin(truth, analyticalData(truth, 0.01, 22)));
+    ASSERT_TRUE(r.discretisation.estimated) << r.discretisation.reason;
+    const double truths[] = {20.0, 4.0};
+    for (int j = 0; j < 2; ++j) {
+        const FittedParameter& f = r.parameters[j];
+        ASSERT_TRUE(f.discretisationError) << f.parameter.label;
+        const double noise = 0.5 * (f.noiseUpper95 - f.noiseLower95);
+        const double half = 0.5 * (f.upper95 - f.lower95);
+        EXPECT_LT(std::fabs(*f.discretisationShift), 1.5 * noise)
+            << f.parameter.label << ": the refined model moves it by about the noise's half-width or less";
+        EXPECT_LE(half, 5.0 * noise) << f.parameter.label;
+        EXPECT_TRUE(f.lower95 <= truths[j] && truths[j] <= f.upper95)
+            << f.parameter.label << " " << f.value << " [" << f.lower95 << ", " << f.upper95 << "]";
+        std::printf("%s = %.5g, truth %g: noise ±%.2g, discretisation ±%.2g: the interval %.2f times the noise's\n",
+                    f.parameter.label.c_str(), f.value, truths[j], noise, std::fabs(*f.discretisationError),
+                    half / noise);
+    }
 }
