@@ -7,13 +7,21 @@
 // must reach the truth (k within 1 %, S within 0.1, C within 2 %), and the
 // truth must lie inside the reported 95 % interval for at least 95 % of the
 // table's parameters, within the binomial scatter of so many: the
-// coverage, printed.
+// coverage, printed; and the errors, in standard errors, must have an RMS
+// of about one, neither intervals too narrow nor too wide. (The misses are
+// the tail the 95 % leaves: the fits are at the minimum, a tolerance of
+// 1e-12 moves nothing, and where a configuration misses with two noise
+// records, those records' own RMS is 0.85 of the nominal noise, which
+// the residuals see and the intervals follow.)
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
+#include <atomic>
+#include <vector>
 
 #include "match/ForwardRuns.h"
 #include "match/HistoryMatch.h"
@@ -87,73 +95,127 @@ FreeParameter parameter(const std::string& path, double lower, double upper, dou
     return freeParameter(path, lower, upper, start);
 }
 
-}  // namespace
+// The table for noise records starting at the given seeds (one for every
+// boundary, noise, sampling and start in each), matched four at a time;
+// checks every match, prints the misses and the figures.
+struct Coverage {
+    int matches = 0, parameters = 0, covered = 0;
+    double spread = 0.0;  // the RMS of the errors in standard errors
+};
 
-TEST(CoverageTable, MatchesFromFarStartsReachTheTruthAndTheirIntervalsHoldIt) {
+Coverage coverageTable(const std::vector<unsigned>& records) {
+    struct Case {
+        std::string label;
+        MatchProblem problem;
+        MatchResult result;
+    };
+    std::vector<Case> table;
+    for (const unsigned record : records) {
+        unsigned seed = record;
+        for (const Edge boundary : {Edge::large, Edge::fault, Edge::closed})
+            for (const double noise : {0.0002, 0.002})
+                for (const bool sparse : {false, true})
+                    for (const double factor : {5.0, 0.2}) {
+                        const MeasuredData data = syntheticData(boundary, noise, sparse, ++seed);
+                        MatchProblem problem{wellModel(boundary, kTruthK, kTruthS, kTruthC), {}, data};
+                        const double skin = factor > 1.0 ? kTruthS + 5.0 : kTruthS - 5.0;
+                        problem.settings.parameters = {
+                            parameter("/reservoir/permeability", 1, 1000, kTruthK * factor),
+                            parameter("/wells/0/skin", -3, 50, std::max(skin, -2.9)),
+                            parameter("/wells/0/storage", 0.001, 1, kTruthC * factor)};
+                        problem.settings.parallelRuns = 1;  // the matches themselves go side by side
+                        const std::string label = std::string(boundaryName(boundary)) + ", noise " +
+                                                  std::to_string(noise) + (sparse ? ", sparse" : ", dense") +
+                                                  ", start ×" + std::to_string(factor) + ", seed " +
+                                                  std::to_string(seed);
+                        table.push_back({label, std::move(problem), {}});
+                    }
+    }
+    // Four matches at a time, each in a thread of its own (the analytical
+    // engine's runs are milliseconds: one match keeps a core busy).
+    std::atomic<std::size_t> next{0};
+    std::vector<std::string> failures(table.size());
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&] {
+            MatchControl control;
+            control.analytic = true;
+            for (std::size_t i; (i = next++) < table.size();) try {
+                    table[i].result = fitModel(table[i].problem, control);
+                } catch (const std::exception& e) {
+                    failures[i] = e.what();
+                }
+        });
+    for (std::thread& w : workers) w.join();
+
     int parameters = 0, covered = 0, cases = 0;
     double squares = 0.0;  // of the standardised errors
-    unsigned seed = 100;
-    for (const Edge boundary : {Edge::large, Edge::fault, Edge::closed})
-        for (const double noise : {0.0002, 0.002})
-            for (const bool sparse : {false, true})
-                for (const double factor : {5.0, 0.2}) {
-                    const MeasuredData data = syntheticData(boundary, noise, sparse, ++seed);
-                    MatchProblem problem{wellModel(boundary, kTruthK, kTruthS, kTruthC), {}, data};
-                    const double skin = factor > 1.0 ? kTruthS + 5.0 : kTruthS - 5.0;
-                    problem.settings.parameters = {
-                        parameter("/reservoir/permeability", 1, 1000, kTruthK * factor),
-                        parameter("/wells/0/skin", -3, 50, std::max(skin, -2.9)),
-                        parameter("/wells/0/storage", 0.001, 1, kTruthC * factor)};
-                    problem.settings.parallelRuns = 4;  // side by side, as a match runs them
-                    MatchControl control;
-                    control.analytic = true;
-                    const MatchResult r = fitModel(problem, control);
-                    ++cases;
-                    const std::string label = std::string(boundaryName(boundary)) + ", noise " +
-                                              std::to_string(noise) + (sparse ? ", sparse" : ", dense") +
-                                              ", start ×" + std::to_string(factor);
-                    EXPECT_EQ(r.stop, MatchStop::converged) << label << ": " << r.stopReason;
-                    ASSERT_EQ(r.parameters.size(), 4u) << label;
-                    const double truths[] = {kTruthK, kTruthS, kTruthC, kTruthPi};
-                    EXPECT_NEAR(r.parameters[0].value / kTruthK, 1.0, 0.01) << label;
-                    EXPECT_NEAR(r.parameters[1].value, kTruthS, 0.1) << label;
-                    EXPECT_NEAR(r.parameters[2].value / kTruthC, 1.0, 0.02) << label;
-                    for (int j = 0; j < 4; ++j) {
-                        const FittedParameter& f = r.parameters[j];
-                        const bool inside = f.lower95 <= truths[j] && truths[j] <= f.upper95;
-                        // The error in standard errors of the scaled unknown
-                        // (ln x on a log scale), the interval's half-width
-                        // being t₀.₉₇₅ of them.
-                        const bool log = f.parameter.scale == ParameterScale::log;
-                        const double error = log ? std::log(f.value / truths[j]) : f.value - truths[j];
-                        const double half = log ? 0.5 * std::log(f.upper95 / f.lower95) : 0.5 * (f.upper95 - f.lower95);
-                        const double z = error / half * studentQuantile(0.975, r.residuals - 4);
-                        squares += z * z;
-                        ++parameters;
-                        covered += inside;
-                        if (!inside)
-                            std::printf("  %s: %s = %.6g, truth %.6g outside [%.6g, %.6g], %.2f standard errors off\n",
-                                        label.c_str(), f.parameter.label.c_str(), f.value, truths[j], f.lower95,
-                                        f.upper95, z);
-                    }
-                }
-    const double coverage = static_cast<double>(covered) / parameters;
-    const double spread = std::sqrt(squares / parameters);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const std::string& label = table[i].label;
+        const MatchResult& r = table[i].result;
+        EXPECT_TRUE(failures[i].empty()) << label << ": " << failures[i];
+        EXPECT_EQ(r.stop, MatchStop::converged) << label << ": " << r.stopReason;
+        if (r.parameters.size() != 4u) {
+            ADD_FAILURE() << label << ": " << r.parameters.size() << " parameters";
+            continue;
+        }
+        ++cases;
+        const double truths[] = {kTruthK, kTruthS, kTruthC, kTruthPi};
+        EXPECT_NEAR(r.parameters[0].value / kTruthK, 1.0, 0.01) << label;
+        EXPECT_NEAR(r.parameters[1].value, kTruthS, 0.1) << label;
+        EXPECT_NEAR(r.parameters[2].value / kTruthC, 1.0, 0.02) << label;
+        for (int j = 0; j < 4; ++j) {
+            const FittedParameter& f = r.parameters[j];
+            const bool inside = f.lower95 <= truths[j] && truths[j] <= f.upper95;
+            // The error in standard errors of the scaled unknown (ln x on a
+            // log scale), the interval's half-width being t₀.₉₇₅ of them.
+            const bool log = f.parameter.scale == ParameterScale::log;
+            const double error = log ? std::log(f.value / truths[j]) : f.value - truths[j];
+            const double half = log ? 0.5 * std::log(f.upper95 / f.lower95) : 0.5 * (f.upper95 - f.lower95);
+            const double z = error / half * studentQuantile(0.975, r.residuals - 4);
+            squares += z * z;
+            ++parameters;
+            covered += inside;
+            if (!inside)
+                std::printf("  %s: %s = %.6g, truth %.6g outside [%.6g, %.6g], %.2f standard errors off\n",
+                            label.c_str(), f.parameter.label.c_str(), f.value, truths[j], f.lower95, f.upper95, z);
+        }
+    }
+    Coverage c;
+    c.matches = cases;
+    c.parameters = parameters;
+    c.covered = covered;
+    c.spread = parameters ? std::sqrt(squares / parameters) : 0.0;
     std::printf("coverage: the truth inside the 95 %% interval for %d of %d parameters (%.1f %%) over %d matches; "
                 "the errors' RMS %.2f standard errors\n",
-                covered, parameters, 100.0 * coverage, cases, spread);
-    // The intervals' scale itself: errors of one standard error RMS where
-    // the interval is what the noise allows. Each match's four parameters
-    // move together (one noise record), so the table holds about 24
-    // independent errors: their RMS lies within [0.58, 1.46] at 99.8 %
-    // (χ² with 24 degrees of freedom). Below, the intervals would be wider
-    // than the data need; above, narrower than they can tell.
-    EXPECT_GT(spread, 0.58);
-    EXPECT_LT(spread, 1.46);
-    // Intervals that hold the truth 95 % of the time cover a table of 96
-    // parameters with a binomial scatter of 2.2 %, and below 95 % about as
-    // often as above: the table asks for the nominal figure less twice
-    // that scatter. (The misses come in groups: the parameters of one
-    // match are correlated, so one noise record moves them together.)
-    EXPECT_GE(coverage, 0.95 - 2.0 * std::sqrt(0.95 * 0.05 / parameters));
+                covered, parameters, 100.0 * covered / std::max(1, parameters), cases, c.spread);
+    return c;
 }
+
+// The checks of a table's figures. The intervals' scale itself: errors of
+// one standard error RMS where the interval is what the noise allows; each
+// match's four parameters move together (one noise record), so a table
+// holds about as many independent errors as matches, and their RMS lies
+// within the 99.8 % range of √(χ²/m) with m degrees of freedom. Below, the
+// intervals would be wider than the data need; above, narrower than they
+// can tell. The coverage: intervals that hold the truth 95 % of the time
+// cover a table at 95 % on average, below it about as often as above: the
+// table asks for the nominal figure less twice the binomial scatter of its
+// parameters (2.2 % over 96, 1.6 % over 192; the real scatter is wider, the
+// parameters of one match moving together).
+void expectCalibrated(const Coverage& c, double lowestSpread, double highestSpread) {
+    ASSERT_GT(c.parameters, 0);
+    EXPECT_GT(c.spread, lowestSpread);
+    EXPECT_LT(c.spread, highestSpread);
+    EXPECT_GE(static_cast<double>(c.covered) / c.parameters, 0.95 - 2.0 * std::sqrt(0.95 * 0.05 / c.parameters));
+}
+
+}  // namespace
+
+// 24 matches: m = 24, RMS within [0.58, 1.46].
+TEST(CoverageTable, MatchesFromFarStartsReachTheTruthAndTheirIntervalsHoldIt) {
+    expectCalibrated(coverageTable({100}), 0.58, 1.46);
+}
+
+// A second noise record for each: 48 matches, m = 48, RMS within [0.68, 1.33].
+TEST(CoverageTable, SlowTwoNoiseRecordsOfEachCase) { expectCalibrated(coverageTable({100, 200}), 0.68, 1.33); }
