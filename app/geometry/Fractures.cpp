@@ -1,7 +1,8 @@
 // Fractures: the two wings of a fractured well, from the well centre (its
-// production node, no wellbore circle being meshed) to the tips, and the fractures of a multi-fractured well, each given as two
-// half-fractures meeting at its crossing with the wellbore path, where the
-// geometry places a point (and so a mesh node).
+// production node, no wellbore circle being meshed) to the tips, and the
+// fractures of a multi-fractured well, each given as two half-fractures
+// meeting at its crossing with the wellbore path, where the geometry places
+// a point (and so a mesh node).
 #include <algorithm>
 #include <cmath>
 

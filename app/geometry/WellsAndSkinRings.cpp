@@ -17,11 +17,11 @@ void Builder::planWells() {
         const Well& w = m_.wells[i];
         WellGeometry& wg = g_.wells[i];
         if (w.kind == WellKind::multiFractured) continue;
-        // A fractured well is no hole: its fracture runs through the well
-        // centre, where the well is its node. A wellbore circle would take
-        // the fracture's first r_w from each wing and with it their
-        // resistance to the well's whole flow (Δp 1.0 % low at F_CD = 2,
-        // 0.54 % at F_CD = 10 in the first hundredth of an hour).
+        // A fractured well is meshed without a hole: its fracture runs
+        // through the well centre, where the well is its node. A wellbore
+        // circle took the fracture's first r_w from each wing and with it
+        // their resistance to the well's whole flow (Δp 1.2 % low at
+        // F_CD = 2, 0.56 % at F_CD = 10 at 0.01 h; docs/validation.md).
         wg.holeRadius = w.kind == WellKind::fractured ? 0.0 : w.radius;
         if (w.kind == WellKind::vertical && w.skin < 0.0) {
             // A stimulated well behaves as a larger wellbore.
