@@ -21,7 +21,8 @@ void Builder::planWells() {
         // through the well centre, where the well is its node. A wellbore
         // circle took the fracture's first r_w from each wing and with it
         // their resistance to the well's whole flow (Δp 1.2 % low at
-        // F_CD = 2, 0.56 % at F_CD = 10 at 0.01 h; docs/validation.md).
+        // F_CD = 2 against the engine, 0.9 % against the converged
+        // fracture; 0.56 % at F_CD = 10 at 0.01 h; docs/validation.md).
         wg.holeRadius = w.kind == WellKind::fractured ? 0.0 : w.radius;
         if (w.kind == WellKind::vertical && w.skin < 0.0) {
             // A stimulated well behaves as a larger wellbore.

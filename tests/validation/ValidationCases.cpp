@@ -198,8 +198,10 @@ std::vector<Case> casesAsWritten() {
         out.push_back(c);
     }
     // Finite conductivity against the analytical engine's solved fracture
-    // (Cinco-Ley, Samaniego & Dominguez; app/analytical/FractureResponse.h):
-    // p̄_wD(s) = A(√s) / s, s p̄_wD = A(√s) for the derivative, t_D on x_f.
+    // (Cinco-Ley, Samaniego & Dominguez; app/analytical/FractureResponse.h)
+    // of 64 segments a wing (the engine's 32 put F_CD = 2 0.28 % high at
+    // 0.01 h, 64 0.08 %): p̄_wD(s) = A(√s) / s, s p̄_wD = A(√s) for the
+    // derivative, t_D on x_f.
     for (double fcd : {2.0, 10.0}) {
         Case c;
         c.name = "finite-conductivity fracture, x_f = 50 m, F_CD = " + std::to_string(static_cast<int>(fcd));
@@ -209,7 +211,7 @@ std::vector<Case> casesAsWritten() {
         w.erase("skin");
         c.model = {{"reservoir", reservoir()}, {"wells", {w}}, {"boundary", big}};
         const auto transform = [fcd](long double s) {
-            return static_cast<long double>(analytic::solvedFractureResponse(std::sqrt(s), fcd, analytic::kDefaultFractureSegments));
+            return static_cast<long double>(analytic::solvedFractureResponse(std::sqrt(s), fcd, 64));
         };
         c.change = [transform](const welltest::ReservoirParams& r, double t) {
             const double tD = analytic::dimensionlessTime(r, t, 50.0, kUnits);
