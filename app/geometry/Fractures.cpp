@@ -1,7 +1,8 @@
-// Fractures: the two wings of a fractured well, from its wellbore circle to
-// the tips, and the fractures of a multi-fractured well, each given as two
-// half-fractures meeting at its crossing with the wellbore path, where the
-// geometry places a point (and so a mesh node).
+// Fractures: the two wings of a fractured well, from the well centre (its
+// production node, no wellbore circle being meshed) to the tips, and the
+// fractures of a multi-fractured well, each given as two half-fractures
+// meeting at its crossing with the wellbore path, where the geometry places
+// a point (and so a mesh node).
 #include <algorithm>
 #include <cmath>
 
@@ -18,9 +19,10 @@ void Builder::fractureEdges() {
         if (w.kind == WellKind::fractured) {
             const Point d = azimuthDirection(w.fracture.azimuth);
             const double h = fractureElementSize(g_.mesh, w.fracture.halfLength, kFractureDivisions);
+            pointSizes_.push_back({w.location, kFractureWellSizeRatio * h});
             for (int k = 0; k < 2; ++k) {
                 const Point dir = (k == 0 ? 1.0 : -1.0) * d;
-                edges_.push_back(lineEdge(w.location + wg.holeRadius * dir, w.location + w.fracture.halfLength * dir,
+                edges_.push_back(lineEdge(w.location, w.location + w.fracture.halfLength * dir,
                                           {FeatureKind::wing, static_cast<int>(i), k}, h));
                 pointSizes_.push_back({w.location + w.fracture.halfLength * dir, kFractureTipSizeRatio * h});
             }
@@ -110,12 +112,14 @@ void Builder::fractureRecords(std::size_t i, WellRecord& rec) const {
     if (w.kind == WellKind::fractured) {
         rec.type = 1;
         rec.centre = dataPoint(w.location);
-        rec.radius = wg.holeRadius;
+        // Radius 0: the library's production node of the wings is the one at
+        // the centre, where both wings start.
+        rec.radius = 0.0;
         const Point d = azimuthDirection(w.fracture.azimuth);
         for (int s = 0; s < 2; ++s) {
             const Point dir = (s == 0 ? 1.0 : -1.0) * d;
             SegmentFeature& wing = rec.wings[s];
-            wing.start = dataPoint(w.location + wg.holeRadius * dir);
+            wing.start = dataPoint(w.location);
             wing.end = dataPoint(w.location + w.fracture.halfLength * dir);
             wing.length = w.fracture.halfLength;
             wing.conductivity = w.fracture.conductivity;

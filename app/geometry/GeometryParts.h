@@ -39,6 +39,11 @@ bool isLineFeature(FeatureKind k);
 // fracture: the flux is singular there, and an element of size h at the
 // tip makes the fracture act h / 2 longer (1.25 % of Δp on x_f / 40).
 inline constexpr double kFractureTipSizeRatio = 0.1;
+// A fractured well's centre, where the fracture delivers the well's flow,
+// is meshed kFractureWellSizeRatio times finer than the fracture: without
+// it the infinite-conductivity fracture's Δp at 0.01 h was 0.31 % low
+// (0.25 % with it; 0.1 gave 0.26 %, 0.25 on another mesh 0.52 %).
+inline constexpr double kFractureWellSizeRatio = 0.5;
 // Element size over distance from a fracture (fractureSizeField).
 inline constexpr double kFractureFieldSlope = 0.2;
 

@@ -17,7 +17,13 @@ void Builder::planWells() {
         const Well& w = m_.wells[i];
         WellGeometry& wg = g_.wells[i];
         if (w.kind == WellKind::multiFractured) continue;
-        wg.holeRadius = w.radius;
+        // A fractured well is meshed without a hole: its fracture runs
+        // through the well centre, where the well is its node. A wellbore
+        // circle took the fracture's first r_w from each wing and with it
+        // their resistance to the well's whole flow (Δp 1.2 % low at
+        // F_CD = 2 against the engine, 0.9 % against the converged
+        // fracture; 0.56 % at F_CD = 10 at 0.01 h; docs/validation.md).
+        wg.holeRadius = w.kind == WellKind::fractured ? 0.0 : w.radius;
         if (w.kind == WellKind::vertical && w.skin < 0.0) {
             // A stimulated well behaves as a larger wellbore.
             wg.holeRadius = w.radius * std::exp(-w.skin);
@@ -57,7 +63,7 @@ void Builder::surroundingDomains() {
         WellGeometry& wg = g_.wells[i];
         if (m_.wells[i].kind == WellKind::multiFractured) continue;
         // Sampled just outside the well (features keep clear of it).
-        const double outer = std::max(wg.holeRadius, wg.ringExtent);
+        const double outer = std::max({wg.holeRadius, wg.ringExtent, m_.wells[i].radius});
         wg.surroundingDomain = domainAt(m_.wells[i].location + Point{1.5 * outer, 0.0});
         if (wg.ringDomain == 0) continue;
         Subdomain& ring = g_.subdomains[wg.ringDomain - 1];
@@ -111,8 +117,9 @@ void Builder::checkWells() const {
         for (std::size_t b = 0; b < barrierStrips_.size(); ++b)
             if (insidePolygon(w.location, barrierStrips_[b]))
                 throw ModelError(path + ".location", "lies inside " + featurePath({FeatureKind::barrier, (int)b, 0}));
-        // Keep at least one outer radius of clear formation around the well.
-        const double outer = std::max(wg.holeRadius, wg.ringExtent);
+        // Keep at least one outer radius of clear formation around the well
+        // (of its wellbore radius where no hole is meshed, a fractured well's).
+        const double outer = std::max({wg.holeRadius, wg.ringExtent, w.radius});
         const double keep = 2.0 * outer;
         if (boundaryClearance(w.location) <= keep)
             throw ModelError(path + ".location", "lies within " + fmt(keep) + " m of the boundary");
@@ -127,7 +134,7 @@ void Builder::checkWells() const {
         for (std::size_t j = i + 1; j < m_.wells.size(); ++j) {
             const WellGeometry& og = g_.wells[j];
             if (m_.wells[j].kind == WellKind::multiFractured) continue;
-            const double other = std::max(og.holeRadius, og.ringExtent);
+            const double other = std::max({og.holeRadius, og.ringExtent, m_.wells[j].radius});
             if (distance(w.location, m_.wells[j].location) <= 2.0 * (outer + other))
                 throw ModelError(path, "overlaps wells[" + std::to_string(j) + "] (\"" + m_.wells[j].name + "\")");
         }
@@ -140,16 +147,7 @@ void Builder::wellCircles() {
         const WellGeometry& wg = g_.wells[i];
         if (wg.holeRadius == 0.0) continue;
         const double h = g_.mesh.wellSize > 0.0 ? g_.mesh.wellSize : 2.0 * M_PI * wg.holeRadius / g_.mesh.wellSegments;
-        Circle hole{w.location, wg.holeRadius, {FeatureKind::wellbore, static_cast<int>(i), 0}, h, {}};
-        if (w.kind == WellKind::fractured) {
-            const Point d = azimuthDirection(w.fracture.azimuth);
-            for (double sign : {1.0, -1.0}) {
-                double a = std::atan2(sign * d.y, sign * d.x);
-                if (a < 0.0) a += 2.0 * M_PI;
-                hole.cuts.push_back(a);
-            }
-        }
-        circles_.push_back(hole);
+        circles_.push_back({w.location, wg.holeRadius, {FeatureKind::wellbore, static_cast<int>(i), 0}, h, {}});
         if (wg.ringRadius > 0.0) {
             // The ring's resistance is the skin: kSkinRingSizeRatio times the
             // wellbore's elements (2 left S = 10's end of storage 1.0 % off
@@ -231,7 +229,9 @@ void Builder::planRefinement() {
             for (std::size_t j = 0; j < m_.wells.size() && clear; ++j) {
                 if (j == i) continue;
                 const WellGeometry& o = g_.wells[j];
-                const double other = m_.wells[j].kind == WellKind::multiFractured ? 0.0 : std::max(o.holeRadius, o.ringExtent);
+                const double other = m_.wells[j].kind == WellKind::multiFractured
+                                         ? 0.0
+                                         : std::max({o.holeRadius, o.ringExtent, m_.wells[j].radius});
                 clear = distance(c, o.refinementCentre) > std::max(2.0 * (outerR + margin), outerR + margin + other);
             }
             for (int k = 0; k < 8 && clear; ++k) clear = domainAt(onCircle(r, k * M_PI / 4.0)) == domain;

@@ -111,7 +111,9 @@ MeshStatistics computeStatistics(const MeshData& mesh, nglib::Ng_Mesh* netgenMes
             wt.expectedProductionNodes =
                 static_cast<int>(onCurves(mesh, g, {FeatureKind::wellbore, static_cast<int>(i), 0}).first.size());
         } else if (w.type == 1) {
-            wt.expectedProductionNodes = 2;
+            // The centre node both wings start from, or (a wellbore circle
+            // meshed) the two nodes where they leave it.
+            wt.expectedProductionNodes = w.radius > 0.0 ? 2 : 1;
             for (int k = 0; k < 2; ++k) {
                 const FeatureId id{FeatureKind::wing, static_cast<int>(i), k};
                 wt.lineElements.push_back({path + ".fracture (wing " + std::to_string(k + 1) + ")",

@@ -197,6 +197,37 @@ std::vector<Case> casesAsWritten() {
         c.family = "fracture";
         out.push_back(c);
     }
+    // Finite conductivity against the analytical engine's solved fracture
+    // (Cinco-Ley, Samaniego & Dominguez; app/analytical/FractureResponse.h)
+    // of 64 segments a wing (the engine's 32 put F_CD = 2 0.28 % high at
+    // 0.01 h, 64 0.08 %): p̄_wD(s) = A(√s) / s, s p̄_wD = A(√s) for the
+    // derivative, t_D on x_f.
+    for (double fcd : {2.0, 10.0}) {
+        Case c;
+        c.name = "finite-conductivity fracture, x_f = 50 m, F_CD = " + std::to_string(static_cast<int>(fcd));
+        json w = well("F", {0, 0}, kRate);
+        w["type"] = "fractured";
+        w["fracture"] = {{"halfLength", 50}, {"azimuth", 90}, {"conductivity", 20.0 * 50 * fcd}};
+        w.erase("skin");
+        c.model = {{"reservoir", reservoir()}, {"wells", {w}}, {"boundary", big}};
+        const auto transform = [fcd](long double s) {
+            return static_cast<long double>(analytic::solvedFractureResponse(std::sqrt(s), fcd, 64));
+        };
+        c.change = [transform](const welltest::ReservoirParams& r, double t) {
+            const double tD = analytic::dimensionlessTime(r, t, 50.0, kUnits);
+            return analytic::pressureScale(r, kRate, kUnits) *
+                   analytic::invertLaplace([&](long double s) { return transform(s) / s; }, tD, analytic::kFractureStehfestTerms);
+        };
+        c.derivative = [transform](const welltest::ReservoirParams& r, double t) {
+            const double tD = analytic::dimensionlessTime(r, t, 50.0, kUnits);
+            return analytic::pressureScale(r, kRate, kUnits) * tD *
+                   analytic::invertLaplace(transform, tD, analytic::kFractureStehfestTerms);
+        };
+        // Held in tests/app/FractureAtTheWellTest.cpp (0.5 % of Δp in the
+        // first decade).
+        c.family = "finite-conductivity fracture";
+        out.push_back(c);
+    }
     {
         // Three fractures of x_f = 10 m, 15 m apart: from 50 h the whole
         // system flows radially, on the plateau ½ · 1.866 q μ B / (k h)
