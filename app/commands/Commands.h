@@ -99,6 +99,7 @@ struct DataOptions {
     // with --units field); the analysis is then in pseudo-pressure.
     std::string gasComposition;
     std::optional<double> temperature;
+    bool pseudoTime = false;         // a gas's build-ups read against the pseudo-time Δt_a
     std::string writeModel;          // a model file of the interpretation, for match and overlay
 };
 // Registers the command and its options on the program.

@@ -72,6 +72,7 @@ app::RateImportOptions rateOptions(const py::dict& d) {
     take(d, "time_unit", o.timeUnit);
     take(d, "date_format", o.dateFormat);
     take(d, "rate_unit", o.rateUnit);
+    take(d, "kind_column", o.kindColumn);
     return o;
 }
 
@@ -263,6 +264,9 @@ void bindData(py::module_& m) {
                 throw app::ModelError("temperature", "is the temperature of a gas: give the gas's composition file as gas=");
             if (gasFile && !temperature)
                 throw app::ModelError("temperature", "a gas analysis (gas=) needs the reservoir temperature, in °C");
+            const bool pseudoTime = properties.contains("pseudo_time") && properties["pseudo_time"].cast<bool>();
+            if (!gasFile && pseudoTime)
+                throw app::ModelError("pseudo_time", "is the pseudo-time of a gas: give the gas's composition file as gas=");
             if (gasFile && (fp.viscosity || fp.volumeFactor))
                 throw app::ModelError(fp.viscosity ? "viscosity" : "volume_factor",
                                       "comes from the gas correlations at the static pressure with gas=: leave it out");
@@ -271,7 +275,8 @@ void bindData(py::module_& m) {
                 if (gasFile) {
                     const GasComposition composition = app::readCompositionFile(*gasFile);
                     const double t = app::checkRange(*temperature, app::limits::temperature, "temperature");
-                    gas = app::analyseGasTest(test, composition, t, *gasFile, fp, lr, window, period, warnings);
+                    gas = app::analyseGasTest(test, composition, t, *gasFile, fp, lr, window, period, warnings,
+                                              pseudoTime);
                     analyses = gas->periods;
                 } else {
                     analyses = app::analysePeriods(test.gauge, test.periods, fp, lr, window, period, warnings);
