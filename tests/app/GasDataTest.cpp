@@ -247,6 +247,12 @@ TEST_F(GasData, MarkedIsochronalTestTakesItsExtendedFlowAsTheStabilisedPoint) {
     const double pD = 0.5 * (std::log(eta * 48.0 / (c.wellRadius * c.wellRadius)) + 0.8090787);
     const double cT = 1.8664785 * 2.0 * 0.101325 / 293.15 * (c.temperatureC + 273.15);
     const double a = cT / (c.permeability * c.thickness) * (pD + c.skin);
+    std::printf("[ extended ] a %.4g (infinite reservoir at 48 h: %.4g), b %.4g; AOF %.4g Sm3/d (LIT of the 8 h flows %.4g), "
+                "back-pressure %.4g (%.4g), n %.3g\n",
+                e.at("lit").at("a").get<double>(), a, e.at("lit").at("b").get<double>(),
+                e.at("lit").at("openFlow").get<double>(), del.at("lit").at("openFlow").get<double>(),
+                e.at("backPressure").at("openFlow").get<double>(), del.at("backPressure").at("openFlow").get<double>(),
+                del.at("backPressure").at("n").get<double>());
     EXPECT_NEAR(e.at("lit").at("a").get<double>(), a, 0.05 * a) << e.dump();
     EXPECT_DOUBLE_EQ(e.at("lit").at("b").get<double>(), del.at("lit").at("b").get<double>());
     EXPECT_LT(e.at("lit").at("openFlow").get<double>(), del.at("lit").at("openFlow").get<double>());
