@@ -117,6 +117,10 @@ struct DeconvolveOptions {
     bool rateErrors = false;
     int referencePeriod = 0;              // 0: the longest flowing period
     double nodesPerCycle = 8.0;
+    // A gas well: the pressures turned into the normalised pseudo-pressure
+    // p_n of `welltest data --gas` before the deconvolution (°C).
+    std::string gasComposition;
+    std::optional<double> temperature;
     std::string outputDir;                // empty: out/<gauge name>-deconvolution
 };
 CLI::App* addDeconvolveCommand(CLI::App& program, DeconvolveOptions& options);

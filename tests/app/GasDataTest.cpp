@@ -366,6 +366,51 @@ TEST_F(GasData, PseudoTimeBringsTheBuildUpAfterALargeDrawdownBackToItsPermeabili
     EXPECT_EQ(plain.text.find("pseudo-time"), std::string::npos);
 }
 
+// welltest deconvolve --gas: the multi-rate test without non-Darcy skin
+// (a rate-dependent skin is no one response) deconvolved in the normalised
+// pseudo-pressure, its derivative's plateau per Sm³/d giving k back as
+// a μ_i B_gi / (2 h · plateau), and the rates and the response reproduce
+// the data to their noise. The same data deconvolved in pressure, where
+// the gas does not superpose, miss them by four times as much (k is
+// near at 30 MPa either way: dp_n/dp is 1 at p_i).
+TEST_F(GasData, DeconvolutionInPseudoPressureGivesThePermeability) {
+    auto c = welltest::synthetic::gasWellTestCase();
+    c.nonDarcy = 0.0;
+    std::ofstream(dir_ / "darcy.csv", std::ios::binary) << welltest::synthetic::gasGaugeFile(c);
+    std::ofstream(dir_ / "darcy-rates.csv", std::ios::binary) << welltest::synthetic::gasRatesFile(c);
+    const auto g = welltest::synthetic::initialGas(c);
+    const auto deconvolved = [&](const std::string& name, const std::string& options, double& rms) {
+        const fs::path out = dir_ / name;
+        std::string notes;
+        EXPECT_EQ(welltest("deconvolve " + (dir_ / "darcy.csv").string() + " --rates-file " +
+                               (dir_ / "darcy-rates.csv").string() + " --decimate 20" + options + " -o " + out.string(),
+                           nullptr, &notes),
+                  0)
+            << notes;
+        std::istringstream csv(read(out / "deconvolved.csv"));
+        std::string line;
+        std::getline(csv, line);
+        double sum = 0.0;
+        int n = 0;
+        while (std::getline(csv, line)) {
+            double t = 0, dp = 0, d = 0;
+            if (std::sscanf(line.c_str(), "%lf,%lf,%lf", &t, &dp, &d) == 3 && t >= 3.0 && t <= 30.0) sum += d, ++n;
+        }
+        const json r = json::parse(read(out / "results.json"));
+        rms = r.at("misfit").at("rms_MPa").get<double>();
+        if (!options.empty()) EXPECT_TRUE(r.contains("gas"));
+        return 1.8664785 * g.viscosity * g.volumeFactor / (2.0 * c.thickness * (sum / n));
+    };
+    double rmsGas = 0.0, rmsPressure = 0.0;
+    const double kGas = deconvolved("deconvolved-gas", " --gas " + kComposition + " --temperature 90", rmsGas);
+    const double kPressure = deconvolved("deconvolved-pressure", "", rmsPressure);
+    std::printf("[ deconvolved ] k %.4g mD in pseudo-pressure (rms %.2g MPa), %.4g in pressure (rms %.2g MPa), truth %g\n",
+                kGas, rmsGas, kPressure, rmsPressure, c.permeability);
+    EXPECT_NEAR(kGas, c.permeability, 0.02 * c.permeability);
+    EXPECT_LT(rmsGas, c.noise);
+    EXPECT_GT(rmsPressure, 2.0 * rmsGas);
+}
+
 // Gas inputs the analysis cannot use, each refused naming the option or the
 // field, and no output folder left.
 TEST_F(GasData, UnusableGasInputsAreRefusedByName) {
