@@ -409,6 +409,20 @@ TEST_F(GasData, DeconvolutionInPseudoPressureGivesThePermeability) {
     EXPECT_NEAR(kGas, c.permeability, 0.02 * c.permeability);
     EXPECT_LT(rmsGas, c.noise);
     EXPECT_GT(rmsPressure, 2.0 * rmsGas);
+    const struct {
+        std::string options, message;
+    } refused[] = {
+        {" --temperature 90", "--temperature: is the temperature of a gas: give the gas's composition with --gas"},
+        {" --gas " + kComposition, "--temperature: a gas deconvolution (--gas) needs the reservoir temperature"},
+    };
+    for (const auto& r : refused) {
+        std::string err;
+        EXPECT_NE(welltest("deconvolve " + (dir_ / "darcy.csv").string() + " --rates-file " +
+                               (dir_ / "darcy-rates.csv").string() + r.options + " -o " + (dir_ / "refused").string(),
+                           nullptr, &err),
+                  0);
+        EXPECT_NE(err.find(r.message), std::string::npos) << err;
+    }
 }
 
 // Gas inputs the analysis cannot use, each refused naming the option or the
@@ -422,6 +436,7 @@ TEST_F(GasData, UnusableGasInputsAreRefusedByName) {
     } cases[] = {
         {" --gas " + kComposition, "--temperature: a gas analysis (--gas) needs the reservoir temperature, in °C"},
         {" --temperature 90", "--temperature: is the temperature of a gas: give the gas's composition with --gas"},
+        {" --pseudo-time", "--pseudo-time: is the pseudo-time of a gas: give the gas's composition with --gas"},
         {" --gas " + kComposition + " --temperature 400", "--temperature: must be between 0 and 350 °C (got 400)"},
         {" --gas " + kComposition + " --temperature 340", "at 340 °C this composition lies far above its pseudo-critical"},
         {" --gas " + kComposition + " --temperature 90 --viscosity 0.02", "--viscosity: comes from the gas correlations"},
