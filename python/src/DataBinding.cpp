@@ -236,6 +236,23 @@ void bindData(py::module_& m) {
                  return responseToPython(app::periodResponse(loaded.test.gauge, loaded.test.periods, period, window),
                                          loaded.test.periods);
              })
+        // The pressures as the normalised pseudo-pressure p_n of a gas
+        // (welltest deconvolve --gas), with the notes of the conversion.
+        .def("gas_normalised",
+             [](const LoadedTest& loaded, const std::string& gasFile, double temperature) {
+                 const GasComposition composition = app::readCompositionFile(gasFile);
+                 const double t = app::checkRange(temperature, app::limits::temperature, "temperature");
+                 app::GasConversion c;
+                 {
+                     const py::gil_scoped_release release;
+                     c = app::convertGasGauge(loaded.test, composition, t, gasFile);
+                 }
+                 const app::GaugeData g = app::normalisedGauge(c, app::GasVariable::pseudoPressure);
+                 py::dict d;
+                 d["pressure"] = vectorArray(g.pressure);
+                 d["notes"] = c.notes;
+                 return d;
+             })
         // The analysis of the data command: one period, or every period
         // that can be analysed (those that cannot are warned of), with the
         // results as results.json holds them.

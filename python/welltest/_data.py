@@ -313,6 +313,12 @@ class MeasuredTest:
         (in ln of superposition time; 0: none) and the superposition time."""
         return _response(_call(self._files, _GAUGE_NAMES, self._native.response, int(period), float(window)))
 
+    def _gas_normalised(self, gas, temperature):
+        """The pressures as the normalised pseudo-pressure p_n (MPa) of a gas."""
+        d = _call(set(self._files) | {os.fspath(gas)}, _GAUGE_NAMES, self._native.gas_normalised, os.fspath(gas),
+                  float(temperature))
+        return d["pressure"]
+
     def analyse(self, period=None, *, window=DEFAULT_WINDOW, thickness=None, viscosity=None, volume_factor=None,
                 porosity=None, compressibility=None, well_radius=None, area=None, shape_factor=None,
                 permeability=None, unit_slope_range=None, semilog_range=None, sqrt_range=None,
