@@ -99,6 +99,7 @@ struct DataOptions {
     // with --units field); the analysis is then in pseudo-pressure.
     std::string gasComposition;
     std::optional<double> temperature;
+    bool pseudoTime = false;         // a gas's build-ups read against the pseudo-time Δt_a
     std::string writeModel;          // a model file of the interpretation, for match and overlay
 };
 // Registers the command and its options on the program.
@@ -116,6 +117,10 @@ struct DeconvolveOptions {
     bool rateErrors = false;
     int referencePeriod = 0;              // 0: the longest flowing period
     double nodesPerCycle = 8.0;
+    // A gas well: the pressures turned into the normalised pseudo-pressure
+    // p_n of `welltest data --gas` before the deconvolution (°C).
+    std::string gasComposition;
+    std::optional<double> temperature;
     std::string outputDir;                // empty: out/<gauge name>-deconvolution
 };
 CLI::App* addDeconvolveCommand(CLI::App& program, DeconvolveOptions& options);

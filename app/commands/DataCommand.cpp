@@ -104,6 +104,10 @@ CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
         ->check(CLI::ExistingFile)
         ->group(gas);
     c->add_option("--temperature", o.temperature, "Reservoir temperature (°C; °F with --units field), with --gas")->group(gas);
+    c->add_flag("--pseudo-time", o.pseudoTime,
+                "Read the build-ups' pseudo-pressure against the pseudo-time Δt_a = ∫ (μc_t)_i/(μc_t)(p) dt along the "
+                "measured pressure (for a build-up after a large drawdown), with --gas")
+        ->group(gas);
     c->add_option("-o,--output", o.outputDir, "Output folder (default out/<gauge name>-data)");
     c->add_flag("--report", o.report, "Also write report.html, the page of `welltest report`, into the output folder");
     c->add_option("--write-model", o.writeModel,
@@ -219,6 +223,9 @@ int dataCommand(const DataOptions& o, const Console& console) {
     if (!gas && o.temperature)
         throw ModelError("--temperature", "is the temperature of a gas: give the gas's composition with --gas COMPOSITION.json "
                                           "(a liquid analysis takes no temperature)");
+    if (!gas && o.pseudoTime)
+        throw ModelError("--pseudo-time", "is the pseudo-time of a gas: give the gas's composition with --gas "
+                                          "COMPOSITION.json and --temperature");
     if (gas && !o.temperature)
         throw ModelError("--temperature", std::string("a gas analysis (--gas) needs the reservoir temperature, in ") +
                                               (field ? "°F" : "°C"));
@@ -261,7 +268,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
         // A gas's lines are read on its normalised pseudo-pressure, and the
         // same lines on its normalised pressure squared side by side.
         gasTest = analyseGasTest(test, composition, temperatureC, o.gasComposition, fp, ranges, o.bourdetWindow, o.period,
-                                 warnings);
+                                 warnings, o.pseudoTime);
         gasNotes = gasTest->notes;
         fp = gasTest->properties;
         analyses = gasTest->periods;
@@ -338,7 +345,10 @@ int dataCommand(const DataOptions& o, const Console& console) {
                 }
                 f.curves.push_back(std::move(c));
             };
-            add(d.stabilised ? "stabilised (k, S, D and the area)" : "LIT of the test points", d.ipr);
+            add(d.stabilised      ? "stabilised (k, S, D and the area)"
+                : d.extendedLit ? "stabilised (the extended flow)"
+                                : "LIT of the test points",
+                d.ipr);
             if (!d.testIpr.empty()) add("LIT of the test points (not stabilised)", d.testIpr);
             for (const DeliverabilityPoint& p : d.points) {
                 f.pointRate.push_back(p.rate);

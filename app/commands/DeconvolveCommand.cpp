@@ -15,6 +15,9 @@
 #include "deconvolution/Deconvolution.h"
 #include "deconvolution/DeconvolutionData.h"
 #include "deconvolution/DeconvolutionResults.h"
+#include "gasdata/GasWellTest.h"
+#include "model/CompositionFile.h"
+#include "model/ModelLimits.h"
 #include "model/ModelFile.h"
 #include "output/CheckedFile.h"
 #include "output/NumberText.h"
@@ -48,6 +51,13 @@ CLI::App* addDeconvolveCommand(CLI::App& program, DeconvolveOptions& o) {
                   "With --rate-errors: the flowing period whose rate is held (default: the longest flowing one)")
         ->group(g);
     c->add_option("--nodes-per-cycle", o.nodesPerCycle, "Nodes of the response per log cycle of time (default 8)")->group(g);
+    const std::string gas = "Gas well";
+    c->add_option("--gas", o.gasComposition,
+                  "Gas composition (as welltest data --gas takes it): the pressures deconvolved in the normalised "
+                  "pseudo-pressure p_n; rates are gas at standard conditions")
+        ->check(CLI::ExistingFile)
+        ->group(gas);
+    c->add_option("--temperature", o.temperature, "Reservoir temperature (°C), with --gas")->group(gas);
     c->add_option("-o,--output", o.outputDir, "Output folder (default out/<gauge name>-deconvolution)");
     return c;
 }
@@ -73,7 +83,25 @@ int deconvolveCommand(const DeconvolveOptions& o, const Console& console) {
         settings.regularisation = v;
     }
 
-    const MeasuredTest test = loadMeasuredTest(o.gaugeFile, o.import);
+    const bool gas = !o.gasComposition.empty();
+    if (!gas && o.temperature)
+        throw ModelError("--temperature", "is the temperature of a gas: give the gas's composition with --gas COMPOSITION.json");
+    if (gas && !o.temperature) throw ModelError("--temperature", "a gas deconvolution (--gas) needs the reservoir temperature, in °C");
+    GasComposition composition;
+    double temperatureC = 0.0;
+    if (gas) {
+        composition = readCompositionFile(o.gasComposition);
+        temperatureC = checkRange(*o.temperature, limits::temperature, "--temperature");
+    }
+    MeasuredTest test = loadMeasuredTest(o.gaugeFile, o.import);
+    // A gas's pressures deconvolved as the normalised pseudo-pressure, in
+    // which its Δm superposes as a liquid's Δp does (the pressure match is
+    // drawn in it too).
+    std::optional<GasConversion> conversion;
+    if (gas) {
+        conversion = convertGasGauge(test, composition, temperatureC, o.gasComposition);
+        test.gauge = normalisedGauge(*conversion, GasVariable::pseudoPressure);
+    }
     const std::string ratesField = o.import.ratesFile.empty() ? "--durations/--rates" : o.import.ratesFile;
     const DeconvolutionData data =
         deconvolutionData(test.gauge.time, test.gauge.pressure, test.periods, o.periods, "--periods", ratesField);
@@ -90,6 +118,20 @@ int deconvolveCommand(const DeconvolveOptions& o, const Console& console) {
     nlohmann::ordered_json results = deconvolutionJson(data, d);
     results["gauge"] = o.gaugeFile;
     results["rateSource"] = test.rateSource;
+    if (conversion) {
+        const PseudoPressureScale& s = conversion->scale;
+        results["gas"] = {{"temperature_C", s.temperatureC},
+                          {"staticPressure", s.referencePressure},
+                          {"atStaticPressure",
+                           {{"zFactor", s.reference.zFactor},
+                            {"viscosity_mPa_s", s.reference.viscosity},
+                            {"volumeFactor", s.reference.volumeFactor},
+                            {"compressibility_per_MPa", s.reference.compressibility}}},
+                          {"normalisation", "the response, the pressure match and the initial pressure in p_n = p_i + f (m(p) - "
+                                            "m(p_i)), f = mu_i B_gi T_sc / (2 p_sc T) = " + shortest(s.factor) +
+                                                " MPa per MPa2/(mPa.s): a liquid of mu_i, B_gi and c_gi"},
+                          {"notes", conversion->notes}};
+    }
     writeCheckedFile(folder.file("results.json"), withProgramVersion(results).dump(2) + "\n");
 
     // The deconvolved response beside each fitted period's own Δp and
@@ -108,7 +150,8 @@ int deconvolveCommand(const DeconvolveOptions& o, const Console& console) {
             console.note(std::string("not drawn beside the response: ") + e.what());
         }
     }
-    plotMeasuredLogLog(folder.file("loglog"), "Deconvolved response: " + gaugeName, "Δp and derivative per unit rate (MPa per m3/d)",
+    plotMeasuredLogLog(folder.file("loglog"), (gas ? "Deconvolved response, pseudo-pressure: " : "Deconvolved response: ") + gaugeName,
+                       gas ? "Δm_n and derivative per unit rate (MPa per Sm3/d)" : "Δp and derivative per unit rate (MPa per m3/d)",
                        curves, {});
     // The pressure match: the history the response and the (corrected)
     // rates reconstruct over the data, and its residuals.
@@ -122,6 +165,13 @@ int deconvolveCommand(const DeconvolveOptions& o, const Console& console) {
 
     for (const std::string& n : test.gauge.report.notes) console.note(n);
     for (const std::string& n : test.notes) console.note(n);
+    if (conversion) {
+        for (const std::string& n : conversion->notes) console.note(n);
+        console.note("gas: deconvolved in the normalised pseudo-pressure p_n (MPa; p_n = p at p_i), the response per Sm3/d; "
+                     "drawdown.csv is a liquid's of μ_i " + significant(conversion->scale.reference.viscosity) + " mPa·s, B_gi " +
+                     significant(conversion->scale.reference.volumeFactor) + ", c_gi " +
+                     significant(conversion->scale.reference.compressibility) + " 1/MPa");
+    }
     for (const std::string& n : d.notes) console.note(n);
     for (const std::string& w : test.gauge.report.warnings) console.warning(w);
     for (const std::string& w : d.warnings) console.warning(w);

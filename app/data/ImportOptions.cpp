@@ -52,6 +52,10 @@ void addDataImportOptions(CLI::App& c, DataImportOptions& o) {
                  "Decimal mark of the rate file: point or comma (default: the gauge's, else a point when that fits)")
         ->group(rates);
     c.add_option("--rate-column", o.rates.rateColumn, "Rate column of the rate file, by name or number")->group(rates);
+    c.add_option("--rate-kind-column", o.rates.kindColumn,
+                 "Column of the rate file marking each period flow-after-flow, isochronal, modified isochronal, "
+                 "extended or shut-in, by name or number (default: a column named Kind, Type or Test, if any)")
+        ->group(rates);
     c.add_option("--rate-time-unit", o.rates.timeUnit, "Unit of the rate file's numeric times (default: from its header, else h)")
         ->group(rates);
     c.add_option("--rate-date-format", o.rates.dateFormat,

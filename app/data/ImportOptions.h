@@ -40,6 +40,7 @@ struct RateImportOptions {
     std::string dateFormat = "detect";
     std::string rateUnit;              // m3/d, bbl/d, Mscf/d …; empty: from the header, else unstatedRateUnit
     std::string unstatedRateUnit;      // the unit of a file that states none; empty: m3/d
+    std::string kindColumn;            // the periods' kinds (PeriodKind.h); empty: a column named Kind, Type or Test, if any
 };
 
 // --decimate's value for "decimate a dense record only": a series of more

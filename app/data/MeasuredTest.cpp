@@ -206,6 +206,7 @@ MeasuredTest loadMeasuredTest(const std::string& gaugeFile, const DataImportOpti
         // Without an end row, the last rate lasts to the gauge's last point.
         const RateSchedule s = rateSchedule(h, g.time.back() - offset + 1e-6);
         test.periods = s.periods;
+        test.periodKinds = s.kinds;
         zero = s.zero + offset;
         test.zeroSource = "the first rate of " + o.ratesFile + " (line " + std::to_string(s.zeroLine) + ")";
         test.rateSource = o.ratesFile;

@@ -26,6 +26,7 @@ struct EditRecord {
 struct MeasuredTest {
     GaugeData gauge;                          // times in h from the start of period 1
     std::vector<FlowPeriod> periods;
+    std::vector<PeriodKind> periodKinds;      // as the rate file marks them; empty: unmarked
     std::string rateSource;                   // the rate file, or "--durations/--rates"
     std::optional<RateHistory> rateHistory;   // when the rates came from a file
     std::optional<std::int64_t> zeroStamp;    // the date-time of time 0, when the data carry date-times

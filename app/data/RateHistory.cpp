@@ -23,6 +23,12 @@ bool namesRate(const std::string& name) {
            lower.compare(0, 2, "q_") == 0 || lower.compare(0, 2, "q(") == 0 || lower.compare(0, 2, "q[") == 0;
 }
 
+bool namesKind(const std::string& name) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("kind") != std::string::npos || lower.find("type") != std::string::npos || lower == "test";
+}
+
 }  // namespace
 
 RateHistory readRateHistory(const std::string& file, const RateImportOptions& o) {
@@ -51,6 +57,17 @@ RateHistory readRateHistory(const std::string& file, const RateImportOptions& o)
             }
     }
     if (r == t) throw ModelError("--rate-column", "names the time column");
+    std::optional<std::size_t> kindColumn;
+    if (!o.kindColumn.empty()) {
+        kindColumn = columnIndex(table, o.kindColumn, "--rate-kind-column");
+        if (*kindColumn == t || *kindColumn == r) throw ModelError("--rate-kind-column", "names the time or the rate column");
+    } else {
+        for (std::size_t i = 0; i < table.header.size(); ++i)
+            if (i != t && i != r && namesKind(table.header[i])) {
+                kindColumn = i;
+                break;
+            }
+    }
 
     RateHistory h;
     h.file = file;
@@ -74,6 +91,7 @@ RateHistory readRateHistory(const std::string& file, const RateImportOptions& o)
     h.rateUnit = unit.name;
     h.gas = unit.gas;
     h.durations = t < table.header.size() && namesDuration(table.header[t]);
+    if (kindColumn) h.kindColumn = *kindColumn < table.header.size() ? table.header[*kindColumn] : "column " + std::to_string(*kindColumn + 1);
 
     // The last row may carry a time and no rate: the end of the last rate.
     bool endRow = false;
@@ -120,6 +138,18 @@ RateHistory readRateHistory(const std::string& file, const RateImportOptions& o)
         if (std::fabs(q) > kLargestRate)
             throw ModelError(at(file, row.line), "the rate " + number(*v) + " " + unit.name + " is beyond any well's (" +
                                                      number(kLargestRate) + " m3/d)");
+        if (kindColumn) {
+            const std::string cell = *kindColumn < row.fields.size() ? row.fields[*kindColumn] : std::string();
+            const auto kind = periodKindNamed(cell);
+            if (!kind)
+                throw ModelError(at(file, row.line), "the period kind " + inQuotes(cell) + " (column " + inQuotes(h.kindColumn) +
+                                                         ") is not one of " + periodKindChoices());
+            if (*kind == PeriodKind::shutIn && q != 0.0)
+                throw ModelError(at(file, row.line), "marks a shut-in but its rate is " + number(*v) + " " + unit.name);
+            if (isFlowKind(*kind) && q == 0.0)
+                throw ModelError(at(file, row.line), std::string("marks a flow (") + periodKindName(*kind) + ") but its rate is 0");
+            h.kind.push_back(*kind);
+        }
         h.start.push_back(h.durations ? clock : time);
         h.rate.push_back(q);
         h.line.push_back(row.line);
@@ -148,13 +178,18 @@ RateSchedule rateSchedule(const RateHistory& h, std::optional<double> end) {
     int merged = 0;
     for (std::size_t i = first; i < h.rate.size(); ++i) {
         const double until = i + 1 < h.rate.size() ? h.start[i + 1] : *last;
+        const PeriodKind kind = h.kind.empty() ? PeriodKind::unmarked : h.kind[i];
         if (!s.periods.empty() && h.rate[i] == s.periods.back().rate) {
             s.periods.back().duration += until - h.start[i];
+            if (!s.kinds.empty() && s.kinds.back() == PeriodKind::unmarked) s.kinds.back() = kind;
             ++merged;
             continue;
         }
         s.periods.push_back({until - h.start[i], h.rate[i]});
+        if (!h.kind.empty()) s.kinds.push_back(kind);
     }
+    if (!h.kind.empty())
+        s.notes.push_back("the periods' kinds of test from column " + inQuotes(h.kindColumn) + " of " + h.file);
     if (merged > 0) s.notes.push_back(std::to_string(merged) + " row(s) repeating the rate before them were merged into its period");
     if (s.periods.size() > static_cast<std::size_t>(kMaxFlowPeriods))
         throw ModelError(h.file, "has " + std::to_string(s.periods.size()) + " flow periods; at most " +

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/ImportOptions.h"
+#include "data/PeriodKind.h"
 #include "model/Model.h"
 
 namespace welltest::app {
@@ -31,6 +32,8 @@ struct RateHistory {
     bool gas = false;                       // the unit is a gas volume at standard conditions
     bool durations = false;                 // the file gave durations rather than start times
     std::string timeUnit;
+    std::vector<PeriodKind> kind;           // each row's, when the file has a kind column
+    std::string kindColumn;                 // its header
 };
 
 // Throws ModelError naming the file and line.
@@ -43,6 +46,7 @@ RateHistory readRateHistory(const std::string& file, const RateImportOptions& op
 // is known or the end is not after the last start.
 struct RateSchedule {
     std::vector<FlowPeriod> periods;
+    std::vector<PeriodKind> kinds;     // each period's, when the file marks them
     double zero = 0.0;                 // h on the file's clock where period 1 begins
     int zeroLine = 0;                  // the row of that rate
     std::vector<std::string> notes;    // merged rows, dropped static rows

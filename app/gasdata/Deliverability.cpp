@@ -26,15 +26,47 @@ Deliverability deliverability(const std::vector<FlowPoint>& flows, double static
     d.staticPressure = staticPressure;
     d.openFlowDrop = potential(staticPressure) - potential(0.0);
     bool shutInBetween = false;
+    std::optional<PeriodKind> marked;
+    bool mixed = false;
     for (const FlowPoint& f : flows) {
+        if (f.kind == PeriodKind::extended) {
+            if (d.extended) {
+                d.notes.push_back("period " + std::to_string(f.period) + " is marked extended as well as period " +
+                                  std::to_string(d.extended->period) + ": the first is taken, this one left out");
+                continue;
+            }
+            // The stabilised flow drains the reservoir at large: referred to its static pressure.
+            DeliverabilityPoint p{f.period, f.rate, staticPressure, f.flowingPressure,
+                                  potential(staticPressure) - potential(f.flowingPressure)};
+            if (p.potentialDrop > 0.0) d.extended = p;
+            else d.notes.push_back("extended period " + std::to_string(f.period) + " left out: its pressure did not fall");
+            continue;
+        }
+        if (isFlowKind(f.kind)) {
+            if (marked && *marked != f.kind) mixed = true;
+            if (!marked) marked = f.kind;
+        }
         if (f.startPressure != flows.front().startPressure) shutInBetween = true;
         DeliverabilityPoint p{f.period, f.rate, f.startPressure, f.flowingPressure,
                               potential(f.startPressure) - potential(f.flowingPressure)};
         if (p.potentialDrop > 0.0 && p.rate > 0.0) d.points.push_back(p);
         else d.notes.push_back("period " + std::to_string(f.period) + " left out: its pressure did not fall below the one it started from");
     }
-    d.testKind = shutInBetween ? "isochronal (or modified isochronal): each flow from the pressure at the end of the shut-in before it"
-                               : "flow-after-flow: every flow from the static pressure";
+    const std::string fromShutIn = ": each flow from the pressure at the end of the shut-in before it";
+    if (marked && !mixed) {
+        d.testKind = std::string(periodKindName(*marked)) + " (marked in the rate file)" +
+                     (*marked == PeriodKind::flowAfterFlow ? ": every flow from the pressure before the sequence" : fromShutIn);
+        if (*marked == PeriodKind::flowAfterFlow && shutInBetween)
+            d.notes.push_back("the flows are marked flow-after-flow but shut-ins separate some: each is referred to the "
+                              "pressure at the end of the shut-in before its sequence");
+        if (*marked != PeriodKind::flowAfterFlow && !shutInBetween && d.points.size() > 1)
+            d.notes.push_back(std::string("the flows are marked ") + periodKindName(*marked) +
+                              " but no shut-in separates them: they are referred to the one pressure they started from");
+    } else {
+        if (mixed) d.notes.push_back("the flows are marked as different kinds of test: the kind is recognised from the shut-ins");
+        d.testKind = shutInBetween ? "isochronal (or modified isochronal)" + fromShutIn
+                                   : "flow-after-flow: every flow from the static pressure";
+    }
     if (d.points.size() >= 2) {
         std::vector<double> logQ, logDrop, q, dropPerRate;
         for (const DeliverabilityPoint& p : d.points) {
@@ -58,6 +90,17 @@ Deliverability deliverability(const std::vector<FlowPoint>& flows, double static
         d.notes.push_back("deliverability needs two flowing periods or more whose pressure fell (" +
                           std::to_string(d.points.size()) + " here)");
     }
+    if (d.extended && d.lit && d.backPressure) {
+        const DeliverabilityPoint& e = *d.extended;
+        const double a = (e.potentialDrop - d.lit->b * e.rate * e.rate) / e.rate;
+        d.extendedLit = LitLine{a, d.lit->b, 1.0, litOpenFlow(a, d.lit->b, d.openFlowDrop),
+                                "the extended flow with b of the test points"};
+        BackPressureLine bp{e.rate / std::pow(e.potentialDrop, d.backPressure->n), d.backPressure->n, 1.0, 0.0};
+        bp.openFlow = bp.c * std::pow(d.openFlowDrop, bp.n);
+        d.extendedBackPressure = bp;
+    } else if (d.extended) {
+        d.notes.push_back("the extended flow needs the lines of two transient flows or more for its stabilised lines");
+    }
     if (stabilisedLine)
         d.stabilised = LitLine{stabilisedLine->first, stabilisedLine->second, 1.0,
                                litOpenFlow(stabilisedLine->first, stabilisedLine->second, d.openFlowDrop),
@@ -74,8 +117,8 @@ Deliverability deliverability(const std::vector<FlowPoint>& flows, double static
         }
         return out;
     };
-    d.ipr = curve(d.stabilised ? d.stabilised : d.lit);
-    if (d.stabilised) d.testIpr = curve(d.lit);
+    d.ipr = curve(d.stabilised ? d.stabilised : d.extendedLit ? d.extendedLit : d.lit);
+    if (d.stabilised || d.extendedLit) d.testIpr = curve(d.lit);
     return d;
 }
 

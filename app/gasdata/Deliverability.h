@@ -20,12 +20,22 @@
 // m(p), and c T = 2 P_i a_unit μ_i B_gi for P² (the same line where μZ is
 // that of p_i). The inflow performance (IPR) is the stabilised line's
 // q(p_wf), else the test's LIT line.
+//
+// Periods marked in the rate file (PeriodKind.h) name the kind of test
+// instead of its recognition from the shut-ins, and an extended flow is
+// kept out of the transient lines: the stabilised lines go through its
+// point, referred to the static pressure, with the transient lines' b and
+// n (b and n do not depend on the flow's duration, a and C do):
+//
+//   a_ext = (Δψ_ext − b q_ext²) / q_ext,   C_ext = q_ext / Δψ_ext^n.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "data/PeriodKind.h"
 
 namespace welltest::app {
 
@@ -65,6 +75,10 @@ struct Deliverability {
     std::optional<BackPressureLine> backPressure;
     std::optional<LitLine> lit;
     std::optional<LitLine> stabilised;
+    // The extended flow's point and the stabilised lines through it.
+    std::optional<DeliverabilityPoint> extended;
+    std::optional<LitLine> extendedLit;
+    std::optional<BackPressureLine> extendedBackPressure;
     std::vector<IprPoint> ipr;
     std::vector<IprPoint> testIpr;  // the test's LIT line's, when the IPR is the stabilised one
     std::vector<std::string> notes;
@@ -73,6 +87,7 @@ struct Deliverability {
 struct FlowPoint {
     int period = 0;
     double rate = 0.0, startPressure = 0.0, flowingPressure = 0.0;
+    PeriodKind kind = PeriodKind::unmarked;
 };
 
 // The lines from the points; `potential` maps a gauge pressure to ψ. A

@@ -8,6 +8,7 @@
 #include "data/DataUnits.h"
 #include "model/UnitSystem.h"
 #include "data/PeriodResponse.h"
+#include "gasdata/PseudoTime.h"
 #include "model/ModelFile.h"
 #include "output/NumberText.h"
 
@@ -96,7 +97,8 @@ void pressuresOfLines(std::vector<PeriodAnalysis>& analyses, const PseudoPressur
 }
 
 GasAnalysis gasAnalysis(GasVariable variable, std::vector<PeriodAnalysis> analyses, const GasConversion& conversion,
-                        const std::vector<FlowPeriod>& periods, const FormationProperties& fp) {
+                        const std::vector<FlowPeriod>& periods, const FormationProperties& fp,
+                        const std::vector<PeriodKind>& kinds) {
     GasAnalysis g;
     g.variable = variable;
     g.periods = std::move(analyses);
@@ -128,7 +130,8 @@ GasAnalysis gasAnalysis(GasVariable variable, std::vector<PeriodAnalysis> analys
     for (int p = 1; p <= static_cast<int>(periods.size()); ++p) {
         const double end = start + periods[p - 1].duration;
         const auto last = lastReading(conversion.gauge, start, end);
-        if (periods[p - 1].rate > 0.0 && last) flows.push_back({p, periods[p - 1].rate, from, *last});
+        const PeriodKind kind = static_cast<std::size_t>(p) <= kinds.size() ? kinds[p - 1] : PeriodKind::unmarked;
+        if (periods[p - 1].rate > 0.0 && last) flows.push_back({p, periods[p - 1].rate, from, *last, kind});
         if (periods[p - 1].rate == 0.0 && last) from = *last;
         start = end;
     }
@@ -171,7 +174,7 @@ GasAnalysis gasAnalysis(GasVariable variable, std::vector<PeriodAnalysis> analys
 GasTestAnalysis analyseGasTest(const MeasuredTest& test, const GasComposition& composition, double temperatureC,
                                const std::string& compositionName, const FormationProperties& given,
                                const LineRanges& ranges, double window, std::optional<int> period,
-                               std::vector<std::string>& problems) {
+                               std::vector<std::string>& problems, bool pseudoTime) {
     GasTestAnalysis g;
     g.conversion = convertGasGauge(test, composition, temperatureC, compositionName);
     g.properties = gasFormationProperties(given, g.conversion.scale, g.conversion.notes);
@@ -183,11 +186,44 @@ GasTestAnalysis analyseGasTest(const MeasuredTest& test, const GasComposition& c
         return a;
     };
     g.periods = read(GasVariable::pseudoPressure, problems);
+    if (pseudoTime) {
+        std::string done;
+        for (PeriodAnalysis& a : g.periods) {
+            const int p = a.response.period;
+            if (p < 2 || test.periods[p - 1].rate != 0.0) continue;
+            const PseudoTimeGauge t = inPseudoTime(g.conversion.gauge, test.periods, p, g.conversion.scale,
+                                                   *g.properties.totalCompressibility);
+            GasConversion shifted = g.conversion;
+            shifted.gauge = t.gauge;
+            std::vector<std::string> refused;
+            std::vector<PeriodAnalysis> b;
+            try {
+                b = analysePeriods(normalisedGauge(shifted, GasVariable::pseudoPressure), t.periods, g.properties,
+                                   ranges, window, p, refused);
+            } catch (const ModelError& e) {
+                problems.push_back("period " + std::to_string(p) + " in pseudo-time: " + e.what() +
+                                   "; its lines are read against Δt");
+                continue;
+            }
+            pressuresOfLines(b, g.conversion.scale, GasVariable::pseudoPressure);
+            a = std::move(b.front());
+            for (LineResult& l : a.lines) l.notes.push_back("read against the pseudo-time Δt_a (h)");
+            done += (done.empty() ? "" : "; ") + std::string("period ") + std::to_string(p) + ": Δt " +
+                    significant(t.shutInHours, 4) + " h is Δt_a " + significant(t.pseudoHours, 4) +
+                    " h, weight (μc_t)_i/(μc_t) down to " + significant(t.lowestRatio, 3);
+        }
+        const std::string note = done.empty() ? "gas: pseudo-time asked for, but the test has no build-up to read in it"
+                                              : "gas: build-ups on pseudo-pressure read against the pseudo-time "
+                                                "Δt_a = ∫ (μc_t)_i/(μc_t)(p_ws) dt (pressure squared against Δt): " + done;
+        g.notes.push_back(note);
+        g.conversion.notes.push_back(note);
+    }
     // The periods refused on pressure squared are those refused on pseudo-pressure: said once.
     std::vector<std::string> again;
-    g.variables.push_back(gasAnalysis(GasVariable::pseudoPressure, g.periods, g.conversion, test.periods, g.properties));
+    g.variables.push_back(
+        gasAnalysis(GasVariable::pseudoPressure, g.periods, g.conversion, test.periods, g.properties, test.periodKinds));
     g.variables.push_back(gasAnalysis(GasVariable::pressureSquared, read(GasVariable::pressureSquared, again), g.conversion,
-                                      test.periods, g.properties));
+                                      test.periods, g.properties, test.periodKinds));
     return g;
 }
 
@@ -267,6 +303,25 @@ oj analysisJson(const GasAnalysis& g, UnitSystem u) {
         del["backPressure"] = nullptr;
     del["lit"] = d.lit ? litJson(*d.lit, u) : oj(nullptr);
     del["stabilisedLit"] = d.stabilised ? litJson(*d.stabilised, u) : oj(nullptr);
+    if (d.extended) {
+        const DeliverabilityPoint& p = *d.extended;
+        oj e;
+        e["point"] = {{"period", p.period},
+                      {"rate", toUserRate(p.rate, u)},
+                      {"startPressure", toUserPressure(p.startPressure, u)},
+                      {"flowingPressure", toUserPressure(p.flowingPressure, u)},
+                      {"potentialDrop", p.potentialDrop}};
+        e["lit"] = d.extendedLit ? litJson(*d.extendedLit, u) : oj(nullptr);
+        if (d.extendedBackPressure)
+            e["backPressure"] = {{"C", d.extendedBackPressure->c},
+                                 {"n", d.extendedBackPressure->n},
+                                 {"openFlow", toUserRate(d.extendedBackPressure->openFlow, u)}};
+        else
+            e["backPressure"] = nullptr;
+        del["extendedFlow"] = e;
+    } else {
+        del["extendedFlow"] = nullptr;
+    }
     oj ipr = oj::array();
     for (const IprPoint& p : d.ipr)
         ipr.push_back({{"flowingPressure", toUserPressure(p.flowingPressure, u)}, {"rate", toUserRate(p.rate, u)}});
@@ -335,6 +390,15 @@ std::string gasText(const GasConversion& c, const std::vector<GasAnalysis>& anal
                    (l.openFlow ? significant(toUserRate(*l.openFlow, u)) + " " + rate : std::string("not given")) + "\n";
         };
         if (d.lit) lit("LIT of the test points", *d.lit);
+        if (d.extended) {
+            out += "    extended flow: period " + std::to_string(d.extended->period) + ", " +
+                   significant(toUserRate(d.extended->rate, u)) + " " + rate + " from the static pressure\n";
+            if (d.extendedBackPressure)
+                out += "    stabilised back-pressure (the extended flow, n of the test): C " +
+                       significant(d.extendedBackPressure->c) + ": AOF " +
+                       significant(toUserRate(d.extendedBackPressure->openFlow, u)) + " " + rate + "\n";
+            if (d.extendedLit) lit("stabilised LIT (the extended flow, b of the test)", *d.extendedLit);
+        }
         if (d.stabilised) lit("stabilised LIT (k, S, D and the area)", *d.stabilised);
         for (const std::string& n : d.notes) out += "    " + n + "\n";
         for (const std::string& n : g.notes) out += "    " + n + "\n";

@@ -52,9 +52,11 @@ struct GasAnalysis {
 };
 
 // Non-Darcy skin and deliverability from the analysed periods (`analyses`,
-// on `variable`) of the test.
+// on `variable`) of the test; `kinds`, the periods' as the rate file marks
+// them (empty: unmarked).
 GasAnalysis gasAnalysis(GasVariable variable, std::vector<PeriodAnalysis> analyses, const GasConversion& conversion,
-                        const std::vector<FlowPeriod>& periods, const FormationProperties& properties);
+                        const std::vector<FlowPeriod>& periods, const FormationProperties& properties,
+                        const std::vector<PeriodKind>& kinds = {});
 
 // p* and p̄ of the semilog lines, read on the normalised variable, given back
 // as pressures.
@@ -64,7 +66,9 @@ void pressuresOfLines(std::vector<PeriodAnalysis>& analyses, const PseudoPressur
 // module make it: the conversion, the properties completed by the gas's,
 // the periods' lines on pseudo-pressure (p* and p̄ given back as pressures)
 // and, for both variables, the non-Darcy skin and the deliverability.
-// Periods that cannot be analysed are appended to `problems`.
+// Periods that cannot be analysed are appended to `problems`. With
+// `pseudoTime`, each build-up's lines on pseudo-pressure are read against
+// its pseudo-time Δt_a (PseudoTime.h); pressure squared keeps Δt.
 struct GasTestAnalysis {
     GasConversion conversion;
     FormationProperties properties;
@@ -75,7 +79,7 @@ struct GasTestAnalysis {
 GasTestAnalysis analyseGasTest(const MeasuredTest& test, const GasComposition& composition, double temperatureC,
                                const std::string& compositionName, const FormationProperties& given,
                                const LineRanges& ranges, double window, std::optional<int> period,
-                               std::vector<std::string>& problems);
+                               std::vector<std::string>& problems, bool pseudoTime = false);
 
 // results.json's "gas" block and the console's lines, in `units` (pressures
 // psi, rates Mscf/d, D per Mscf/d for field; a, b and C keep the program's

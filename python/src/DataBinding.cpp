@@ -72,6 +72,7 @@ app::RateImportOptions rateOptions(const py::dict& d) {
     take(d, "time_unit", o.timeUnit);
     take(d, "date_format", o.dateFormat);
     take(d, "rate_unit", o.rateUnit);
+    take(d, "kind_column", o.kindColumn);
     return o;
 }
 
@@ -235,6 +236,23 @@ void bindData(py::module_& m) {
                  return responseToPython(app::periodResponse(loaded.test.gauge, loaded.test.periods, period, window),
                                          loaded.test.periods);
              })
+        // The pressures as the normalised pseudo-pressure p_n of a gas
+        // (welltest deconvolve --gas), with the notes of the conversion.
+        .def("gas_normalised",
+             [](const LoadedTest& loaded, const std::string& gasFile, double temperature) {
+                 const GasComposition composition = app::readCompositionFile(gasFile);
+                 const double t = app::checkRange(temperature, app::limits::temperature, "temperature");
+                 app::GasConversion c;
+                 {
+                     const py::gil_scoped_release release;
+                     c = app::convertGasGauge(loaded.test, composition, t, gasFile);
+                 }
+                 const app::GaugeData g = app::normalisedGauge(c, app::GasVariable::pseudoPressure);
+                 py::dict d;
+                 d["pressure"] = vectorArray(g.pressure);
+                 d["notes"] = c.notes;
+                 return d;
+             })
         // The analysis of the data command: one period, or every period
         // that can be analysed (those that cannot are warned of), with the
         // results as results.json holds them.
@@ -263,6 +281,9 @@ void bindData(py::module_& m) {
                 throw app::ModelError("temperature", "is the temperature of a gas: give the gas's composition file as gas=");
             if (gasFile && !temperature)
                 throw app::ModelError("temperature", "a gas analysis (gas=) needs the reservoir temperature, in °C");
+            const bool pseudoTime = properties.contains("pseudo_time") && properties["pseudo_time"].cast<bool>();
+            if (!gasFile && pseudoTime)
+                throw app::ModelError("pseudo_time", "is the pseudo-time of a gas: give the gas's composition file as gas=");
             if (gasFile && (fp.viscosity || fp.volumeFactor))
                 throw app::ModelError(fp.viscosity ? "viscosity" : "volume_factor",
                                       "comes from the gas correlations at the static pressure with gas=: leave it out");
@@ -271,7 +292,8 @@ void bindData(py::module_& m) {
                 if (gasFile) {
                     const GasComposition composition = app::readCompositionFile(*gasFile);
                     const double t = app::checkRange(*temperature, app::limits::temperature, "temperature");
-                    gas = app::analyseGasTest(test, composition, t, *gasFile, fp, lr, window, period, warnings);
+                    gas = app::analyseGasTest(test, composition, t, *gasFile, fp, lr, window, period, warnings,
+                                              pseudoTime);
                     analyses = gas->periods;
                 } else {
                     analyses = app::analysePeriods(test.gauge, test.periods, fp, lr, window, period, warnings);

@@ -254,3 +254,28 @@ def test_gas_analysis_equals_the_programs(program, tmp_path):
         test.analyse(gas=composition, thickness=15)
     with pytest.raises(welltest.DataError, match="viscosity: comes from the gas correlations"):
         test.analyse(gas=composition, temperature=90, viscosity=0.02)
+
+
+# The build-up in pseudo-time and a rate file's column of period kinds, as
+# the program reads them.
+def test_gas_pseudo_time_and_period_kinds_equal_the_programs(program, tmp_path):
+    gauge, rates = str(REPO / "examples" / "data" / "gas-test.csv"), str(REPO / "examples" / "data" / "gas-rates.csv")
+    composition = str(REPO / "examples" / "gas-well.json")
+    marked = tmp_path / "marked.csv"
+    with open(rates) as f:
+        rows = [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
+    body = [r + ("," + ("flow-after-flow" if float(r.split(",")[1]) > 0 else "shut-in") if r.split(",")[1] else ",")
+            for r in rows[1:]]
+    marked.write_text("Time (h),Rate (Sm3/d),Stage\n" + "\n".join(body) + "\n")
+    out = tmp_path / "gas"
+    program("data", gauge, "--rates-file", marked, "--rate-kind-column", "Stage", "--gas", composition,
+            "--temperature", 90, "--pseudo-time", "--decimate", 20, "-o", out)
+    with open(out / "results.json") as f:
+        written = json.load(f)
+    test = welltest.read_gauge(gauge, welltest.read_rates(marked, kind_column="Stage")).decimate(20)
+    analysis = test.analyse(gas=composition, temperature=90, pseudo_time=True)
+    assert analysis.results["gas"] == written["gas"]
+    assert written["gas"]["pseudoPressure"]["deliverability"]["test"].startswith("flow-after-flow (marked")
+    assert any("pseudo-time" in n for n in written["gas"]["notes"])
+    with pytest.raises(welltest.DataError, match="pseudo_time: is the pseudo-time of a gas"):
+        test.analyse(pseudo_time=True, thickness=15)

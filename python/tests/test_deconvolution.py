@@ -49,3 +49,23 @@ def test_refusals_name_the_argument(test):
         welltest.deconvolve(test, regularisation="none")
     with pytest.raises(welltest.DataError, match="reference_period"):
         welltest.deconvolve(test, reference_period=2)
+
+
+# A gas well's test deconvolved in pseudo-pressure, as `welltest deconvolve
+# --gas` does it: the same response to the last digit; the gas needs its
+# temperature and a MeasuredTest.
+def test_gas_test_in_pseudo_pressure_gives_the_programs_response(program, tmp_path):
+    gauge, rates = str(REPO / "examples" / "data" / "gas-test.csv"), str(REPO / "examples" / "data" / "gas-rates.csv")
+    composition = str(REPO / "examples" / "gas-well.json")
+    test = welltest.read_gauge(gauge, rates, decimate=20)
+    with pytest.warns(RuntimeWarning, match="misses the data"):  # the example's non-Darcy skin is no one response, and the warning says so
+        d = welltest.deconvolve(test, gas=composition, temperature=90)
+    program("deconvolve", gauge, "--rates-file", rates, "--decimate", 20, "--gas", composition, "--temperature", 90,
+            "-o", tmp_path / "out")
+    header, written = read_csv(tmp_path / "out" / "deconvolved.csv")
+    assert np.array_equal(written[:, header.index("unit_derivative_MPa_per_m3d")], d.unit_derivative)
+    with pytest.raises(welltest.DataError, match="temperature: a gas deconvolution needs both"):
+        welltest.deconvolve(test, gas=composition)
+    with pytest.raises(welltest.DataError, match="gas: takes a MeasuredTest"):
+        welltest.deconvolve(test.time, test.pressure, durations=test.durations, rates=test.rates, gas=composition,
+                            temperature=90)

@@ -24,7 +24,8 @@ DEFAULT_WINDOW = 0.1  # the Bourdet derivative's L when none is given
 _GAUGE_NAMES = {"rates-file": "rates", "cut": "cuts", "refuse-duplicates": "duplicates='refuse'",
                 "bourdet-L": "window"}
 _RATE_NAMES = {"rate-delimiter": "delimiter", "rate-date-format": "date_format", "rate-time-column": "time_column",
-               "rate-time-unit": "time_unit", "rate-column": "rate_column", "rate-unit": "rate_unit"}
+               "rate-time-unit": "time_unit", "rate-column": "rate_column", "rate-unit": "rate_unit",
+               "rate-kind-column": "kind_column"}
 _OPTION = re.compile(r"(?<![^\s(\"'])--([A-Za-z][A-Za-z-]*)")  # an option, not a part of a file's name
 _AT_LINE = re.compile(r"^(.*):(\d+)$")
 
@@ -312,10 +313,17 @@ class MeasuredTest:
         (in ln of superposition time; 0: none) and the superposition time."""
         return _response(_call(self._files, _GAUGE_NAMES, self._native.response, int(period), float(window)))
 
+    def _gas_normalised(self, gas, temperature):
+        """The pressures as the normalised pseudo-pressure p_n (MPa) of a gas."""
+        d = _call(set(self._files) | {os.fspath(gas)}, _GAUGE_NAMES, self._native.gas_normalised, os.fspath(gas),
+                  float(temperature))
+        return d["pressure"]
+
     def analyse(self, period=None, *, window=DEFAULT_WINDOW, thickness=None, viscosity=None, volume_factor=None,
                 porosity=None, compressibility=None, well_radius=None, area=None, shape_factor=None,
                 permeability=None, unit_slope_range=None, semilog_range=None, sqrt_range=None,
-                quarter_root_range=None, cartesian_range=None, gas=None, temperature=None):
+                quarter_root_range=None, cartesian_range=None, gas=None, temperature=None,
+                pseudo_time=False):
         """Fits the straight lines of one flow period (every period that can
         be analysed when None) and evaluates their formulas, as
         ``welltest data`` does: an :class:`Analysis`.
@@ -333,11 +341,14 @@ class MeasuredTest:
         are refused), and ``results["gas"]`` holds the non-Darcy skin and
         the deliverability on pseudo-pressure and pressure squared, as
         ``welltest data --gas`` writes them (docs/analysing-gas-data.md).
+        ``pseudo_time=True`` reads the build-ups against the pseudo-time
+        Δt_a, as ``--pseudo-time`` does.
         """
         properties = {"thickness": thickness, "viscosity": viscosity, "volume_factor": volume_factor,
                       "porosity": porosity, "compressibility": compressibility, "well_radius": well_radius,
                       "area": area, "shape_factor": shape_factor, "permeability": permeability,
-                      "gas": None if gas is None else os.fspath(gas), "temperature": temperature}
+                      "gas": None if gas is None else os.fspath(gas), "temperature": temperature,
+                      "pseudo_time": bool(pseudo_time)}
         ranges = {name: _range_text(value, name) for name, value in [
             ("unit_slope_range", unit_slope_range), ("semilog_range", semilog_range), ("sqrt_range", sqrt_range),
             ("quarter_root_range", quarter_root_range), ("cartesian_range", cartesian_range)]}
@@ -401,15 +412,18 @@ class RateHistory:
 
 
 def read_rates(path, *, end=None, time_column=None, rate_column=None, time_unit=None, rate_unit=None,
-               delimiter="detect", decimal_comma=False, date_format="detect"):
+               delimiter="detect", decimal_comma=False, date_format="detect", kind_column=None):
     """Reads a rate history as ``--rates-file`` does (see
     docs/analysing-data.md): a :class:`RateHistory`. ``end`` (h on the
     file's clock) ends the last rate when the file has no end row.
+    ``kind_column`` names the column marking the periods of a gas test
+    (``--rate-kind-column``; default: one named Kind, Type or Test).
     Raises DataError naming the file and line."""
     path = os.fspath(path)
     options = {"time_column": _text(time_column, "time_column"), "rate_column": _text(rate_column, "rate_column"),
                "time_unit": _text(time_unit, "time_unit"), "rate_unit": _text(rate_unit, "rate_unit"),
-               "delimiter": delimiter, "decimal_comma": bool(decimal_comma), "date_format": date_format}
+               "delimiter": delimiter, "decimal_comma": bool(decimal_comma), "date_format": date_format,
+               "kind_column": _text(kind_column, "kind_column")}
     names = {**_RATE_NAMES, "time-unit": "time_unit"}
     d = _call({path}, names, _welltest.read_rates, path, options, None if end is None else float(end))
     schedule = d.pop("schedule")

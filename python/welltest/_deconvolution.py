@@ -55,7 +55,8 @@ class Deconvolution:
 
 
 def deconvolve(data, pressure=None, *, durations=None, rates=None, periods=None, initial_pressure=None,
-               regularisation="auto", rate_errors=False, reference_period=None, nodes_per_cycle=8, noise=None):
+               regularisation="auto", rate_errors=False, reference_period=None, nodes_per_cycle=8, noise=None,
+               gas=None, temperature=None):
     """Deconvolves a multi-rate test as ``welltest deconvolve`` does and
     returns a :class:`Deconvolution`.
 
@@ -72,13 +73,23 @@ def deconvolve(data, pressure=None, *, durations=None, rates=None, periods=None,
 
     Raises DataError for inputs it cannot deconvolve: fewer than two flow
     periods, a chosen period without pressures, rates that end before the
-    gauge. Warnings (a misfit far above the noise: inconsistent rates,
+    gauge. A gas well's :class:`MeasuredTest` with ``gas`` (its composition
+    file) and ``temperature`` (°C) is deconvolved in the normalised
+    pseudo-pressure p_n, as ``welltest deconvolve --gas`` does
+    (docs/analysing-gas-data.md). Warnings (a misfit far above the noise: inconsistent rates,
     initial pressure or periods) are issued with :func:`warnings.warn`.
     """
+    if (gas is None) != (temperature is None):
+        raise DataError("temperature" if gas is not None else "gas",
+                        "a gas deconvolution needs both gas= (the composition file) and temperature= (°C)")
+    if gas is not None and not isinstance(data, MeasuredTest):
+        raise DataError("gas", "takes a MeasuredTest (read_gauge), whose readings say whether they are absolute or gauge")
     if isinstance(data, MeasuredTest):
         if pressure is not None or durations is not None or rates is not None:
             raise DataError("data", "a MeasuredTest carries its pressures and rates: give no pressure, durations or rates")
         time, pressure, durations, rates = data.time, data.pressure, data.durations, data.rates
+        if gas is not None:
+            pressure = data._gas_normalised(gas, temperature)
     else:
         if pressure is None or durations is None or rates is None:
             raise DataError("data", "give a MeasuredTest, or the times with pressure, durations and rates")
