@@ -45,6 +45,9 @@ struct MatchSetup {
     std::vector<std::string> notes;   // what was left out of the data, and why
     std::vector<std::string> warnings;  // doubts before the fit: a fixed initial pressure far from the static record
     std::vector<bool> unstarted;      // per parameter: k, S or C whose start the data's straight lines did not give
+    // The parameters as the model file writes them: bounds, start and unit
+    // in its units (the fit's own are metric).
+    std::vector<ResolvedParameter> shown;
 };
 
 // Checks the settings against the model and the data: free parameters

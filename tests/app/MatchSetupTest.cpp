@@ -95,20 +95,34 @@ TEST(MatchSetup, BadSettingsAreRefusedWithTheFieldAndTheProblem) {
             EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
         }
     }
-    // A model file in field units: its numbers, bounds and distances are not
-    // in the units the match reports.
+}
+
+// A model file in field units is fitted in metric units: the document, the
+// bounds of a storage (bbl/psi) and of a barrier's distance (ft) converted
+// before the fit, and shown back in the file's units.
+TEST(MatchSetup, FieldUnitsAreFittedInMetricUnitsAndShownInTheirOwn) {
+    constexpr double kFt = 0.3048, kPsi = 6.894757293168e-3, kBbl = 0.158987294928;
     json field = model();
     field["units"] = "field";
-    field["reservoir"]["totalCompressibility"] = 1e-5;  // 1/psi
-    MatchProblem problem{field, settingsFrom(R"({ "parameters": [ { "path": "/reservoir/permeability" } ] })"),
-                         data(0, 48)};
-    ASSERT_NO_THROW(parseModel(field.dump()));
-    try {
-        prepareMatch(problem);
-        ADD_FAILURE() << "a field-units model was accepted";
-    } catch (const ModelError& e) {
-        EXPECT_EQ(e.path(), "units") << e.what();
-    }
+    field["reservoir"]["initialPressure"] = 30.0 / kPsi;
+    field["reservoir"]["thickness"] = 10.0 / kFt;
+    field["reservoir"]["totalCompressibility"] = 1e-3 * kPsi;
+    field["wells"][0]["storage"] = 0.05 * kPsi / kBbl;
+    const MatchProblem problem{field, settingsFrom(R"({ "parameters": [
+        { "path": "/wells/0/storage", "min": 0.0001, "max": 0.01, "start": "model" }, { "path": "/barriers/0/distance", "min": 50, "max": 2000 } ] })"),
+                               data(0, 48)};
+    const MatchSetup setup = prepareMatch(problem);
+    ASSERT_EQ(setup.shown.size(), setup.parameters.size());
+    const ResolvedParameter &c = setup.parameters.parameters()[0], &l = setup.parameters.parameters()[1];
+    EXPECT_NEAR(c.lower, 0.0001 * kBbl / kPsi, 1e-13 * 0.0023);
+    EXPECT_NEAR(c.start, 0.05, 1e-13);
+    EXPECT_NEAR(l.upper, 2000 * kFt, 1e-12);
+    EXPECT_NEAR(setup.start.reservoir.thickness, 10.0, 1e-12);
+    EXPECT_EQ(setup.shown[0].unit, "bbl/psi");
+    EXPECT_NEAR(setup.shown[0].lower, 0.0001, 1e-18);
+    EXPECT_NEAR(setup.shown[0].start, 0.05 * kPsi / kBbl, 1e-15);
+    EXPECT_EQ(setup.shown[1].unit, "ft");
+    EXPECT_NEAR(setup.shown[1].start, 60.0, 1e-12);  // the model's barrier, 60 ft off the well
 }
 
 TEST(MatchSetup, ReadsTheBlockAndTheCommandLineForm) {
