@@ -246,6 +246,13 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
                     permeability = k;
                     add(l, "permeability", "k", k, "mD");
                     add(l, "permeabilityThickness", "kh", k * *fp.thickness, "mD·m");
+                    if (fp.porosity && fp.totalCompressibility) {
+                        // The radius of investigation at the end of the period, t its duration.
+                        const double t = r.end - r.start;
+                        add(l, "investigationRadius", "r_inv",
+                            std::sqrt(k * t / (kInvestigationConstant * *fp.porosity * *fp.viscosity * *fp.totalCompressibility)),
+                            "m");
+                    }
                     if (fp.porosity && fp.totalCompressibility && fp.wellRadius) {
                         const double eta = k / (kDiffusivityConstant * *fp.viscosity * *fp.porosity * *fp.totalCompressibility);
                         const double s = 0.5 * (b / m - std::log(eta / (*fp.wellRadius * *fp.wellRadius)) - kSemilogConstant);

@@ -25,6 +25,17 @@
 // (t_pDA = η t_p / A ≤ 0.1), else Dietz's point of the line at
 // Δt = A / (η C_A).
 //
+// The radius of investigation after a time t (h) of the period, where
+// the pressure front of radial flow has gone, r_inv = 2 √(η t):
+//
+//   r_inv = √(k t / (70.36 φ μ c_t))       (m; field units: √(k t / (948 φ μ c_t)), ft)
+//
+// 70.36 = b / 4. The field form in metric units: r = 0.3048 m/ft · r_ft and
+// c_t (1/psi) = 0.006894757 MPa/psi · c_t (1/MPa) make its constant
+// 948 · 0.006894757 / 0.3048² = 70.36 (the field 948 is b's rounded:
+// b/4 · 0.3048² / 0.006894757 = 948.1).
+// The data command gives it at the period's end, t the period's duration.
+//
 // With S, the skin's share of the pressure drop, p_D's 2S:
 //
 //   ΔP_skin = 2 m S
@@ -62,6 +73,7 @@ namespace welltest::app {
 inline constexpr double kRateConstant = kExactUnitConstants.radialFlow;     // 1.8664785 MPa · mD · m / (m³/d · mPa·s)
 inline constexpr double kDiffusivityConstant = kExactUnitConstants.diffusivity;  // 281.45833: η = k / (b μ φ c_t), m²/h
 inline constexpr double kSemilogConstant = 0.8090787;   // ln 4 − γ
+inline constexpr double kInvestigationConstant = kDiffusivityConstant / 4.0;  // 70.36: r_inv = 2 √(η t)
 inline constexpr double kBilinearConstant = 2.4508;     // π / (Γ(5/4) √2)
 inline constexpr double kCircleShapeFactor = 31.62;     // Dietz's C_A of a well at the centre of a circle
 

@@ -138,6 +138,23 @@ TEST(DataAnalysis, SemilogLineGivesPermeabilitySkinAndInitialPressure) {
     }
 }
 
+// The radius of investigation at the end of each period (t its duration)
+// is the published field form r_inv = √(k t / (948 φ μ c_t)) (ft, mD, h,
+// cp, 1/psi) in metric units, to the rounding of 948 (948.12 exactly).
+TEST(DataAnalysis, RadiusOfInvestigationIsTheFieldFormulaAtThePeriodsEnd) {
+    const StorageSkinTest t;
+    for (int period : {1, 2}) {
+        const PeriodAnalysis a =
+            analysePeriod(periodResponse(t.data, t.periods, period, kDefaultBourdetWindow), t.periods, properties(t.res), {});
+        const LineResult* semilog = lineOf(a, LineKind::semilog);
+        ASSERT_NE(semilog, nullptr);
+        const double k = value(semilog, "permeability"), hours = t.durations[period - 1];
+        const double ctPerPsi = t.res.totalCompressibility * 6.894757293168e-3;
+        const double feet = std::sqrt(k * hours / (948.0 * t.res.porosity * t.res.viscosity * ctPerPsi));
+        EXPECT_NEAR(value(semilog, "investigationRadius"), 0.3048 * feet, 2e-4 * 0.3048 * feet) << "period " << period;
+    }
+}
+
 // A build-up's Horner line is its semilog line for one rate (the same slope
 // and p*), and the skin's pressure drop, the flow efficiency and the
 // productivity index come out as the analytical drawdown at the shut-in
