@@ -133,6 +133,12 @@ TEST(MatchSetup, ReadsTheBlockAndTheCommandLineForm) {
     EXPECT_FALSE(s.history.use) << "a log-log block alone matches the log-log only";
     EXPECT_EQ(s.logLog.derivativeWeight, 0.5);
     EXPECT_EQ(s.parameters[0].label, "skin");
+    // Semilog ranges as data takes them again: k and S start from the first.
+    const MatchSettings lines = settingsFrom(R"({ "semilogRange": [[0.05, 0.3], [40, 100]] })");
+    EXPECT_EQ(lines.semilogRange, std::make_pair(0.05, 0.3));
+    ASSERT_EQ(lines.laterSemilogRanges.size(), 1u);
+    EXPECT_EQ(lines.laterSemilogRanges[0], std::make_pair(40.0, 100.0));
+    EXPECT_EQ(settingsFrom(R"({ "semilogRange": [3, 30] })").semilogRange, std::make_pair(3.0, 30.0));
 
     const FreeParameter p = parseParameterOption("/reservoir/permeability:1:1000:linear");
     EXPECT_EQ(p.path, "/reservoir/permeability");
@@ -142,7 +148,8 @@ TEST(MatchSetup, ReadsTheBlockAndTheCommandLineForm) {
     EXPECT_FALSE(parseParameterOption("/wells/0/storage").lower);
 
     for (const char* bad : {R"({ "maxRun": 10 })", R"({ "history": { "weight": -1 } })",
-                            R"({ "logLog": { "periods": [] } })", R"({ "parameters": [ { "path": "/a", "scale": "ln" } ] })"})
+                            R"({ "logLog": { "periods": [] } })", R"({ "parameters": [ { "path": "/a", "scale": "ln" } ] })",
+                            R"({ "semilogRange": [[1, 3], [40, 10]] })"})
         EXPECT_THROW(settingsFrom(bad), ModelError) << bad;
     EXPECT_THROW(parseParameterOption("/reservoir/permeability:1"), ModelError);
     EXPECT_THROW(parseParameterOption("/reservoir/permeability:a:b"), ModelError);
