@@ -92,7 +92,7 @@ int matchCommand(const MatchOptions& options, const Console& console) {
         console.warning(w);
         noted.insert(w);
     };
-    control.progress = [&console, &setup](const MatchProgress& p) { console.note(progressLine(p, setup.shown)); };
+    control.progress = [&console, &setup](const MatchProgress& p) { console.note(progressLine(p, setup.shown, setup.fileUnits)); };
     MatchResult result = fitModel(inputs.problem, control);
     throwIfInterrupted();
     std::optional<MatchResult> analyticalStage;

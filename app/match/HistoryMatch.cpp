@@ -111,7 +111,7 @@ void refuseBoundsOutsideRanges(const ParameterSpace& space, const std::vector<Fr
 // (at least 1 MPa) around the record.
 void freeInitialPressureFromRecord(std::vector<FreeParameter>& free, const MeasuredData& data,
                                    const std::vector<FlowPeriod>& periods, const MatchSettings& settings,
-                                   std::vector<std::string>& notes) {
+                                   std::vector<std::string>& notes, UnitSystem shown) {
     if (!settings.freeInitialPressure || free.empty()) return;
     for (const FreeParameter& p : free)
         if (p.path == "/reservoir/initialPressure") return;
@@ -132,15 +132,18 @@ void freeInitialPressureFromRecord(std::vector<FreeParameter>& free, const Measu
     // the record, it has little to move while they fit.
     p.typical = std::max(0.01, 0.1 * reach);
     free.push_back(p);
-    notes.push_back("pi is free, started from the data's static record before the first rate (" + significant(*record) +
-                    " MPa); --hold-initial-pressure (\"freeInitialPressure\": false) holds the model's");
+    notes.push_back("pi is free, started from the data's static record before the first rate (" +
+                    significant(fromMetric(*record, Quantity::pressure, shown)) + " " + unitName(Quantity::pressure, shown) +
+                    "); --hold-initial-pressure (\"freeInitialPressure\": false) holds the model's");
 }
 
 }  // namespace
 
 namespace {
 
-MatchSetup prepareInMetric(const MatchProblem& problem, bool allowNoParameters) {
+// `noteUnits`: the units of the model file, which notes quote.
+MatchSetup prepareInMetric(const MatchProblem& problem, bool allowNoParameters,
+                           UnitSystem noteUnits = UnitSystem::metric) {
     const MatchSettings& s = problem.settings;
     checkMatchableData(problem.data, !allowNoParameters);
     if (!allowNoParameters && s.parameters.empty())
@@ -188,7 +191,7 @@ MatchSetup prepareInMetric(const MatchProblem& problem, bool allowNoParameters) 
                                                 withRates, well, s, notes);
 
     freeInitialPressureFromRecord(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods, s,
-                                  notes);
+                                  notes, noteUnits);
     std::vector<bool> unstarted(free.size(), false);
     for (std::size_t j = 0; j < sought.size(); ++j) unstarted[j] = sought[j] && !free[j].start;
     ParameterSpace parameters(document, free, wellCentre(given.wells[well]));
@@ -242,8 +245,9 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
     if (problem.settings.parameters.empty()) return prepareInMetric(problem, allowNoParameters);
     const FileUnits units = fileUnitsOf(problem.model);
     if (units.system == UnitSystem::metric) return prepareInMetric(problem, allowNoParameters);
-    MatchSetup setup = prepareInMetric(metricProblem(problem, units), allowNoParameters);
+    MatchSetup setup = prepareInMetric(metricProblem(problem, units), allowNoParameters, units.system);
     for (ResolvedParameter& p : setup.shown) p = inFileUnits(p, units);
+    setup.fileUnits = units.system;
     return setup;
 }
 
@@ -551,9 +555,10 @@ LocalFit localFit(const MatchSetup& setup, const MatchSettings& s, MatchEvaluato
 
 }  // namespace
 
-static MatchResult fitInMetric(const MatchProblem& problem, const MatchControl& control) {
+static MatchResult fitInMetric(const MatchProblem& problem, const MatchControl& control,
+                               UnitSystem shown = UnitSystem::metric) {
     const auto started = std::chrono::steady_clock::now();
-    const MatchSetup setup = prepareMatch(problem);
+    const MatchSetup setup = prepareInMetric(problem, false, shown);
     for (const std::string& n : setup.notes)
         if (control.note) control.note(n);
     for (const std::string& w : setup.warnings)
@@ -834,7 +839,7 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
         // The values as the file writes them.
         // (the initial pressure freed by the match among them).
         std::vector<NumberUnit> unit;
-        const MatchSetup setup = prepareInMetric(metric, false);
+        const MatchSetup setup = prepareInMetric(metric, false, units.system);
         for (const ResolvedParameter& p : setup.parameters.parameters()) unit.push_back(parameterUnit(p.path, units));
         inMetric.progress = [&control, unit, &units](const MatchProgress& p) {
             MatchProgress shown = p;
@@ -843,7 +848,7 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
             control.progress(shown);
         };
     }
-    MatchResult result = fitInMetric(metric, inMetric);
+    MatchResult result = fitInMetric(metric, inMetric, units.system);
     resultInFileUnits(result, problem, units);
     return result;
 }

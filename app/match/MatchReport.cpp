@@ -60,10 +60,10 @@ std::vector<double> startValues(const std::vector<ResolvedParameter>& parameters
     return x;
 }
 
-std::string progressLine(const MatchProgress& p, const std::vector<ResolvedParameter>& parameters) {
+std::string progressLine(const MatchProgress& p, const std::vector<ResolvedParameter>& parameters, UnitSystem units) {
     char head[96];
-    std::snprintf(head, sizeof head, "iteration %d%s: RMS %.4g MPa | ", p.iteration,
-                  p.improved ? "" : " (step refused)", p.rms);
+    std::snprintf(head, sizeof head, "iteration %d%s: RMS %.4g %s | ", p.iteration, p.improved ? "" : " (step refused)",
+                  fromMetric(p.rms, Quantity::pressure, units), unitName(Quantity::pressure, units));
     char tail[64];
     std::snprintf(tail, sizeof tail, " | %d runs, %.0f s", p.forwardRuns, p.seconds);
     return head + valuesText(p.values, parameters) + tail;

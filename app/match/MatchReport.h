@@ -29,7 +29,9 @@ std::string parameterTable(const MatchResult& result);
 std::vector<std::string> fittedValueLines(const MatchResult& result, UnitSystem units = UnitSystem::metric);
 
 // "iteration 3: RMS 0.000512 MPa | k 19.98 mD, S 4.01, C 0.05 m³/MPa | 14 runs, 22 s"
-std::string progressLine(const MatchProgress& progress, const std::vector<ResolvedParameter>& parameters);
+// `units`: the model file's, in which the RMS is shown (the values are in them already).
+std::string progressLine(const MatchProgress& progress, const std::vector<ResolvedParameter>& parameters,
+                         UnitSystem units = UnitSystem::metric);
 
 // The parameters' starts.
 std::vector<double> startValues(const std::vector<ResolvedParameter>& parameters);
