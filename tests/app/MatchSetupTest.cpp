@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "match/BarrierDistance.h"
 #include "match/HistoryMatch.h"
+#include "match/MatchInFileUnits.h"
 #include "match/ParameterStatistics.h"
 #include "model/ModelFile.h"
 #include "support/AnalyticalSolutions.h"
@@ -123,6 +125,54 @@ TEST(MatchSetup, FieldUnitsAreFittedInMetricUnitsAndShownInTheirOwn) {
     EXPECT_NEAR(setup.shown[0].start, 0.05 * kPsi / kBbl, 1e-15);
     EXPECT_EQ(setup.shown[1].unit, "ft");
     EXPECT_NEAR(setup.shown[1].start, 60.0, 1e-12);  // the model's barrier, 60 ft off the well
+}
+
+// The metric fit's result back in a field file's units: a barrier moved to
+// 30 m is written into the file as the field points of the metric fit's,
+// a rate-dependent skin D per (m³/d) as D per (bbl/d), the values and
+// intervals converted, the other numbers of the file as written.
+TEST(MatchSetup, FieldUnitsResultsGoBackIntoTheFileAsWritten) {
+    constexpr double kFt = 0.3048, kBbl = 0.158987294928;
+    json field = model();
+    field["units"] = "field";
+    field["reservoir"]["initialPressure"] = 4351;
+    field["reservoir"]["thickness"] = 33;
+    field["reservoir"]["totalCompressibility"] = 7e-6;
+    field["wells"][0]["nonDarcySkin"] = 1e-3;
+    const MatchProblem problem{field, settingsFrom(R"({ "parameters": [ { "path": "/barriers/0/distance" },
+        { "path": "/wells/0/nonDarcySkin" } ] })"), data(0, 48)};
+    const FileUnits units = fileUnitsOf(problem.model);
+    ASSERT_EQ(units.system, UnitSystem::field);
+    const MatchProblem metric = metricProblem(problem, units);
+    EXPECT_NEAR(metric.model["wells"][0]["nonDarcySkin"].get<double>(), 1e-3 / kBbl, 1e-12);
+    EXPECT_NEAR(metric.model["barriers"][0]["end"][1].get<double>(), 60 * kFt, 1e-12);
+
+    MatchResult result;
+    result.fittedModel = metric.model;
+    setBarrierDistance(result.fittedModel, 0, {0, 0}, 30.0);
+    result.fittedModel["wells"][0]["nonDarcySkin"] = 2e-3 / kBbl;
+    FittedParameter l, d;
+    l.parameter.path = "/barriers/0/distance", l.parameter.unit = "m";
+    l.value = 30.0, l.lower95 = 25.0, l.upper95 = std::numeric_limits<double>::infinity();
+    d.parameter.path = "/wells/0/nonDarcySkin", d.parameter.unit = "d/m³", d.parameter.scale = ParameterScale::linear;
+    d.value = 2e-3 / kBbl, d.standardError = 1e-4 / kBbl;
+    result.parameters = {l, d};
+    resultInFileUnits(result, problem, units);
+
+    const json& fitted = result.fittedModel;
+    EXPECT_EQ(fitted["units"], "field");
+    EXPECT_EQ(fitted["reservoir"]["thickness"], 33);
+    EXPECT_NEAR(fitted["barriers"][0]["start"][1].get<double>(), 30.0 / kFt, 1e-9);
+    EXPECT_EQ(fitted["barriers"][0]["start"][0], field["barriers"][0]["start"][0]);
+    EXPECT_NEAR(fitted["wells"][0]["nonDarcySkin"].get<double>(), 2e-3, 1e-12);
+    const FittedParameter &fl = result.parameters[0], &fd = result.parameters[1];
+    EXPECT_EQ(fl.parameter.unit, "ft");
+    EXPECT_NEAR(fl.value, 30.0 / kFt, 1e-9);
+    EXPECT_NEAR(fl.lower95, 25.0 / kFt, 1e-9);
+    EXPECT_TRUE(std::isinf(fl.upper95));
+    EXPECT_EQ(fd.parameter.unit, "d/bbl");
+    EXPECT_NEAR(fd.value, 2e-3, 1e-12);
+    EXPECT_NEAR(fd.standardError, 1e-4, 1e-12);
 }
 
 TEST(MatchSetup, ReadsTheBlockAndTheCommandLineForm) {
