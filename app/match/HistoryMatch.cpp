@@ -188,7 +188,7 @@ MatchSetup prepareInMetric(const MatchProblem& problem, bool allowNoParameters,
                          free[j].path == w + "storage");
     }
     if (s.startFromData) startFromStraightLines(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods,
-                                                withRates, well, s, notes);
+                                                withRates, well, s, notes, noteUnits);
 
     freeInitialPressureFromRecord(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods, s,
                                   notes, noteUnits);
