@@ -174,9 +174,11 @@ int main(int argc, char** argv) {
                        "Start k, S and C from the model's values, not from the data's straight lines");
     matchCmd->add_flag("--hold-initial-pressure", match.inputs.holdInitialPressure,
                        "Hold the model's initial pressure instead of freeing it from the data's static record");
-    matchCmd->add_option("--semilog-range", match.inputs.semilogRange,
+    matchCmd->add_option("--semilog-range", match.inputs.semilogRanges,
                          "Elapsed times A,B (h) of the radial-flow line that k and S start from (default: the flat "
-                         "derivative)");
+                         "derivative); again for a later line of the period, which gives no start")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     matchCmd->add_option("--unit-slope-range", match.inputs.unitSlopeRange,
                          "Elapsed times A,B (h) of the wellbore-storage line that C starts from (default: found)");
     matchCmd->add_option("--max-runs", match.maxRuns, "Cap on forward runs (default 200)")->check(CLI::PositiveNumber);

@@ -89,7 +89,10 @@ struct DataOptions {
     std::optional<int> period;       // none: every period that can be analysed
     double bourdetWindow = 0.1;      // L, in ln of superposition time; 0: none
     // Ranges of elapsed time "A,B" (h) for the straight lines.
-    std::string unitSlopeRange, semilogRange, sqrtRange, quarterRootRange, cartesianRange;
+    std::string unitSlopeRange, sqrtRange, quarterRootRange, cartesianRange;
+    // The radial-flow line, and with more than one range the period's
+    // later semilog lines (a fault's doubling).
+    std::vector<std::string> semilogRanges;
     std::optional<double> thickness, viscosity, volumeFactor, porosity, compressibility, wellRadius, area, permeability;
     double shapeFactor = 31.62;
     std::string units = "metric";    // of the properties, --rates and the results: metric or field
@@ -152,7 +155,8 @@ struct MatchInputOptions {
     std::string engine = "numerical";     // of the forward runs: numerical or analytic
     bool history = false;                 // with --loglog: keep the history term too
     bool noHistory = false;               // no history term
-    std::string semilogRange, unitSlopeRange;  // "A,B" (h) of the start's straight lines; empty: the block's, else found
+    std::vector<std::string> semilogRanges;  // "A,B" (h): the first that k and S start from, later lines kept
+    std::string unitSlopeRange;  // "A,B" (h) of the start's straight lines; empty: the block's, else found
     std::string outputDir;
 };
 

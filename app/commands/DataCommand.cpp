@@ -71,7 +71,12 @@ CLI::App* addDataCommand(CLI::App& program, DataOptions& o) {
         ->group(analysis);
     c->add_option("--unit-slope-range", o.unitSlopeRange, "Elapsed times A,B (h) of the wellbore-storage line (default: found)")
         ->group(analysis);
-    c->add_option("--semilog-range", o.semilogRange, "Elapsed times A,B (h) of the radial-flow line (default: the flat derivative)")
+    c->add_option("--semilog-range", o.semilogRanges,
+                  "Elapsed times A,B (h) of the radial-flow line (default: the flat derivative); again for later semilog "
+                  "lines of the same period (a sealing fault's doubled slope: the slopes' ratio, where the lines cross "
+                  "and the fault's distance)")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->group(analysis);
     c->add_option("--sqrt-range", o.sqrtRange, "Elapsed times A,B (h) of a linear-flow line on the √t plot")->group(analysis);
     c->add_option("--quarter-root-range", o.quarterRootRange, "Elapsed times A,B (h) of a bilinear-flow line on the ¼-root plot")
@@ -202,7 +207,11 @@ int dataCommand(const DataOptions& o, const Console& console) {
         throw ModelError("--bourdet-L", "must be between 0 (no smoothing) and 2 (got " + significant(o.bourdetWindow) + ")");
     LineRanges ranges;
     ranges.unitSlope = range(o.unitSlopeRange, "--unit-slope-range");
-    ranges.semilog = range(o.semilogRange, "--semilog-range");
+    for (std::size_t i = 0; i < o.semilogRanges.size(); ++i) {
+        const auto given = range(o.semilogRanges[i], "--semilog-range");
+        if (i == 0) ranges.semilog = given;
+        else if (given) ranges.laterSemilog.push_back(*given);
+    }
     ranges.squareRoot = range(o.sqrtRange, "--sqrt-range");
     ranges.quarterRoot = range(o.quarterRootRange, "--quarter-root-range");
     ranges.cartesian = range(o.cartesianRange, "--cartesian-range");
@@ -305,7 +314,9 @@ int dataCommand(const DataOptions& o, const Console& console) {
             c.derivative[i] = r.normalisedDerivative(i);
         }
         normalised.push_back(std::move(c));
+        int semilogLines = 0;
         for (const LineResult& l : a.lines) {
+            if (l.kind == LineKind::semilog) ++semilogLines;
             if (l.kind == LineKind::unitSlope) {
                 const double slope = std::pow(10.0, l.fit.intercept), t0 = l.from / 3.0, t1 = l.to * 3.0;
                 guides.push_back({"unit slope, " + resultsLabel(l), {t0, t1}, {slope * t0, slope * t1}, static_cast<int>(k)});
@@ -319,7 +330,10 @@ int dataCommand(const DataOptions& o, const Console& console) {
                                                      : l.kind == LineKind::squareRoot  ? "sqrt"
                                                      : l.kind == LineKind::quarterRoot ? "quarter-root"
                                                                                        : "cartesian") +
-                                         "-p" + p;
+                                         "-p" + p +
+                                         (l.kind == LineKind::semilog && semilogLines > 1
+                                              ? "-line" + std::to_string(semilogLines)
+                                              : std::string());
                 writeStraightLinePlot(figure(stem), a, l, periods, gaugeName, gas);
             }
         }
@@ -369,7 +383,7 @@ int dataCommand(const DataOptions& o, const Console& console) {
     // before anything is written.
     std::optional<InterpretationModel> written;
     if (!o.writeModel.empty()) {
-        if (field) throw ModelError("--write-model", "writes metric model files, what match takes: leave --units field out");
+        if (field) throw ModelError("--write-model", "writes model files in metric units only (match takes either): leave --units field out");
         if (gas) throw ModelError("--write-model", "writes a liquid well's model; a gas test's model is not written yet");
         written = interpretationModel({o.gaugeFile, o.import, fp, &test, &analyses}, o.writeModel);
     }

@@ -10,6 +10,7 @@
 #include "commands/MatchInputs.h"
 #include "match/MatchReport.h"
 #include "model/ModelFile.h"
+#include "output/OutputUnits.h"
 #include "output/NumberText.h"
 #include "output/ProgramVersion.h"
 #include "output/CheckedFile.h"
@@ -71,7 +72,7 @@ int matchCommand(const MatchOptions& options, const Console& console) {
         for (const ResolvedParameter& p : setup.parameters.parameters()) remeshing += p.remeshes;
         console.note("match: " + std::to_string(setup.parameters.size()) + " free parameters (" +
                      std::to_string(remeshing) + " move the geometry), " + terms + ", start " +
-                     valuesText(setup.parameters.startValues(), setup.parameters.parameters()));
+                     valuesText(startValues(setup.shown), setup.shown));
     }
 
     MatchControl control;
@@ -91,7 +92,7 @@ int matchCommand(const MatchOptions& options, const Console& console) {
         console.warning(w);
         noted.insert(w);
     };
-    control.progress = [&console, &setup](const MatchProgress& p) { console.note(progressLine(p, setup.parameters)); };
+    control.progress = [&console, &setup](const MatchProgress& p) { console.note(progressLine(p, setup.shown, setup.fileUnits)); };
     MatchResult result = fitModel(inputs.problem, control);
     throwIfInterrupted();
     std::optional<MatchResult> analyticalStage;
@@ -116,9 +117,14 @@ int matchCommand(const MatchOptions& options, const Console& console) {
     const std::string fitted = stem + "-fitted.json";
     writeJson(folder.file(fitted), nlohmann::ordered_json::parse(result.fittedModel.dump()));
     std::vector<std::string> files = {fitted, "match.json"};
-    const std::vector<std::string> overlay = writeOverlay(folder, result.overlay, stem + " (fitted)", {}, fittedValueLines(result));
+    // Outputs in the model file's units: a field-units model's overlay in psi and bbl/d.
+    const Model parsed =
+        parseModelRelativeTo(inputs.problem.model.dump(), std::filesystem::path(model).parent_path());
+    const OutputUnits units = outputUnits(parsed);
+    const std::vector<std::string> overlay = writeOverlay(folder, reportedOverlay(result.overlay, parsed), stem + " (fitted)",
+                                                          units, fittedValueLines(result, parsed.units));
     files.insert(files.end(), overlay.begin(), overlay.end());
-    nlohmann::ordered_json report = matchToJson(result, settings, model, inputs.dataFile);
+    nlohmann::ordered_json report = matchToJson(result, settings, model, inputs.dataFile, parsed.units);
     report["files"] = files;
     if (analyticalStage) {
         // Which engine gave what: the fit above is the numerical engine's.
@@ -127,6 +133,7 @@ int matchCommand(const MatchOptions& options, const Console& console) {
         stage["engine"] = "analytic";
         for (const FittedParameter& f : analyticalStage->parameters) stage["values"][f.parameter.label] = f.value;
         stage["rmsMPa"] = analyticalStage->misfit.objectiveRms;
+        if (parsed.units == UnitSystem::field) stage["rmsPsi"] = reportedPressure(analyticalStage->misfit.objectiveRms, parsed);
         stage["forwardRuns"] = analyticalStage->forwardRuns;
         stage["seconds"] = analyticalStage->wallSeconds;
         stage["stopReason"] = analyticalStage->stopReason;
@@ -145,9 +152,10 @@ int matchCommand(const MatchOptions& options, const Console& console) {
     if (!trusted) console.warning(result.stopReason);
     char line[512];
     std::snprintf(line, sizeof line,
-                  "RMS misfit %.4g MPa (start %.4g); %d iterations, %d forward runs (%d side by side%s, %d meshings) in "
+                  "RMS misfit %.4g %s (start %.4g); %d iterations, %d forward runs (%d side by side%s, %d meshings) in "
                   "%.1f s\n%s\nwrote %s",
-                  result.misfit.objectiveRms, result.startMisfit.objectiveRms, result.iterations, result.forwardRuns,
+                  reportedPressure(result.misfit.objectiveRms, parsed), units.pressureChange.c_str(),
+                  reportedPressure(result.startMisfit.objectiveRms, parsed), result.iterations, result.forwardRuns,
                   result.parallelRuns, result.inProcesses ? " in processes" : "", result.meshings, result.wallSeconds, result.stopReason.c_str(),
                   folder.target().c_str());
     std::string global;

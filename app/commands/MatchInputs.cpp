@@ -161,7 +161,12 @@ MatchInputs readMatchInputs(const MatchInputOptions& o, const std::vector<std::s
     }
     if (o.startFromModel) s.startFromData = false;
     if (o.holdInitialPressure) s.freeInitialPressure = false;
-    if (!o.semilogRange.empty()) s.semilogRange = parseRange(o.semilogRange, "--semilog-range");
+    if (!o.semilogRanges.empty()) {
+        s.semilogRange = parseRange(o.semilogRanges.front(), "--semilog-range");
+        s.laterSemilogRanges.clear();
+        for (std::size_t i = 1; i < o.semilogRanges.size(); ++i)
+            s.laterSemilogRanges.push_back(parseRange(o.semilogRanges[i], "--semilog-range"));
+    }
     if (!o.unitSlopeRange.empty()) s.unitSlopeRange = parseRange(o.unitSlopeRange, "--unit-slope-range");
 
     std::string file;

@@ -175,7 +175,6 @@ std::string lineText(const LineResult& l) {
     if (l.kind != LineKind::unitSlope) s += ", rms " + significant(l.fit.rms, 2) + " MPa";
     std::string values;
     for (const ResultValue& v : l.values) {
-        if (v.key == "slopePerLogCycle") continue;
         const int digits = v.key == "pStar" || v.key == "averagePressure" ? 7 : 4;
         values += (values.empty() ? "" : ", ") + v.symbol + " = " +
                   (v.key == "skin" ? significant(std::round(v.value * 100) / 100, 4) : significant(v.value, digits)) +

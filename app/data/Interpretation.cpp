@@ -119,6 +119,72 @@ std::optional<LineResult> hornerLine(const PeriodResponse& r, const std::vector<
     return l;
 }
 
+// The semilog lines of a period after its first (--semilog-range given
+// again): each its own k and S, and the second against the first the
+// slope ratio, the time the two lines cross and the distance of a sealing
+// fault that would make them (Interpretation.h).
+void laterSemilogLines(PeriodAnalysis& out, const std::vector<FlowPeriod>& periods, const FormationProperties& fp,
+                       const LineRanges& ranges) {
+    if (ranges.laterSemilog.empty()) return;
+    const PeriodResponse& r = out.response;
+    std::optional<std::size_t> first;
+    for (std::size_t i = 0; i < out.lines.size() && !first; ++i)
+        if (out.lines[i].kind == LineKind::semilog) first = i;
+    if (!first) {
+        out.notes.push_back("semilog: the later --semilog-range lines need the first one, which the period does not give");
+        return;
+    }
+    const bool haveMuB = fp.viscosity && fp.volumeFactor && fp.thickness;
+    const double dq = std::fabs(r.rateChange);
+    for (std::size_t n = 0; n < ranges.laterSemilog.size(); ++n) {
+        const auto& [from, to] = ranges.laterSemilog[n];
+        const std::string name = "semilog line " + std::to_string(n + 2);
+        const auto idx = pointsIn(r.elapsed, from, to);
+        if (!idx) {
+            out.notes.push_back(name + ": --semilog-range " + significant(from) + "," + significant(to) +
+                                " holds fewer than three points of " + periodName(periods, r.period));
+            continue;
+        }
+        LineResult l = line(LineKind::semilog, r, r.superposition, *idx, "given, line " + std::to_string(n + 2));
+        l.fit = fitLine(r.superposition, r.change, idx->first, idx->second);
+        const double m = l.fit.slope, b = l.fit.intercept;
+        add(l, "slope", "m", m, "MPa per ln cycle");
+        add(l, "slopePerLogCycle", "m10", m * std::log(10.0), "MPa per log cycle");
+        if (m > 0 && haveMuB) {
+            const double k = kRateConstant * dq * *fp.viscosity * *fp.volumeFactor / (2.0 * *fp.thickness * m);
+            add(l, "permeability", "k", k, "mD");
+            if (fp.porosity && fp.totalCompressibility && fp.wellRadius) {
+                const double eta = k / (kDiffusivityConstant * *fp.viscosity * *fp.porosity * *fp.totalCompressibility);
+                add(l, "skin", "S", 0.5 * (b / m - std::log(eta / (*fp.wellRadius * *fp.wellRadius)) - kSemilogConstant), "");
+            }
+        }
+        if (n == 0) {
+            const LineResult& one = out.lines[*first];
+            const double m1 = one.fit.slope, b1 = one.fit.intercept;
+            add(l, "slopeRatio", "m2/m1", m / m1, "");
+            if (!(m > m1 && m1 > 0)) {
+                l.notes.push_back("the line is not steeper than the first: no crossing time or fault distance");
+            } else {
+                // Where the lines cross in F; e^F is the elapsed time of a
+                // drawdown (F = ln Δt), Agarwal's equivalent time of a build-up.
+                const double tx = std::exp((b1 - b) / (m - m1));
+                add(l, "crossingTime", "t_x", tx, "h");
+                const auto k1 = resultValue(one, "permeability");
+                if (k1 && fp.porosity && fp.totalCompressibility)
+                    add(l, "faultDistance", "L", std::sqrt(*k1 * tx / (kFaultConstant * *fp.porosity * *fp.viscosity *
+                                                                        *fp.totalCompressibility)),
+                        "m");
+                else
+                    l.notes.push_back("L needs the first line's k, --porosity and --compressibility");
+                if (std::fabs(m / m1 - 2.0) > 0.25)
+                    l.notes.push_back("the slopes' ratio is not near 2: L is that of a single sealing fault, which these "
+                                      "lines do not show");
+            }
+        }
+        out.lines.push_back(std::move(l));
+    }
+}
+
 }  // namespace
 
 const char* lineKindName(LineKind kind) {
@@ -246,6 +312,13 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
                     permeability = k;
                     add(l, "permeability", "k", k, "mD");
                     add(l, "permeabilityThickness", "kh", k * *fp.thickness, "mD·m");
+                    if (fp.porosity && fp.totalCompressibility) {
+                        // The radius of investigation at the end of the period, t its duration.
+                        const double t = r.end - r.start;
+                        add(l, "investigationRadius", "r_inv",
+                            std::sqrt(k * t / (kInvestigationConstant * *fp.porosity * *fp.viscosity * *fp.totalCompressibility)),
+                            "m");
+                    }
                     if (fp.porosity && fp.totalCompressibility && fp.wellRadius) {
                         const double eta = k / (kDiffusivityConstant * *fp.viscosity * *fp.porosity * *fp.totalCompressibility);
                         const double s = 0.5 * (b / m - std::log(eta / (*fp.wellRadius * *fp.wellRadius)) - kSemilogConstant);
@@ -309,6 +382,7 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
             out.notes.push_back("semilog: " + flat.reason + " (give --semilog-range)");
         }
     }
+    laterSemilogLines(out, periods, fp, ranges);
     if (!permeability && fp.permeability) permeability = fp.permeability;
 
     const auto specialised = [&](LineKind kind, TimeFunction g, const std::optional<std::pair<double, double>>& range) {

@@ -25,6 +25,31 @@
 // (t_pDA = η t_p / A ≤ 0.1), else Dietz's point of the line at
 // Δt = A / (η C_A).
 //
+// The radius of investigation after a time t (h) of the period, where
+// the pressure front of radial flow has gone, r_inv = 2 √(η t):
+//
+//   r_inv = √(k t / (70.36 φ μ c_t))       (m; field units: √(k t / (948 φ μ c_t)), ft)
+//
+// 70.36 = b / 4. The field form in metric units: r = 0.3048 m/ft · r_ft and
+// c_t (1/psi) = 0.006894757 MPa/psi · c_t (1/MPa) make its constant
+// 948 · 0.006894757 / 0.3048² = 70.36 (the field 948 is b's rounded:
+// b/4 · 0.3048² / 0.006894757 = 948.1).
+// The data command gives it at the period's end, t the period's duration.
+//
+// Two semilog lines of one period, the second of slope m₂ after the first's
+// m₁: a sealing fault at a distance L doubles the slope (m₂/m₁ = 2, the
+// image well's ½ E₁(L²/(η t)) joining the line) and the lines cross where
+// the image's term is nought, ln(η t_x / L²) = γ:
+//
+//   L = √(0.001995 k t_x / (φ μ c_t))      (m; field units: √(0.000148 k t_x / (φ μ c_t)), ft)
+//
+// 0.001995 = 1 / (e^γ b) (b = 281.458, e^γ = 1.7811). The field form in
+// metric units: r = 0.3048 m/ft · r_ft and c_t (1/psi) = 0.006894757
+// MPa/psi · c_t (1/MPa) make 0.001995 · 0.006894757 / 0.3048² = 0.0001481,
+// the published 0.000148. t_x = e^{F_x}, F_x where the
+// lines cross: the elapsed time of a drawdown, Agarwal's equivalent time
+// of a build-up; k is the first line's.
+//
 // With S, the skin's share of the pressure drop, p_D's 2S:
 //
 //   ΔP_skin = 2 m S
@@ -62,6 +87,8 @@ namespace welltest::app {
 inline constexpr double kRateConstant = kExactUnitConstants.radialFlow;     // 1.8664785 MPa · mD · m / (m³/d · mPa·s)
 inline constexpr double kDiffusivityConstant = kExactUnitConstants.diffusivity;  // 281.45833: η = k / (b μ φ c_t), m²/h
 inline constexpr double kSemilogConstant = 0.8090787;   // ln 4 − γ
+inline constexpr double kInvestigationConstant = kDiffusivityConstant / 4.0;  // 70.36: r_inv = 2 √(η t)
+inline constexpr double kFaultConstant = 1.7810724179901979 * kDiffusivityConstant;  // e^γ b = 1/0.001995: L = √(η t_x / e^γ)
 inline constexpr double kBilinearConstant = 2.4508;     // π / (Γ(5/4) √2)
 inline constexpr double kCircleShapeFactor = 31.62;     // Dietz's C_A of a well at the centre of a circle
 
@@ -82,6 +109,9 @@ struct FormationProperties {
 // (unit slope and semilog) or not fitted (the others).
 struct LineRanges {
     std::optional<std::pair<double, double>> unitSlope, semilog, squareRoot, quarterRoot, cartesian;
+    // Further semilog lines of the same period, after the first (a fault's
+    // doubling): each fitted over its range.
+    std::vector<std::pair<double, double>> laterSemilog;
 };
 
 enum class LineKind { unitSlope, semilog, squareRoot, quarterRoot, cartesian, horner };

@@ -16,6 +16,7 @@
 #include "match/GlobalStart.h"
 #include "match/MatchReport.h"
 #include "match/MatchEvaluator.h"
+#include "match/MatchInFileUnits.h"
 #include "match/ParameterStatistics.h"
 #include "match/StartingPoint.h"
 #include "match/StoppingRule.h"
@@ -110,7 +111,7 @@ void refuseBoundsOutsideRanges(const ParameterSpace& space, const std::vector<Fr
 // (at least 1 MPa) around the record.
 void freeInitialPressureFromRecord(std::vector<FreeParameter>& free, const MeasuredData& data,
                                    const std::vector<FlowPeriod>& periods, const MatchSettings& settings,
-                                   std::vector<std::string>& notes) {
+                                   std::vector<std::string>& notes, UnitSystem shown) {
     if (!settings.freeInitialPressure || free.empty()) return;
     for (const FreeParameter& p : free)
         if (p.path == "/reservoir/initialPressure") return;
@@ -131,13 +132,18 @@ void freeInitialPressureFromRecord(std::vector<FreeParameter>& free, const Measu
     // the record, it has little to move while they fit.
     p.typical = std::max(0.01, 0.1 * reach);
     free.push_back(p);
-    notes.push_back("pi is free, started from the data's static record before the first rate (" + significant(*record) +
-                    " MPa); --hold-initial-pressure (\"freeInitialPressure\": false) holds the model's");
+    notes.push_back("pi is free, started from the data's static record before the first rate (" +
+                    significant(fromMetric(*record, Quantity::pressure, shown)) + " " + unitName(Quantity::pressure, shown) +
+                    "); --hold-initial-pressure (\"freeInitialPressure\": false) holds the model's");
 }
 
 }  // namespace
 
-MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
+namespace {
+
+// `noteUnits`: the units of the model file, which notes quote.
+MatchSetup prepareInMetric(const MatchProblem& problem, bool allowNoParameters,
+                           UnitSystem noteUnits = UnitSystem::metric) {
     const MatchSettings& s = problem.settings;
     checkMatchableData(problem.data, !allowNoParameters);
     if (!allowNoParameters && s.parameters.empty())
@@ -146,12 +152,6 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
 
     nlohmann::json document = problem.model;
     const Model given = parseDocument(document, "the model file");
-    // Free parameters are numbers of the file as written, bounds, steps and
-    // barrier distances in its units, and the reported values labelled in
-    // metric ones: for a file in field units these would disagree.
-    if (given.units == UnitSystem::field && !s.parameters.empty())
-        throw ModelError("units", "a match fits model files in metric units only; write this model in metric units "
-                                  "(welltest overlay takes it as it is)");
     int well = 0;
     if (!s.well.empty()) {
         well = -1;
@@ -188,10 +188,10 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
                          free[j].path == w + "storage");
     }
     if (s.startFromData) startFromStraightLines(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods,
-                                                withRates, well, s, notes);
+                                                withRates, well, s, notes, noteUnits);
 
     freeInitialPressureFromRecord(free, problem.data, (answers ? *answers : withRates.wells[well]).flowPeriods, s,
-                                  notes);
+                                  notes, noteUnits);
     std::vector<bool> unstarted(free.size(), false);
     for (std::size_t j = 0; j < sought.size(); ++j) unstarted[j] = sought[j] && !free[j].start;
     ParameterSpace parameters(document, free, wellCentre(given.wells[well]));
@@ -231,9 +231,24 @@ MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
         if (const std::optional<std::string> w =
                 heldInitialPressureWarning(problem.data, periods, start.reservoir.initialPressure))
             warnings.push_back(*w);
+    std::vector<ResolvedParameter> shown = parameters.parameters();
     return MatchSetup{std::move(document), std::move(start), well, std::move(periods),
                       std::move(parameters), std::move(misfit), std::move(notes), std::move(warnings),
-                      std::move(unstarted)};
+                      std::move(unstarted), std::move(shown)};
+}
+
+}  // namespace
+
+MatchSetup prepareMatch(const MatchProblem& problem, bool allowNoParameters) {
+    // A model as it is (an overlay) is read in its units as `run` reads it;
+    // a fit goes in metric units, its parameters shown in the file's.
+    if (problem.settings.parameters.empty()) return prepareInMetric(problem, allowNoParameters);
+    const FileUnits units = fileUnitsOf(problem.model);
+    if (units.system == UnitSystem::metric) return prepareInMetric(problem, allowNoParameters);
+    MatchSetup setup = prepareInMetric(metricProblem(problem, units), allowNoParameters, units.system);
+    for (ResolvedParameter& p : setup.shown) p = inFileUnits(p, units);
+    setup.fileUnits = units.system;
+    return setup;
 }
 
 namespace {
@@ -542,9 +557,10 @@ LocalFit localFit(const MatchSetup& setup, const MatchSettings& s, MatchEvaluato
 
 }  // namespace
 
-MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
+static MatchResult fitInMetric(const MatchProblem& problem, const MatchControl& control,
+                               UnitSystem shown = UnitSystem::metric) {
     const auto started = std::chrono::steady_clock::now();
-    const MatchSetup setup = prepareMatch(problem);
+    const MatchSetup setup = prepareInMetric(problem, false, shown);
     for (const std::string& n : setup.notes)
         if (control.note) control.note(n);
     for (const std::string& w : setup.warnings)
@@ -815,6 +831,29 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
                                    setup.misfit.firstTime(), s.logLog.window, setup.start.wells[setup.well].name);
     result.warnings.insert(result.warnings.end(), result.overlay.warnings.begin(), result.overlay.warnings.end());
     result.wallSeconds = since(started);
+    return result;
+}
+
+MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
+    const FileUnits units = fileUnitsOf(problem.model);
+    if (units.system == UnitSystem::metric) return fitInMetric(problem, control);
+    const MatchProblem metric = metricProblem(problem, units);
+    MatchControl inMetric = control;
+    if (control.progress) {
+        // The values as the file writes them.
+        // (the initial pressure freed by the match among them).
+        std::vector<NumberUnit> unit;
+        const MatchSetup setup = prepareInMetric(metric, false, units.system);
+        for (const ResolvedParameter& p : setup.parameters.parameters()) unit.push_back(parameterUnit(p.path, units));
+        inMetric.progress = [&control, unit, &units](const MatchProgress& p) {
+            MatchProgress shown = p;
+            for (std::size_t j = 0; j < shown.values.size() && j < unit.size(); ++j)
+                shown.values[j] = fromMetric(shown.values[j], unit[j], units.system);
+            control.progress(shown);
+        };
+    }
+    MatchResult result = fitInMetric(metric, inMetric, units.system);
+    resultInFileUnits(result, problem, units);
     return result;
 }
 

@@ -45,6 +45,10 @@ struct MatchSetup {
     std::vector<std::string> notes;   // what was left out of the data, and why
     std::vector<std::string> warnings;  // doubts before the fit: a fixed initial pressure far from the static record
     std::vector<bool> unstarted;      // per parameter: k, S or C whose start the data's straight lines did not give
+    // The parameters as the model file writes them: bounds, start and unit
+    // in its units (the fit's own are metric).
+    std::vector<ResolvedParameter> shown;
+    UnitSystem fileUnits = UnitSystem::metric;
 };
 
 // Checks the settings against the model and the data: free parameters
@@ -58,7 +62,7 @@ struct MatchProgress {
     int iteration = 0;
     bool improved = true;        // the step was taken (false: refused, trust region shrunk)
     double rms = 0.0;            // objective RMS misfit at the current point, MPa
-    std::vector<double> values;  // the current parameters, in their units
+    std::vector<double> values;  // the current parameters, in the model file's units
     int forwardRuns = 0;
     double seconds = 0.0;
 };

@@ -54,13 +54,19 @@ std::string valuesText(const std::vector<double>& values, const std::vector<Reso
     return out;
 }
 
-std::string progressLine(const MatchProgress& p, const ParameterSpace& parameters) {
+std::vector<double> startValues(const std::vector<ResolvedParameter>& parameters) {
+    std::vector<double> x;
+    for (const ResolvedParameter& p : parameters) x.push_back(p.start);
+    return x;
+}
+
+std::string progressLine(const MatchProgress& p, const std::vector<ResolvedParameter>& parameters, UnitSystem units) {
     char head[96];
-    std::snprintf(head, sizeof head, "iteration %d%s: RMS %.4g MPa | ", p.iteration,
-                  p.improved ? "" : " (step refused)", p.rms);
+    std::snprintf(head, sizeof head, "iteration %d%s: RMS %.4g %s | ", p.iteration, p.improved ? "" : " (step refused)",
+                  fromMetric(p.rms, Quantity::pressure, units), unitName(Quantity::pressure, units));
     char tail[64];
     std::snprintf(tail, sizeof tail, " | %d runs, %.0f s", p.forwardRuns, p.seconds);
-    return head + valuesText(p.values, parameters.parameters()) + tail;
+    return head + valuesText(p.values, parameters) + tail;
 }
 
 std::string parameterTable(const MatchResult& r) {
@@ -86,7 +92,7 @@ std::string parameterTable(const MatchResult& r) {
     return out;
 }
 
-std::vector<std::string> fittedValueLines(const MatchResult& r) {
+std::vector<std::string> fittedValueLines(const MatchResult& r, UnitSystem units) {
     std::vector<std::string> out;
     for (const FittedParameter& f : r.parameters) {
         const auto end = [&](double v, const char* none) { return std::isfinite(v) ? number(v, digitsFor(f)) : std::string(none); };
@@ -94,18 +100,21 @@ std::vector<std::string> fittedValueLines(const MatchResult& r) {
                       (f.parameter.unit.empty() ? "" : " " + f.parameter.unit) + ", 95 % [" + end(f.lower95, "-inf") +
                       ", " + end(f.upper95, "inf") + "]" + (f.determined ? "" : " not determined"));
     }
-    out.push_back("RMS " + number(r.misfit.objectiveRms, 3) + " MPa (" + stopName(r.stop) + ")");
+    out.push_back("RMS " + number(fromMetric(r.misfit.objectiveRms, Quantity::pressure, units), 3) + " " +
+                  (units == UnitSystem::field ? "psi" : "MPa") + " (" + stopName(r.stop) + ")");
     return out;
 }
 
 nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& settings, const std::string& modelFile,
-                                   const std::string& dataFile) {
+                                   const std::string& dataFile, UnitSystem units) {
     using oj = nlohmann::ordered_json;
     oj j;
     j["program"] = "welltest match";
     j["model"] = modelFile;
     j["data"] = dataFile;
     j["well"] = r.overlay.well;
+    // Values, bounds and intervals of the parameters in these units.
+    j["units"] = unitSystemName(units);
     j["stop"] = stopName(r.stop);
     j["stopReason"] = r.stopReason;
     // Only a converged fit is one to report; any other stop is a warning.
@@ -152,6 +161,11 @@ nlohmann::ordered_json matchToJson(const MatchResult& r, const MatchSettings& se
     misfit["start"] = misfitJson(r.startMisfit);
     misfit["residuals"] = r.residuals;
     misfit["residualStdDevMPa"] = finite(r.residualStdDev);
+    if (units == UnitSystem::field) {
+        misfit["rmsPsi"] = finite(fromMetric(r.misfit.objectiveRms, Quantity::pressure, units));
+        misfit["historyRmsPsi"] = finite(fromMetric(r.misfit.historyRms, Quantity::pressure, units));
+        misfit["residualStdDevPsi"] = finite(fromMetric(r.residualStdDev, Quantity::pressure, units));
+    }
     j["misfit"] = misfit;
     oj terms;
     if (settings.history.use)

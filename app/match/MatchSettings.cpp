@@ -179,13 +179,26 @@ MatchSettings readMatchSettings(const json& block, const std::string& path, Matc
         if (!(*t > 0.0 && *t < 1.0)) throw ModelError(f.at("tolerance"), "must lie between 0 and 1");
         s.tolerance = t;
     }
-    for (const auto& [key, range] : {std::pair{"semilogRange", &s.semilogRange}, std::pair{"unitSlopeRange", &s.unitSlopeRange}})
-        if (const json* v = f.get(key)) {
-            if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number() ||
-                !((*v)[0].get<double>() > 0.0) || !((*v)[1].get<double>() > (*v)[0].get<double>()))
-                throw ModelError(f.at(key), "must be [from, to], elapsed times in h with 0 < from < to");
-            *range = std::pair{(*v)[0].get<double>(), (*v)[1].get<double>()};
+    const auto rangeOf = [](const json& v, const std::string& at) {
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() || !(v[0].get<double>() > 0.0) ||
+            !(v[1].get<double>() > v[0].get<double>()))
+            throw ModelError(at, "must be [from, to], elapsed times in h with 0 < from < to");
+        return std::pair{v[0].get<double>(), v[1].get<double>()};
+    };
+    if (const json* v = f.get("unitSlopeRange")) s.unitSlopeRange = rangeOf(*v, f.at("unitSlopeRange"));
+    // One range, or a list of them as `welltest data` takes them again (a
+    // fault's later line): k and S start from the first.
+    if (const json* v = f.get("semilogRange")) {
+        if (v->is_array() && !v->empty() && (*v)[0].is_array()) {
+            for (std::size_t i = 0; i < v->size(); ++i) {
+                const auto range = rangeOf((*v)[i], f.at("semilogRange") + "[" + std::to_string(i) + "]");
+                if (i == 0) s.semilogRange = range;
+                else s.laterSemilogRanges.push_back(range);
+            }
+        } else {
+            s.semilogRange = rangeOf(*v, f.at("semilogRange"));
         }
+    }
     if (const json* v = f.get("discretisationShift")) {
         if (!v->is_boolean()) throw ModelError(f.at("discretisationShift"), "must be true or false");
         s.discretisationShift = v->get<bool>();

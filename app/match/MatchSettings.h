@@ -89,6 +89,9 @@ struct MatchSettings {
     // k, S and C start from, as an engineer reads them (`welltest data`'s
     // --semilog-range, --unit-slope-range); none: found in the data.
     std::optional<std::pair<double, double>> semilogRange, unitSlopeRange;
+    // Later semilog lines of the same period (given as a list, or
+    // --semilog-range again): kept with the settings; no start comes from them.
+    std::vector<std::pair<double, double>> laterSemilogRanges;
     GlobalStage globalStage = GlobalStage::automatic;
     // The numerical model run again refined at the fit, the parameters'
     // shift by it added to their intervals (DiscretisationShift.h); one run

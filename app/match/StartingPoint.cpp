@@ -23,7 +23,7 @@ std::string range(const LineResult& l) { return text(l.from) + " to " + text(l.t
 StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
                                     const Model& model, int well, double window,
                                     std::optional<std::pair<double, double>> semilog,
-                                    std::optional<std::pair<double, double>> unitSlope) {
+                                    std::optional<std::pair<double, double>> unitSlope, UnitSystem noteUnits) {
     StraightLineStart start;
     const Well& w = model.wells.at(static_cast<std::size_t>(well));
     if (model.fluid.gas || w.kind != WellKind::vertical) {
@@ -64,7 +64,8 @@ StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<
     for (auto a = analyses.rbegin(); a != analyses.rend() && !start.storage; ++a)
         for (const LineResult& l : a->lines)
             if (l.kind == LineKind::unitSlope && (start.storage = resultValue(l, "storage")))
-                start.notes.push_back("start: C " + text(*start.storage) + " m³/MPa from the unit slope of period " +
+                start.notes.push_back("start: C " + text(fromMetric(*start.storage, Quantity::storage, noteUnits)) + " " +
+                                      unitName(Quantity::storage, noteUnits) + " from the unit slope of period " +
                                       std::to_string(a->response.period) + " (" + range(l) + ")");
     if (!start.permeability) start.notes.push_back("no semilog line found in the data: k and S start from the model");
     if (!start.storage) start.notes.push_back("no unit slope found in the data: C starts from the model");
@@ -75,7 +76,7 @@ StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<
 // from the data's straight lines, held within the bounds they are given.
 void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData& data,
                             const std::vector<FlowPeriod>& periods, const Model& model, int well,
-                            const MatchSettings& settings, std::vector<std::string>& notes) {
+                            const MatchSettings& settings, std::vector<std::string>& notes, UnitSystem noteUnits) {
     const std::string w = "/wells/" + std::to_string(well) + "/";
     const auto wanted = [&](const FreeParameter& p) {
         return !p.start && !p.keepModelStart &&
@@ -85,7 +86,7 @@ void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData
     for (const FreeParameter& p : free) any = any || wanted(p);
     if (!any) return;
     const StraightLineStart lines = straightLineStart(data, periods, model, well, settings.logLog.window,
-                                                      settings.semilogRange, settings.unitSlopeRange);
+                                                      settings.semilogRange, settings.unitSlopeRange, noteUnits);
     notes.insert(notes.end(), lines.notes.begin(), lines.notes.end());
     for (FreeParameter& p : free) {
         if (!wanted(p)) continue;
@@ -96,8 +97,10 @@ void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData
         double v = *value;
         if (p.lower && v < *p.lower) v = *p.lower;
         if (p.upper && v > *p.upper) v = *p.upper;
-        if (v != *value) notes.push_back(p.path + ": the straight line's " + text(*value) + " lies outside the bounds; " +
-                                         "the match starts at " + text(v));
+        const Quantity q = p.path == w + "storage" ? Quantity::storage : Quantity::none;
+        if (v != *value)
+            notes.push_back(p.path + ": the straight line's " + text(fromMetric(*value, q, noteUnits)) +
+                            " lies outside the bounds; the match starts at " + text(fromMetric(v, q, noteUnits)));
         p.start = v;
     }
 }

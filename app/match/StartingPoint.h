@@ -29,7 +29,8 @@ struct StraightLineStart {
 StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
                                     const Model& model, int well, double window,
                                     std::optional<std::pair<double, double>> semilog = std::nullopt,
-                                    std::optional<std::pair<double, double>> unitSlope = std::nullopt);
+                                    std::optional<std::pair<double, double>> unitSlope = std::nullopt,
+                                    UnitSystem noteUnits = UnitSystem::metric);
 
 // k, and the matched well's skin and storage, free without a start of
 // their own, given the start of the straight lines above (the ranges of
@@ -37,6 +38,7 @@ StraightLineStart straightLineStart(const MeasuredData& data, const std::vector<
 // where each came from.
 void startFromStraightLines(std::vector<FreeParameter>& free, const MeasuredData& data,
                             const std::vector<FlowPeriod>& periods, const Model& model, int well,
-                            const MatchSettings& settings, std::vector<std::string>& notes);
+                            const MatchSettings& settings, std::vector<std::string>& notes,
+                            UnitSystem noteUnits = UnitSystem::metric);  // C in the notes in the file's units
 
 }  // namespace welltest::app

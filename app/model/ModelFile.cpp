@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "data/RateHistory.h"
@@ -103,6 +104,24 @@ std::string jsonNumberText(const json& v) {
 
 std::string indexed(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
+// Where the numbers read are noted with their units, while
+// modelNumberUnits reads a document; null otherwise.
+thread_local std::map<std::string, NumberUnit>* tNumberUnits = nullptr;
+
+// "wells[1].flowPeriods[0].rate" as the JSON pointer "/wells/1/flowPeriods/0/rate".
+std::string pointerOf(const std::string& path) {
+    std::string out = "/";
+    for (char c : path) {
+        if (c == '.' || c == '[') out += '/';
+        else if (c != ']') out += c;
+    }
+    return out;
+}
+
+void noteUnit(const std::string& path, NumberUnit unit) {
+    if (tNumberUnits && unit.quantity != Quantity::none) (*tNumberUnits)[pointerOf(path)] = unit;
+}
+
 // One JSON object of the model file, read field by field. Every field read
 // is remembered, so that finish() can reject the ones nobody asked for
 // (a misspelt field would otherwise be silently ignored). Numbers are
@@ -132,6 +151,7 @@ public:
     }
 
     double number(const std::string& key, const ValueRange& range) {
+        if (const auto unit = rangeUnitOf(range.unit)) noteUnit(at(key), {unit->quantity, false});
         return checkRangeInUnits(asNumber(required(key), at(key)), range, units_, at(key));
     }
     double number(const std::string& key, const ValueRange& range, double fallback) {
@@ -166,6 +186,8 @@ public:
     static Point asPoint(const json& v, const std::string& path, UnitSystem units) {
         if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
             throw ModelError(path, "must be a point [x, y] of two numbers");
+        noteUnit(path + "[0]", {Quantity::length, false});
+        noteUnit(path + "[1]", {Quantity::length, false});
         const Point p{toMetric(v[0].get<double>(), Quantity::length, units), toMetric(v[1].get<double>(), Quantity::length, units)};
         const ValueRange& c = limits::coordinate;
         if (!(p.x >= c.low && p.x <= c.high && p.y >= c.low && p.y <= c.high))
@@ -440,6 +462,7 @@ Well readWell(ObjectReader r, const std::filesystem::path& folder, bool gas) {
     if (r.has("nonDarcySkin")) {
         // D per unit of the file's rate: D·q is the skin, whatever the units.
         const double perRate = 1.0 / toMetric(1.0, gas ? Quantity::gasRate : Quantity::liquidRate, r.units());
+        noteUnit(r.at("nonDarcySkin"), {gas ? Quantity::gasRate : Quantity::liquidRate, true});
         w.nonDarcySkin = checkRange(ObjectReader::asNumber(r.required("nonDarcySkin"), r.at("nonDarcySkin")) * perRate,
                                     limits::nonDarcySkin, r.at("nonDarcySkin"));
         if (w.nonDarcySkin != 0.0 && w.kind != WellKind::vertical)
@@ -649,6 +672,17 @@ Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::p
     checkModelLimits(m);
     planSchedule(m);
     return m;
+}
+
+std::map<std::string, NumberUnit> modelNumberUnits(const std::string& jsonText) {
+    std::map<std::string, NumberUnit> units;
+    struct Noting {
+        explicit Noting(std::map<std::string, NumberUnit>* to) : before(tNumberUnits) { tNumberUnits = to; }
+        ~Noting() { tNumberUnits = before; }
+        std::map<std::string, NumberUnit>* before;
+    } noting(&units);
+    parseModel(jsonText);
+    return units;
 }
 
 Model readModelFile(const std::string& path) {

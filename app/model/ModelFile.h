@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -43,6 +44,12 @@ inline constexpr double kCompositionSumTolerance = 0.01;
 Model parseModel(const std::string& jsonText);
 // The same, with the files it names found relative to `folder`.
 Model parseModelRelativeTo(const std::string& jsonText, const std::filesystem::path& folder);
+
+// The units of the numbers of a valid model document that have one, by JSON
+// pointer ("/reservoir/permeability" → permeability, "/wells/0/location/1"
+// → length), as the parser converts them: what a match of a file in field
+// units converts, in both directions. Throws ModelError as parseModel.
+std::map<std::string, NumberUnit> modelNumberUnits(const std::string& jsonText);
 
 // Reads, parses and validates a model file. Throws ModelError.
 Model readModelFile(const std::string& path);

@@ -84,6 +84,27 @@ double fromMetric(double value, Quantity quantity, UnitSystem units) {
     return u ? value / u->fieldToMetric : value;
 }
 
+double metricPerUnit(NumberUnit unit, UnitSystem units) {
+    if (units == UnitSystem::metric) return 1.0;
+    const double per = unit.quantity == Quantity::temperature ? 5.0 / 9.0 : toMetric(1.0, unit.quantity, units);
+    return unit.inverse ? 1.0 / per : per;
+}
+
+double toMetric(double value, NumberUnit unit, UnitSystem units) {
+    return unit.inverse ? value * metricPerUnit(unit, units) : toMetric(value, unit.quantity, units);
+}
+
+double fromMetric(double value, NumberUnit unit, UnitSystem units) {
+    return unit.inverse ? value / metricPerUnit(unit, units) : fromMetric(value, unit.quantity, units);
+}
+
+std::string unitName(NumberUnit unit, UnitSystem units) {
+    if (!unit.inverse) return unitName(unit.quantity, units);
+    // D·q is a skin: D is in days per volume.
+    if (units == UnitSystem::metric) return "d/m³";
+    return unit.quantity == Quantity::gasRate ? "d/Mscf" : "d/bbl";
+}
+
 std::optional<RangeUnit> rangeUnitOf(std::string_view metricUnit) {
     for (const NamedRangeUnit& u : kRangeUnits)
         if (metricUnit == u.metric) return u.unit;

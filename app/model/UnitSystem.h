@@ -41,6 +41,20 @@ const char* unitName(Quantity quantity, UnitSystem units);
 double toMetric(double value, Quantity quantity, UnitSystem units);
 double fromMetric(double value, Quantity quantity, UnitSystem units);
 
+// The unit of a number: a quantity, or one over it (a rate-dependent skin
+// D, per unit of rate).
+struct NumberUnit {
+    Quantity quantity = Quantity::none;
+    bool inverse = false;
+};
+double toMetric(double value, NumberUnit unit, UnitSystem units);
+double fromMetric(double value, NumberUnit unit, UnitSystem units);
+// Metric units per unit of the system for a difference of values (a
+// standard error, an interval's half-width): the temperature's offset apart.
+double metricPerUnit(NumberUnit unit, UnitSystem units);
+// "bbl/psi", "d/bbl" (a D per bbl/d) …
+std::string unitName(NumberUnit unit, UnitSystem units);
+
 // The quantity a metric unit as the model's ranges write it stands for
 // ("MPa", "MPa (gauge)", "m³/d (standard)", "mD·m"), with the field unit
 // to write in its place ("psi", "psi (gauge)", "Mscf/d", "mD·ft"). None for

@@ -204,7 +204,7 @@ void bindMatch(py::module_& m) {
             d["start_misfit"] = misfitToPython(result.startMisfit);
             d["iterations"] = history;
             d["notes"] = lines.notes;
-            d["start"] = app::valuesText(setup.parameters.startValues(), setup.parameters.parameters());
+            d["start"] = app::valuesText(app::startValues(setup.shown), setup.shown);
             return d;
         },
         py::arg("model"), py::arg("settings"), py::arg("options"), py::arg("data"), py::arg("model_file"),

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import welltest
+from welltest import _frames
 from conftest import REPO, read_csv
 
 GAUGE = str(REPO / "examples" / "data" / "multi-rate.csv")
@@ -36,6 +37,24 @@ def test_arrays_give_the_programs_response(test, program, tmp_path):
     assert np.array_equal(written[:, header.index("unit_derivative_MPa_per_m3d")], d.unit_derivative)
     results = json.loads((tmp_path / "out" / "results.json").read_text())
     assert results["regularisation"]["lambda"] == d.regularisation == d.results["regularisation"]["lambda"]
+
+    # Its tables are the program's CSV files, column by column (with pandas
+    # where it is installed, and as without it).
+    forms = ["plain"] + (["pandas"] if _frames.have_pandas() else [])
+    for form in forms:
+        with pytest.MonkeyPatch.context() as patch:
+            if form == "plain":
+                patch.setattr(_frames, "_pandas", lambda: None)
+            for which, file in (("response", "deconvolved.csv"), ("pressure", "pressure-match.csv")):
+                table = d.to_frame(which)
+                assert hasattr(table, "columns") == (form == "pandas")
+                header, written = read_csv(tmp_path / "out" / file)
+                assert list(table.columns if form == "pandas" else table) == header
+                for i, name in enumerate(header):
+                    np.testing.assert_allclose(np.asarray(table[name], dtype=float), written[:, i], rtol=1e-15,
+                                               atol=1e-15, err_msg=f"{which} {name}")
+    with pytest.raises(ValueError, match="response"):
+        d.to_frame("rates")
 
 
 def test_refusals_name_the_argument(test):

@@ -11,6 +11,7 @@ from . import _welltest
 from ._data import MeasuredTest, _call, _number_list, _warn
 from ._arrays import real_array
 from ._errors import DataError
+from ._frames import frame
 
 # The program's options, as the arguments that stand for them here.
 _NAMES = {"periods": "periods", "regularisation": "regularisation", "reference-period": "reference_period",
@@ -48,6 +49,22 @@ class Deconvolution:
         for value in vars(self).values():
             if isinstance(value, np.ndarray):
                 value.setflags(write=False)
+
+    def to_frame(self, which="response"):
+        """The deconvolved response (``which="response"``) as
+        ``deconvolved.csv`` holds it: time_h, unit_change_MPa_per_m3d,
+        unit_derivative_MPa_per_m3d; or the pressure match (``"pressure"``)
+        as ``pressure-match.csv``: time_h, period, measured_MPa,
+        reconstructed_MPa, residual_MPa (reconstructed − measured). A pandas
+        DataFrame (a dict of arrays without pandas)."""
+        if which == "response":
+            return frame({"time_h": self.time, "unit_change_MPa_per_m3d": self.unit_change,
+                          "unit_derivative_MPa_per_m3d": self.unit_derivative})
+        if which == "pressure":
+            return frame({"time_h": self.fitted_time, "period": self.fitted_period,
+                          "measured_MPa": self.measured_pressure, "reconstructed_MPa": self.reconstructed_pressure,
+                          "residual_MPa": self.reconstructed_pressure - self.measured_pressure})
+        raise ValueError(f"which must be 'response' or 'pressure' (got {which!r})")
 
     def __repr__(self):
         return (f"Deconvolution(periods {list(self.periods)}, {len(self.node_time)} nodes to {self.time[-1]:.4g} h, "

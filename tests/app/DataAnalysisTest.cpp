@@ -7,10 +7,15 @@
 #include <cmath>
 #include <numeric>
 
+#include <nlohmann/json.hpp>
+
+#include "analytical/engine/AnalyticalRun.h"
+#include "analytical/engine/ModelMapping.h"
 #include "data/BourdetDerivative.h"
 #include "data/Editing.h"
 #include "data/Interpretation.h"
 #include "data/PeriodResponse.h"
+#include "model/ModelFile.h"
 #include "support/AnalyticalSolutions.h"
 #include "support/SyntheticGauge.h"
 
@@ -136,6 +141,77 @@ TEST(DataAnalysis, SemilogLineGivesPermeabilitySkinAndInitialPressure) {
             else EXPECT_TRUE(std::isnan(value(semilog, "pStar")));
         }
     }
+}
+
+// The radius of investigation at the end of each period (t its duration)
+// is the published field form r_inv = √(k t / (948 φ μ c_t)) (ft, mD, h,
+// cp, 1/psi) in metric units, to the rounding of 948 (948.12 exactly).
+TEST(DataAnalysis, RadiusOfInvestigationIsTheFieldFormulaAtThePeriodsEnd) {
+    const StorageSkinTest t;
+    for (int period : {1, 2}) {
+        const PeriodAnalysis a =
+            analysePeriod(periodResponse(t.data, t.periods, period, kDefaultBourdetWindow), t.periods, properties(t.res), {});
+        const LineResult* semilog = lineOf(a, LineKind::semilog);
+        ASSERT_NE(semilog, nullptr);
+        const double k = value(semilog, "permeability"), hours = t.durations[period - 1];
+        const double ctPerPsi = t.res.totalCompressibility * 6.894757293168e-3;
+        const double feet = std::sqrt(k * hours / (948.0 * t.res.porosity * t.res.viscosity * ctPerPsi));
+        EXPECT_NEAR(value(semilog, "investigationRadius"), 0.3048 * feet, 2e-4 * 0.3048 * feet) << "period " << period;
+    }
+}
+
+// A well 50 m from a sealing fault (the near edge of a rectangle whose
+// other edges lie 5 km off), by the analytical engine, drawn down at
+// 80 m³/d for 100 h, 0.0005 MPa of noise. Two semilog lines, before the
+// fault is felt and after its image well has joined the line: the slope
+// doubles (within 5 %), and where the lines cross gives L (within 10 %).
+TEST(DataAnalysis, TwoSemilogLinesGiveTheSealingFaultsDoublingAndDistance) {
+    const ReservoirParams res = reservoir();
+    const double distance = 50.0, hours = 100.0;
+    nlohmann::json model = {
+        {"reservoir",
+         {{"initialPressure", res.initialPressure}, {"permeability", res.permeability}, {"thickness", res.thickness},
+          {"viscosity", res.viscosity}, {"volumeFactor", res.volumeFactor}, {"porosity", res.porosity},
+          {"totalCompressibility", res.totalCompressibility}}},
+        {"wells",
+         {{{"name", "W1"}, {"location", {0, 0}}, {"radius", 0.1}, {"skin", 2}, {"storage", 0.001},
+           {"flowPeriods", {{{"duration", hours}, {"rate", 1.0}}}}}}},
+        {"boundary",
+         {{"shape", "polygon"},
+          {"points", {{-5000, -5000}, {distance, -5000}, {distance, 5000}, {-5000, 5000}}},
+          {"conditions", {"noFlow", "noFlow", "noFlow", "noFlow"}}}}};
+    const AnalyticalModel unitRate = analyticalModel(parseModel(model.dump()));
+    const std::vector<double> durations{hours}, rates{80.0};
+    const std::vector<FlowPeriod> periods = periodsOf(durations, rates);
+    const GaugeData data = gauge(synthetic::record(
+        synthetic::gaugeTimes(durations, 1.0), durations, rates, res.initialPressure,
+        [&](double t) { return analyticalDrawdowns(unitRate, 0, {t}).front(); }, kNoise, 7));
+
+    LineRanges ranges;
+    ranges.semilog = std::make_pair(0.05, 0.3);       // before the fault: x = L²/(η t) > 7
+    ranges.laterSemilog = {std::make_pair(40.0, 100.0)};  // after: x < 0.05, the image's E1 on its log
+    const PeriodAnalysis a =
+        analysePeriod(periodResponse(data, periods, 1, kDefaultBourdetWindow), periods, properties(res), ranges);
+    std::vector<const LineResult*> semilog;
+    for (const LineResult& l : a.lines)
+        if (l.kind == LineKind::semilog) semilog.push_back(&l);
+    ASSERT_EQ(semilog.size(), 2u);
+    const double ratio = value(semilog[1], "slopeRatio"), found = value(semilog[1], "faultDistance");
+    std::printf("fault at %.0f m: k %.2f / %.2f mD, slope ratio %.3f, t_x %.3g h, L %.1f m\n", distance,
+                value(semilog[0], "permeability"), value(semilog[1], "permeability"), ratio,
+                value(semilog[1], "crossingTime"), found);
+    EXPECT_NEAR(value(semilog[0], "permeability"), res.permeability, 0.02 * res.permeability);
+    EXPECT_NEAR(ratio, 2.0, 0.05 * 2.0);
+    EXPECT_NEAR(found, distance, 0.1 * distance);
+    EXPECT_TRUE(semilog[1]->notes.empty());
+
+    // A later range with no points is said, not fitted.
+    ranges.laterSemilog = {std::make_pair(200.0, 300.0)};
+    const PeriodAnalysis none =
+        analysePeriod(periodResponse(data, periods, 1, kDefaultBourdetWindow), periods, properties(res), ranges);
+    bool said = false;
+    for (const std::string& n : none.notes) said |= n.find("semilog line 2") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 // A build-up's Horner line is its semilog line for one rate (the same slope

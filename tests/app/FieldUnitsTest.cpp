@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -242,6 +243,69 @@ TEST_F(FieldUnits, OverlayGivesItsMetricTwinsOverlayInPsi) {
     EXPECT_NEAR(fj["misfit"]["historyRmsPsi"].get<double>() * kPsi, rms, 1e-8 * rms);
     EXPECT_NEAR(fj["misfit"]["rmsPsi"].get<double>() * kPsi, mj["misfit"]["rmsMPa"].get<double>(), 1e-8 * rms);
     EXPECT_NE(printed.find(" psi\n"), std::string::npos) << printed;
+}
+
+// match of a field model and of its metric twin on the same gauge (the
+// example build-up, by the analytical engine): the same fit, each value,
+// bound and interval converted, to 1e-8 (the twins differ in their last
+// bits, which the fit's path carries to about 1e-9). The field file's bounds on C are
+// its own (bbl/psi); the fitted file keeps its layout and units.
+TEST_F(FieldUnits, MatchGivesItsMetricTwinsFitInFieldUnits) {
+    const fs::path examples(WELLTEST_EXAMPLES_DIR);
+    json metricModel = json::parse(readFile(examples / "match" / "build-up.json"));
+    metricModel["match"]["data"] = (examples / "data" / "build-up.csv").string();
+    json fieldModel = fieldTwin(metricModel);
+    for (json& p : fieldModel["match"]["parameters"])
+        if (p["path"] == "/wells/0/storage")
+            p["min"] = p["min"].get<double>() * kPsi / kBbl, p["max"] = p["max"].get<double>() * kPsi / kBbl;
+    const auto match = [&](const json& model, const std::string& name) {
+        const fs::path file = dir_ / (name + ".json"), out = dir_ / name;
+        std::ofstream(file) << model.dump(2);
+        const std::string command = std::string(WELLTEST_PROGRAM) + " match " + file.string() + " --rates-file " +
+                                    (examples / "data" / "rates.csv").string() + " --engine analytic -o " +
+                                    out.string() + " > " + (dir_ / "stdout.txt").string() + " 2> " +
+                                    (dir_ / "stderr.txt").string();
+        EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir_ / "stderr.txt");
+        return out;
+    };
+    const fs::path metric = match(metricModel, "match-metric");
+    const fs::path field = match(fieldModel, "match-field");
+    const std::string printed = readFile(dir_ / "stdout.txt");
+    const json mj = json::parse(readFile(metric / "match.json")), fj = json::parse(readFile(field / "match.json"));
+    ASSERT_EQ(fj["parameters"].size(), mj["parameters"].size());
+    ASSERT_EQ(mj["parameters"].size(), 4u);  // k, S, C and the initial pressure freed from the record
+    const std::map<std::string, std::pair<double, std::string>> perFieldUnit = {
+        {"k", {1.0, "mD"}}, {"S", {1.0, ""}}, {"C", {kBbl / kPsi, "bbl/psi"}}, {"pi", {kPsi, "psi"}}};
+    for (std::size_t i = 0; i < mj["parameters"].size(); ++i) {
+        const json &m = mj["parameters"][i], &f = fj["parameters"][i];
+        const auto& [factor, unit] = perFieldUnit.at(m["label"].get<std::string>());
+        EXPECT_EQ(f["unit"], unit) << f.dump();
+        const auto same = [&](const json& fv, const json& mv, const char* what) {
+            const double x = mv.get<double>();
+            EXPECT_NEAR(fv.get<double>() * factor, x, 1e-8 * std::fabs(x)) << m["label"] << " " << what;
+        };
+        for (const char* key : {"value", "min", "max", "start"}) same(f[key], m[key], key);
+        for (int end = 0; end < 2; ++end) same(f["ci95"][end], m["ci95"][end], "ci95");
+    }
+    EXPECT_EQ(fj["units"], "field");
+    // The RMS is a difference of pressures near 30 MPa, which the twins'
+    // last bits move the fit's path by: to 1e-8 of the build-up's 1 MPa.
+    const double rms = mj["misfit"]["rmsMPa"].get<double>();
+    EXPECT_NEAR(fj["misfit"]["rmsPsi"].get<double>() * kPsi, rms, 1e-8);
+    EXPECT_NE(printed.find(" bbl/psi"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(" psi (start"), std::string::npos) << printed;
+
+    // The fitted file: the field model as written, the fitted values in it.
+    const json fitted = json::parse(readFile(field / "match-field-fitted.json"));
+    const json metricFitted = json::parse(readFile(metric / "match-metric-fitted.json"));
+    EXPECT_EQ(fitted["units"], "field");
+    EXPECT_EQ(fitted["reservoir"]["thickness"], fieldModel["reservoir"]["thickness"]);
+    const double c = metricFitted["wells"][0]["storage"].get<double>();
+    EXPECT_NEAR(fitted["wells"][0]["storage"].get<double>() * kBbl / kPsi, c, 1e-8 * c);
+    const double pi = metricFitted["reservoir"]["initialPressure"].get<double>();
+    EXPECT_NEAR(fitted["reservoir"]["initialPressure"].get<double>() * kPsi, pi, 1e-8 * pi);
+    EXPECT_NEAR(fitted["wells"][0]["flowPeriods"][0]["rate"].get<double>() * kBbl,
+                metricFitted["wells"][0]["flowPeriods"][0]["rate"].get<double>(), 1e-8);
 }
 
 // Refusals of a field model: the value as written, the range in its units,

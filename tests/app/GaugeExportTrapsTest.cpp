@@ -392,7 +392,7 @@ TEST_F(GaugeExportTraps, FieldUnitsGiveTheMetricResultsConverted) {
     const std::map<std::string, double> factor{{"mD", 1.0},        {"", 1.0},          {"bbl/psi", bbl / kPsi},
                                                {"psi", kPsi},      {"mD·ft", ft},      {"psi per ln cycle", kPsi},
                                                {"psi per log cycle", kPsi}, {"bbl/d/psi", bbl / kPsi},
-                                               {"h", 1.0}};
+                                               {"h", 1.0},                {"ft", ft}};
     int compared = 0;
     for (int period : {0, 1})
         for (std::size_t l = 0; l < metric["periods"][period]["lines"].size(); ++l) {

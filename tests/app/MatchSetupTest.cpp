@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "match/BarrierDistance.h"
 #include "match/HistoryMatch.h"
+#include "match/MatchInFileUnits.h"
 #include "match/ParameterStatistics.h"
 #include "model/ModelFile.h"
 #include "support/AnalyticalSolutions.h"
@@ -95,20 +97,82 @@ TEST(MatchSetup, BadSettingsAreRefusedWithTheFieldAndTheProblem) {
             EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
         }
     }
-    // A model file in field units: its numbers, bounds and distances are not
-    // in the units the match reports.
+}
+
+// A model file in field units is fitted in metric units: the document, the
+// bounds of a storage (bbl/psi) and of a barrier's distance (ft) converted
+// before the fit, and shown back in the file's units.
+TEST(MatchSetup, FieldUnitsAreFittedInMetricUnitsAndShownInTheirOwn) {
+    constexpr double kFt = 0.3048, kPsi = 6.894757293168e-3, kBbl = 0.158987294928;
     json field = model();
     field["units"] = "field";
-    field["reservoir"]["totalCompressibility"] = 1e-5;  // 1/psi
-    MatchProblem problem{field, settingsFrom(R"({ "parameters": [ { "path": "/reservoir/permeability" } ] })"),
-                         data(0, 48)};
-    ASSERT_NO_THROW(parseModel(field.dump()));
-    try {
-        prepareMatch(problem);
-        ADD_FAILURE() << "a field-units model was accepted";
-    } catch (const ModelError& e) {
-        EXPECT_EQ(e.path(), "units") << e.what();
-    }
+    field["reservoir"]["initialPressure"] = 30.0 / kPsi;
+    field["reservoir"]["thickness"] = 10.0 / kFt;
+    field["reservoir"]["totalCompressibility"] = 1e-3 * kPsi;
+    field["wells"][0]["storage"] = 0.05 * kPsi / kBbl;
+    const MatchProblem problem{field, settingsFrom(R"({ "parameters": [
+        { "path": "/wells/0/storage", "min": 0.0001, "max": 0.01, "start": "model" }, { "path": "/barriers/0/distance", "min": 50, "max": 2000 } ] })"),
+                               data(0, 48)};
+    const MatchSetup setup = prepareMatch(problem);
+    ASSERT_EQ(setup.shown.size(), setup.parameters.size());
+    const ResolvedParameter &c = setup.parameters.parameters()[0], &l = setup.parameters.parameters()[1];
+    EXPECT_NEAR(c.lower, 0.0001 * kBbl / kPsi, 1e-13 * 0.0023);
+    EXPECT_NEAR(c.start, 0.05, 1e-13);
+    EXPECT_NEAR(l.upper, 2000 * kFt, 1e-12);
+    EXPECT_NEAR(setup.start.reservoir.thickness, 10.0, 1e-12);
+    EXPECT_EQ(setup.shown[0].unit, "bbl/psi");
+    EXPECT_NEAR(setup.shown[0].lower, 0.0001, 1e-18);
+    EXPECT_NEAR(setup.shown[0].start, 0.05 * kPsi / kBbl, 1e-15);
+    EXPECT_EQ(setup.shown[1].unit, "ft");
+    EXPECT_NEAR(setup.shown[1].start, 60.0, 1e-12);  // the model's barrier, 60 ft off the well
+}
+
+// The metric fit's result back in a field file's units: a barrier moved to
+// 30 m is written into the file as the field points of the metric fit's,
+// a rate-dependent skin D per (m³/d) as D per (bbl/d), the values and
+// intervals converted, the other numbers of the file as written.
+TEST(MatchSetup, FieldUnitsResultsGoBackIntoTheFileAsWritten) {
+    constexpr double kFt = 0.3048, kBbl = 0.158987294928;
+    json field = model();
+    field["units"] = "field";
+    field["reservoir"]["initialPressure"] = 4351;
+    field["reservoir"]["thickness"] = 33;
+    field["reservoir"]["totalCompressibility"] = 7e-6;
+    field["wells"][0]["nonDarcySkin"] = 1e-3;
+    const MatchProblem problem{field, settingsFrom(R"({ "parameters": [ { "path": "/barriers/0/distance" },
+        { "path": "/wells/0/nonDarcySkin" } ] })"), data(0, 48)};
+    const FileUnits units = fileUnitsOf(problem.model);
+    ASSERT_EQ(units.system, UnitSystem::field);
+    const MatchProblem metric = metricProblem(problem, units);
+    EXPECT_NEAR(metric.model["wells"][0]["nonDarcySkin"].get<double>(), 1e-3 / kBbl, 1e-12);
+    EXPECT_NEAR(metric.model["barriers"][0]["end"][1].get<double>(), 60 * kFt, 1e-12);
+
+    MatchResult result;
+    result.fittedModel = metric.model;
+    setBarrierDistance(result.fittedModel, 0, {0, 0}, 30.0);
+    result.fittedModel["wells"][0]["nonDarcySkin"] = 2e-3 / kBbl;
+    FittedParameter l, d;
+    l.parameter.path = "/barriers/0/distance", l.parameter.unit = "m";
+    l.value = 30.0, l.lower95 = 25.0, l.upper95 = std::numeric_limits<double>::infinity();
+    d.parameter.path = "/wells/0/nonDarcySkin", d.parameter.unit = "d/m³", d.parameter.scale = ParameterScale::linear;
+    d.value = 2e-3 / kBbl, d.standardError = 1e-4 / kBbl;
+    result.parameters = {l, d};
+    resultInFileUnits(result, problem, units);
+
+    const json& fitted = result.fittedModel;
+    EXPECT_EQ(fitted["units"], "field");
+    EXPECT_EQ(fitted["reservoir"]["thickness"], 33);
+    EXPECT_NEAR(fitted["barriers"][0]["start"][1].get<double>(), 30.0 / kFt, 1e-9);
+    EXPECT_EQ(fitted["barriers"][0]["start"][0], field["barriers"][0]["start"][0]);
+    EXPECT_NEAR(fitted["wells"][0]["nonDarcySkin"].get<double>(), 2e-3, 1e-12);
+    const FittedParameter &fl = result.parameters[0], &fd = result.parameters[1];
+    EXPECT_EQ(fl.parameter.unit, "ft");
+    EXPECT_NEAR(fl.value, 30.0 / kFt, 1e-9);
+    EXPECT_NEAR(fl.lower95, 25.0 / kFt, 1e-9);
+    EXPECT_TRUE(std::isinf(fl.upper95));
+    EXPECT_EQ(fd.parameter.unit, "d/bbl");
+    EXPECT_NEAR(fd.value, 2e-3, 1e-12);
+    EXPECT_NEAR(fd.standardError, 1e-4, 1e-12);
 }
 
 TEST(MatchSetup, ReadsTheBlockAndTheCommandLineForm) {
@@ -119,6 +183,12 @@ TEST(MatchSetup, ReadsTheBlockAndTheCommandLineForm) {
     EXPECT_FALSE(s.history.use) << "a log-log block alone matches the log-log only";
     EXPECT_EQ(s.logLog.derivativeWeight, 0.5);
     EXPECT_EQ(s.parameters[0].label, "skin");
+    // Semilog ranges as data takes them again: k and S start from the first.
+    const MatchSettings lines = settingsFrom(R"({ "semilogRange": [[0.05, 0.3], [40, 100]] })");
+    EXPECT_EQ(lines.semilogRange, std::make_pair(0.05, 0.3));
+    ASSERT_EQ(lines.laterSemilogRanges.size(), 1u);
+    EXPECT_EQ(lines.laterSemilogRanges[0], std::make_pair(40.0, 100.0));
+    EXPECT_EQ(settingsFrom(R"({ "semilogRange": [3, 30] })").semilogRange, std::make_pair(3.0, 30.0));
 
     const FreeParameter p = parseParameterOption("/reservoir/permeability:1:1000:linear");
     EXPECT_EQ(p.path, "/reservoir/permeability");
@@ -128,7 +198,8 @@ TEST(MatchSetup, ReadsTheBlockAndTheCommandLineForm) {
     EXPECT_FALSE(parseParameterOption("/wells/0/storage").lower);
 
     for (const char* bad : {R"({ "maxRun": 10 })", R"({ "history": { "weight": -1 } })",
-                            R"({ "logLog": { "periods": [] } })", R"({ "parameters": [ { "path": "/a", "scale": "ln" } ] })"})
+                            R"({ "logLog": { "periods": [] } })", R"({ "parameters": [ { "path": "/a", "scale": "ln" } ] })",
+                            R"({ "semilogRange": [[1, 3], [40, 10]] })"})
         EXPECT_THROW(settingsFrom(bad), ModelError) << bad;
     EXPECT_THROW(parseParameterOption("/reservoir/permeability:1"), ModelError);
     EXPECT_THROW(parseParameterOption("/reservoir/permeability:a:b"), ModelError);
