@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "analytical/FractureResponse.h"
+#include "analytical/WedgeSeries.h"
 
 namespace welltest::analytic {
 
@@ -89,6 +90,12 @@ T verticalResponse(const WellCase& c, T k, real r) {
         return imageSum(c.walls, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
     }
     case OuterBoundary::wedge: {
+        if (c.wedge.general()) {
+            // The regular part at the well's centre (its mean over the sand
+            // face to (1/ρ)²), the line source's own K0(k) at the sand face.
+            if (c.atWell()) return (besselK0(k) + wedgeSeriesRegularPart(c.wedge, k)) * std::exp(k) / (k * k1);
+            return wedgeSeriesSum(c.wedge, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
+        }
         if (c.atWell()) return wedgeImageSum(c.wedge, k, 1.0, 0.0) * std::exp(k) / (k * k1);
         return wedgeImageSum(c.wedge, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
     }
@@ -123,7 +130,8 @@ T fractureResponse(const WellCase& c, T k) {
     constexpr double offset = 1e-4;
     const T own = besselK0(static_cast<T>(k * static_cast<real>(offset)));
     if (c.boundary == OuterBoundary::walls) a += imageSum(c.walls, k, offset, 0.0) - own;
-    if (c.boundary == OuterBoundary::wedge) a += wedgeImageSum(c.wedge, k, offset, 0.0) - own;
+    if (c.boundary == OuterBoundary::wedge)
+        a += c.wedge.general() ? wedgeSeriesRegularPart(c.wedge, k) : wedgeImageSum(c.wedge, k, offset, 0.0) - own;
     if (c.boundary == OuterBoundary::closedCircle || c.boundary == OuterBoundary::constantPressureCircle)
         throw std::invalid_argument("a fracture in a circle is not in the catalogue");
     if (c.composite.any()) throw std::invalid_argument("a fracture in a radial composite is not in the catalogue");
@@ -209,6 +217,7 @@ template complex wellPressureLaplace<complex>(const WellCase&, complex);
 
 bool talbotAvailable(const WellCase& c) {
     if (c.changingStorage.form == StorageChange::errorFunction) return false;
+    if (c.boundary == OuterBoundary::wedge && c.wedge.general()) return false;
     return c.well == WellType::vertical || c.well == WellType::uniformFluxFracture ||
            (c.well == WellType::infiniteConductivityFracture && c.fractureSegments <= 0);
 }

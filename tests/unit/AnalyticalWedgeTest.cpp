@@ -1,0 +1,131 @@
+// Two sealing faults meeting at any angle (app/analytical/WedgeSeries.h),
+// against forms that share none of its code: the images of the angles
+// π/n (their transform, and the well's pressure inverted by Talbot where
+// the series is inverted by Stehfest), the late-time radial flow of the
+// wedge (derivative π/θ, 2π/θ times the infinite reservoir's ½) and the
+// infinite-acting well before the faults are felt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "analytical/BesselFunctions.h"
+#include "analytical/WedgeSeries.h"
+#include "analytical/WellResponse.h"
+
+using namespace welltest::analytic;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+double relative(double value, double exact) { return std::fabs(value - exact) / std::fabs(exact); }
+
+real besselK0(real x) { return scaledK0(x) * std::exp(-x); }
+
+WellCase wedgeCase(double opening, double apexDistance, double angle, int order = 2) {
+    WellCase c;
+    c.boundary = OuterBoundary::wedge;
+    c.wedge.order = order;
+    c.wedge.opening = opening;
+    c.wedge.apexDistance = apexDistance;
+    c.wedge.angle = angle;
+    return c;
+}
+
+}  // namespace
+
+// At θ = π/n the series is the 2n images: the regular part at the well
+// (the images less the well's own source, the mean of two points 1e-4 on
+// either side of it) and the sum at points inside, for k on both sides of
+// the images-only early branch (x = kρ = 25, where the two must meet to
+// rounding: Stehfest's weights would amplify a step between them).
+TEST(CatalogueWedge, SeriesIsTheImagesAtPiOverN) {
+    struct Geometry {
+        int order;
+        double apexDistance, angle;
+    };
+    for (const Geometry g : {Geometry{1, 300.0, 0.7}, Geometry{2, 500.0, 0.2}, Geometry{3, 80.0, 0.5},
+                             Geometry{4, 1000.0, 0.05}, Geometry{6, 40.0, 0.26}}) {
+        Wedge images{g.order, g.apexDistance, g.angle, WallCondition::noFlow};
+        Wedge series = images;
+        series.opening = kPi / g.order;
+        for (real x : {1e-3L, 0.1L, 1.0L, 5.0L, 15.0L, 24.9L, 25.1L, 40.0L}) {
+            const real k = x / g.apexDistance;
+            const real expected =
+                0.5L * (wedgeImageSum(images, k, 1e-4, 0.0) + wedgeImageSum(images, k, -1e-4, 0.0)) - besselK0(1e-4L * k);
+            const real got = wedgeSeriesRegularPart(series, k);
+            EXPECT_NEAR(static_cast<double>(got), static_cast<double>(expected), 1e-11 * (1.0 + std::fabs(double(expected))))
+                << "n " << g.order << " x " << static_cast<double>(x);
+            // A point towards the apex and one beside the well, inside.
+            const double ux = -std::cos(g.angle), uy = -std::sin(g.angle);
+            const double towards = 0.75 * g.apexDistance, beside = 0.3 * g.apexDistance * std::min(g.angle, kPi / g.order - g.angle);
+            for (const auto& [ex, ey] : {std::pair{towards * ux, towards * uy}, std::pair{-beside * uy, beside * ux}}) {
+                const real pointImages = wedgeImageSum(images, k, ex, ey);
+                EXPECT_NEAR(static_cast<double>(wedgeSeriesSum(series, k, ex, ey)), static_cast<double>(pointImages),
+                            1e-10 * (1.0 + std::fabs(double(pointImages))))
+                    << "n " << g.order << " x " << static_cast<double>(x) << " point " << ex << ", " << ey;
+            }
+        }
+    }
+}
+
+// The well with storage and skin at 60°, 90° and 45°: the series inverted
+// by Stehfest against the images inverted by Talbot, over t_D 0.1 … 10⁶.
+// The images are summed at the sand face, the series' regular part at the
+// well's centre: they differ by (1/d)² of the nearest image d, d ≥ 140 here.
+TEST(CatalogueWedge, WellPressureAgainstTheImagesByTheOtherInversion) {
+    for (int order : {3, 2, 4}) {
+        WellCase images = wedgeCase(0.0, 400.0, 0.18, order);
+        images.storage = 100.0;
+        images.skin = 2.0;
+        WellCase series = images;
+        series.wedge.opening = kPi / order;
+        for (double t = 0.1; t <= 1.01e6; t *= std::sqrt(10.0)) {
+            EXPECT_LT(relative(wellPressure(series, t, Inversion::stehfest), wellPressure(images, t, Inversion::talbot)), 1e-3)
+                << "n " << order << " t_D " << t;
+            EXPECT_LT(relative(wellPressureDerivative(series, t, Inversion::stehfest),
+                               wellPressureDerivative(images, t, Inversion::talbot)),
+                      5e-3)
+                << "n " << order << " t_D " << t;
+        }
+    }
+}
+
+// Any angle: before the faults are felt the infinite-acting well; late,
+// radial flow of the wedge, the derivative π/θ (2π/θ times ½).
+TEST(CatalogueWedge, InfiniteActingThenTheWedgesRadialFlow) {
+    WellCase infinite;
+    infinite.storage = 50.0;
+    infinite.skin = 1.0;
+    for (double degrees : {50.0, 75.0, 120.0, 135.0, 250.0}) {
+        const double opening = degrees * kPi / 180.0;
+        WellCase c = wedgeCase(opening, 2000.0, 0.4 * opening);
+        c.storage = infinite.storage;
+        c.skin = infinite.skin;
+        for (double t : {0.1, 10.0, 1e3, 1e4}) {
+            EXPECT_LT(relative(wellPressure(c, t, Inversion::stehfest), wellPressure(infinite, t, Inversion::stehfest)), 1e-6)
+                << degrees << "° t_D " << t;
+            EXPECT_LT(relative(wellPressureDerivative(c, t, Inversion::stehfest),
+                               wellPressureDerivative(infinite, t, Inversion::stehfest)),
+                      1e-5)
+                << degrees << "° t_D " << t;
+        }
+        c.wedge.apexDistance = 50.0;
+        EXPECT_LT(relative(wellPressureDerivative(c, 1e9, Inversion::stehfest), kPi / opening), 2e-3) << degrees << "°";
+    }
+}
+
+TEST(CatalogueWedge, RefusesWhatTheSeriesDoesNotHold) {
+    Wedge w{2, 100.0, 0.3, WallCondition::constantPressure, 1.0};
+    EXPECT_THROW(wedgeSeriesRegularPart(w, 0.1L), std::invalid_argument);
+    w.condition = WallCondition::noFlow;
+    w.angle = 1.2;  // beyond the second fault
+    EXPECT_THROW(wedgeSeriesRegularPart(w, 0.1L), std::invalid_argument);
+    w.angle = 0.3;
+    EXPECT_THROW(wedgeSeriesSum(w, 0.1L, 0.0, -50.0), std::invalid_argument);  // below the first fault
+    EXPECT_THROW(wedgeSeriesRegularPart(w, complex(0.1L, 0.1L)), std::logic_error);
+    EXPECT_EQ(preferredInversion(wedgeCase(1.0, 100.0, 0.3)), Inversion::stehfest);
+}
