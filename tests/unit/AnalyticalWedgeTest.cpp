@@ -118,6 +118,27 @@ TEST(CatalogueWedge, InfiniteActingThenTheWedgesRadialFlow) {
     }
 }
 
+// Closed by a sealing arc of radius R about the apex: the open wedge until
+// the arc is felt, then the pseudo-steady state of the sector's area
+// θR²/2, the derivative 2π t_D / A at the well and at a point alike.
+TEST(CatalogueWedge, ClosedSectorReachesItsPseudoSteadyState) {
+    for (double degrees : {50.0, 120.0, 250.0}) {
+        const double opening = degrees * kPi / 180.0, radius = 1000.0;
+        WellCase open = wedgeCase(opening, 400.0, 0.3 * opening);
+        WellCase closed = open;
+        closed.wedge.outerRadius = radius;
+        for (double t : {1.0, 100.0, 3e3})
+            EXPECT_LT(relative(wellPressure(closed, t, Inversion::stehfest), wellPressure(open, t, Inversion::stehfest)), 1e-9)
+                << degrees << "° t_D " << t;
+        const double area = opening * radius * radius / 2.0, t = 2e7;
+        EXPECT_LT(relative(wellPressureDerivative(closed, t, Inversion::stehfest), 2.0 * kPi * t / area), 1e-6) << degrees << "°";
+        WellCase point = closed;
+        point.pointX = -150.0;  // towards the apex's side, inside
+        point.pointY = 100.0;
+        EXPECT_LT(relative(wellPressureDerivative(point, t, Inversion::stehfest), 2.0 * kPi * t / area), 1e-6) << degrees << "°";
+    }
+}
+
 TEST(CatalogueWedge, RefusesWhatTheSeriesDoesNotHold) {
     Wedge w{2, 100.0, 0.3, WallCondition::constantPressure, 1.0};
     EXPECT_THROW(wedgeSeriesRegularPart(w, 0.1L), std::invalid_argument);
@@ -127,5 +148,7 @@ TEST(CatalogueWedge, RefusesWhatTheSeriesDoesNotHold) {
     w.angle = 0.3;
     EXPECT_THROW(wedgeSeriesSum(w, 0.1L, 0.0, -50.0), std::invalid_argument);  // below the first fault
     EXPECT_THROW(wedgeSeriesRegularPart(w, complex(0.1L, 0.1L)), std::logic_error);
+    w.outerRadius = 110.0;  // the well beyond 0.8 of the arc's radius
+    EXPECT_THROW(wedgeSeriesRegularPart(w, 0.1L), std::invalid_argument);
     EXPECT_EQ(preferredInversion(wedgeCase(1.0, 100.0, 0.3)), Inversion::stehfest);
 }
