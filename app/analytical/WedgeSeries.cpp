@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 #include <boost/math/special_functions/bessel.hpp>
 #include <boost/math/special_functions/bessel_prime.hpp>
@@ -17,38 +18,71 @@ constexpr real kPi = std::numbers::pi_v<real>;
 constexpr real kGamma = std::numbers::egamma_v<real>;
 
 // Orders below this take Boost.Math's Bessel functions; from it Debye's
-// expansion, whose first omitted term is below 1e-11 of the product there
-// (from 20 it was 1e-9, and the series 1e-10 off where it meets the images).
-constexpr real kDebyeFrom = 40.0L;
+// expansion to ν^{-8}, within 2e-15 of each term (to ν^{-4} it left 2e-11 at ν = 40,
+// 2e-12 of R at x = 25, and a step where the images take over).
+constexpr real kDebyeFrom = 30.0L;
 // The orders summed term by term at least, at the well and at a point.
-constexpr real kSummedToAtWell = 400.0L;
-constexpr real kSummedToAtPoint = 400.0L;
-// Re(k)(r + ρ) from which the diffracted part (below e^{−50}) is left out.
+// (At 400 the tail's omitted ν^{-7} terms left 2e-12 of R at x = 25, which
+// Stehfest's weights made 1 % of the derivative where the images take over.)
+constexpr real kSummedToAtWell = 1000.0L;
+constexpr real kSummedToAtPoint = 1000.0L;
+// Re(k)(r + ρ) from which the diffracted part (below e^{−50}) is left out:
+// over the next kBlend the answer passes from the series to the images by
+// a quintic smoothstep, so that what is left of the series' error (smooth
+// in k) is not a step in s for Stehfest's weights to amplify.
 constexpr real kImagesFrom = 50.0L;
+constexpr real kBlend = 10.0L;
 
-// The polynomials u_k(p) of Debye's expansions (DLMF 10.41.10).
-real debyeU(int k, real p) {
-    const real p2 = p * p;
-    switch (k) {
-    case 1: return p * (3.0L - 5.0L * p2) / 24.0L;
-    case 2: return p2 * (81.0L - p2 * (462.0L - 385.0L * p2)) / 1152.0L;
-    case 3: return p * p2 * (30375.0L - p2 * (369603.0L - p2 * (765765.0L - 425425.0L * p2))) / 414720.0L;
-    case 4:
-        return p2 * p2 *
-               (4465125.0L - p2 * (94121676.0L - p2 * (349922430.0L - p2 * (446185740.0L - 185910725.0L * p2)))) /
-               39813120.0L;
-    }
-    return 1.0L;
+real imagesWeight(real reach) {
+    const real t = std::clamp((reach - kImagesFrom) / kBlend, 0.0L, 1.0L);
+    return t * t * t * (10.0L - t * (15.0L - 6.0L * t));
 }
 
-// Σ (±1)^k u_k(p) / ν^k, k = 0 … 4.
-real debyeSeries(real p, real nu, real sign) {
-    real sum = 1.0L, power = 1.0L;
-    for (int k = 1; k <= 4; ++k) {
-        power *= sign / nu;
-        sum += debyeU(k, p) * power;
-    }
+// The polynomials u_k(p) of Debye's expansions, k = 0 … kDebyeTerms, by
+// their recurrence (DLMF 10.41.9),
+//   u_{k+1}(p) = ½ p² (1 − p²) u_k'(p) + ⅛ ∫₀^p (1 − 5t²) u_k(t) dt,
+// as coefficients of powers of p (u₁ = (3p − 5p³)/24, …: DLMF 10.41.10).
+constexpr int kDebyeTerms = 8;
+
+const std::vector<std::vector<real>>& debyePolynomials() {
+    static const std::vector<std::vector<real>> u = [] {
+        std::vector<std::vector<real>> out{{1.0L}};
+        for (int k = 0; k < kDebyeTerms; ++k) {
+            const std::vector<real>& a = out.back();
+            std::vector<real> next(a.size() + 3, 0.0L);
+            for (std::size_t i = 1; i < a.size(); ++i) {  // ½ p² (1 − p²) i a_i p^{i−1}
+                next[i + 1] += 0.5L * i * a[i];
+                next[i + 3] -= 0.5L * i * a[i];
+            }
+            for (std::size_t i = 0; i < a.size(); ++i) {  // ⅛ ∫ (1 − 5t²) a_i t^i
+                next[i + 1] += a[i] / (8.0L * (i + 1));
+                next[i + 3] -= 5.0L * a[i] / (8.0L * (i + 3));
+            }
+            out.push_back(next);
+        }
+        return out;
+    }();
+    return u;
+}
+
+real polynomial(const std::vector<real>& c, real p) {
+    real sum = 0.0L;
+    for (std::size_t i = c.size(); i-- > 0;) sum = sum * p + c[i];
     return sum;
+}
+
+// Σ u_k(p) / ν^k and Σ (−1)^k u_k(p) / ν^k: to ν^{-8} below ν = 100, to
+// ν^{-4} from it (the first term left out, ν^{-5}, below 1e-11 there and
+// smooth in x: no step in s).
+void debyeSeries(real p, real nu, real& plus, real& minus) {
+    const auto& u = debyePolynomials();
+    const int terms = nu < 100.0L ? kDebyeTerms : 4;
+    plus = 0.0L, minus = 0.0L;
+    for (int k = terms; k >= 0; --k) {
+        const real value = polynomial(u[k], p);
+        plus = plus / nu + value;
+        minus = -minus / nu + value;
+    }
 }
 
 // I_ν(a) K_ν(b) / U_ν, U_ν = (a/b)^ν / (2ν), a ≤ b, by Debye's uniform
@@ -60,16 +94,18 @@ real debyeRatio(real nu, real a, real b) {
     const real difference = (a - b) * (a + b) / (sa + sb);  // sa − sb without cancellation
     const real exponent = difference - nu * std::log1p(difference / (nu + sb));
     const real pa = nu / sa, pb = nu / sb;
-    return std::exp(exponent) * std::sqrt(pa * pb) * debyeSeries(pa, nu, 1.0L) * debyeSeries(pb, nu, -1.0L);
+    real plusA, minusA, plusB, minusB;
+    debyeSeries(pa, nu, plusA, minusA);
+    debyeSeries(pb, nu, plusB, minusB);
+    return std::exp(exponent) * std::sqrt(pa * pb) * plusA * minusB;
 }
 
-// The same at a = b = x, where the exponential is 1 and the odd powers of
-// 1/ν cancel: p [1 + (2u₂ − u₁²)/ν² + (2u₄ − 2u₁u₃ + u₂²)/ν⁴].
+// The same at a = b = x, where the exponential is 1.
 real debyeRatioAtWell(real nu, real x) {
     const real p = nu / std::sqrt(nu * nu + x * x);
-    const real u1 = debyeU(1, p), u2 = debyeU(2, p), u3 = debyeU(3, p), u4 = debyeU(4, p);
-    const real inverse = 1.0L / (nu * nu);
-    return p * (1.0L + inverse * ((2.0L * u2 - u1 * u1) + inverse * (2.0L * u4 - 2.0L * u1 * u3 + u2 * u2)));
+    real plus, minus;
+    debyeSeries(p, nu, plus, minus);
+    return p * plus * minus;
 }
 
 real besselProduct(real nu, real a, real b) {
@@ -165,14 +201,10 @@ real visibleImages(const Wedge& w, real k, real r, real phi, bool withSource) {
     return sum;
 }
 
-}  // namespace
-
-real wedgeSeriesRegularPart(const Wedge& w, real k) {
-    checkWedge(w);
+// R of the open wedge by the accelerated series.
+real seriesAtWell(const Wedge& w, real k) {
     const real beta = kPi / static_cast<real>(w.opening), rho = w.apexDistance, phiW = w.angle;
     const real x = k * rho;
-    const real arc = arcPart(w, k, rho, phiW);
-    if (2.0L * x >= kImagesFrom) return visibleImages(w, k, rho, phiW, false) + arc;
 
     real sum = 0.5L * boost::math::cyl_bessel_i(0, x) * boost::math::cyl_bessel_k(0, x);
     const real psi = 2.0L * beta * phiW;
@@ -202,21 +234,12 @@ real wedgeSeriesRegularPart(const Wedge& w, real k) {
     const real slope = p * p * p * x * x / (2.0L * lower * lower * lower * lower) - (p - 1.0L) / (2.0L * lower * lower);
     sum += 0.5L * (integral / beta + beta * slope / 24.0L);
     sum += 0.5L * eulerTail(following(term, n), std::polar(1.0L, psi), n).real();
-    return 4.0L * beta * sum + std::log(x / (2.0L * beta)) + kGamma - std::log(2.0L * std::sin(beta * phiW)) + arc;
+    return 4.0L * beta * sum + std::log(x / (2.0L * beta)) + kGamma - std::log(2.0L * std::sin(beta * phiW));
 }
 
-real wedgeSeriesSum(const Wedge& w, real k, double ex, double ey) {
-    checkWedge(w);
-    const real theta = w.opening, beta = kPi / theta, rho = w.apexDistance, phiW = w.angle;
-    const real px = rho * std::cos(phiW) + ex, py = rho * std::sin(phiW) + ey;
-    const real r = std::hypot(px, py);
-    real phi = std::atan2(py, px);
-    if (phi < 0.0L) phi += 2.0L * kPi;
-    if (r == 0.0L || phi > theta + 1e-12L) throw std::invalid_argument("the point is outside the wedge");
-    if (w.outerRadius > 0.0 && r > kArcReach * w.outerRadius)
-        throw std::invalid_argument("a point of a closed wedge must be within 0.8 of the arc's radius from the apex");
-    const real arc = arcPart(w, k, r, phi);
-    if (k * (r + rho) >= kImagesFrom) return visibleImages(w, k, r, phi, true) + arc;
+// G of the open wedge at (r, φ) by the accelerated series.
+real seriesAtPoint(const Wedge& w, real k, real r, real phi) {
+    const real beta = kPi / static_cast<real>(w.opening), rho = w.apexDistance, phiW = w.angle;
 
     const real a = k * std::min(r, rho), b = k * std::max(r, rho), q = std::min(r, rho) / std::max(r, rho);
     const real alpha1 = phi - phiW, alpha2 = phi + phiW;
@@ -239,7 +262,36 @@ real wedgeSeriesSum(const Wedge& w, real k, double ex, double ey) {
     const real qb = std::pow(q, beta);
     const real log1 = std::log(std::abs(1.0L - std::polar(qb, beta * alpha1)));
     const real log2 = std::log(std::abs(1.0L - std::polar(qb, beta * alpha2)));
-    return 4.0L * beta * sum - log1 - log2 + arc;
+    return 4.0L * beta * sum - log1 - log2;
+}
+
+}  // namespace
+
+real wedgeSeriesRegularPart(const Wedge& w, real k) {
+    checkWedge(w);
+    const real reach = 2.0L * k * w.apexDistance;
+    const real weight = imagesWeight(reach);
+    real open = 0.0L;
+    if (weight < 1.0L) open += (1.0L - weight) * seriesAtWell(w, k);
+    if (weight > 0.0L) open += weight * visibleImages(w, k, w.apexDistance, w.angle, false);
+    return open + arcPart(w, k, w.apexDistance, w.angle);
+}
+
+real wedgeSeriesSum(const Wedge& w, real k, double ex, double ey) {
+    checkWedge(w);
+    const real rho = w.apexDistance, phiW = w.angle;
+    const real px = rho * std::cos(phiW) + ex, py = rho * std::sin(phiW) + ey;
+    const real r = std::hypot(px, py);
+    real phi = std::atan2(py, px);
+    if (phi < 0.0L) phi += 2.0L * kPi;
+    if (r == 0.0L || phi > w.opening + 1e-12L) throw std::invalid_argument("the point is outside the wedge");
+    if (w.outerRadius > 0.0 && r > kArcReach * w.outerRadius)
+        throw std::invalid_argument("a point of a closed wedge must be within 0.8 of the arc's radius from the apex");
+    const real weight = imagesWeight(k * (r + rho));
+    real open = 0.0L;
+    if (weight < 1.0L) open += (1.0L - weight) * seriesAtPoint(w, k, r, phi);
+    if (weight > 0.0L) open += weight * visibleImages(w, k, r, phi, true);
+    return open + arcPart(w, k, r, phi);
 }
 
 complex wedgeSeriesRegularPart(const Wedge&, complex) {

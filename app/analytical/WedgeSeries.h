@@ -30,14 +30,14 @@
 // Steps for a real k (the series needs Bessel functions of real order,
 // which Boost.Math has for real arguments only: the general wedge is
 // inverted by Stehfest):
-//   1. Re(k)(r + ρ) ≥ 50 (early time): every path through the apex is
+//   1. Re(k)(r + ρ) ≥ 50 (early time; blended in over 50 … 60): every path through the apex is
 //      longer than r + ρ, so the diffracted part is below e^{−50} and G is
 //      the geometric images, ±φ_w + 2jθ (unwrapped), that the point sees
 //      (|φ − ψ_j| < π);
 //   2. otherwise the accelerated series: Boost.Math's I_ν K_ν while
 //      ν < 40, then Debye's uniform expansion of the product to ν^{-4}
 //      (DLMF 10.41.3–4, exact there to 1e-10 of a term whatever x) up to
-//      ν = 400, and past it the tail: at the well its non-oscillating half
+//      ν = 1000, and past it the tail: at the well its non-oscillating half
 //      by the integral of p/(2ν) − 1/(2ν), p = ν/√(ν² + x²), in closed
 //      form; the oscillating terms by the first term of Abel's summation.
 //      The numbers of terms depend on the geometry only, never on k, so

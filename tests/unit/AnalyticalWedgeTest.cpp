@@ -76,20 +76,29 @@ TEST(CatalogueWedge, SeriesIsTheImagesAtPiOverN) {
 // by Stehfest against the images inverted by Talbot, over t_D 0.1 … 10⁶.
 // The images are summed at the sand face, the series' regular part at the
 // well's centre: they differ by (1/d)² of the nearest image d, d ≥ 140 here.
+// The second well sees the series meet the images (kρ = 25) at the end of
+// its storage, where a step of 2e-12 in R between them once made 1 % of the
+// derivative.
 TEST(CatalogueWedge, WellPressureAgainstTheImagesByTheOtherInversion) {
-    for (int order : {3, 2, 4}) {
-        WellCase images = wedgeCase(0.0, 400.0, 0.18, order);
-        images.storage = 100.0;
-        images.skin = 2.0;
-        WellCase series = images;
-        series.wedge.opening = kPi / order;
-        for (double t = 0.1; t <= 1.01e6; t *= std::sqrt(10.0)) {
-            EXPECT_LT(relative(wellPressure(series, t, Inversion::stehfest), wellPressure(images, t, Inversion::talbot)), 1e-3)
-                << "n " << order << " t_D " << t;
-            EXPECT_LT(relative(wellPressureDerivative(series, t, Inversion::stehfest),
-                               wellPressureDerivative(images, t, Inversion::talbot)),
-                      5e-3)
-                << "n " << order << " t_D " << t;
+    struct Well {
+        double apexDistance, angle, storage, skin;
+    };
+    for (const Well w : {Well{400.0, 0.18, 100.0, 2.0}, Well{1200.0, 0.4, 530.0, 3.0}}) {
+        for (int order : {3, 2, 4}) {
+            WellCase images = wedgeCase(0.0, w.apexDistance, std::min(w.angle, 0.4 * kPi / order), order);
+            images.storage = w.storage;
+            images.skin = w.skin;
+            WellCase series = images;
+            series.wedge.opening = kPi / order;
+            for (double t = 0.1; t <= 1.01e6; t *= std::pow(10.0, 0.25)) {
+                EXPECT_LT(relative(wellPressure(series, t, Inversion::stehfest), wellPressure(images, t, Inversion::talbot)),
+                          1e-3)
+                    << "n " << order << " t_D " << t;
+                EXPECT_LT(relative(wellPressureDerivative(series, t, Inversion::stehfest),
+                                   wellPressureDerivative(images, t, Inversion::talbot)),
+                          5e-3)
+                    << "n " << order << " t_D " << t;
+            }
         }
     }
 }
