@@ -57,6 +57,9 @@ WellCase model(int index) {
     case 16: c.boundary = OuterBoundary::wedge, c.wedge = {3, 800.0, 0.4, WallCondition::noFlow}; break;
     case 17: c.boundary = OuterBoundary::wedge, c.wedge = {2, 800.0, 0.4, WallCondition::noFlow, 75.0 * std::numbers::pi / 180.0}; break;
     case 18: c.boundary = OuterBoundary::wedge, c.wedge = {2, 800.0, 0.4, WallCondition::noFlow, 135.0 * std::numbers::pi / 180.0}; break;
+    case 19:
+        c.boundary = OuterBoundary::wedge, c.wedge = {2, 800.0, 0.4, WallCondition::noFlow, 75.0 * std::numbers::pi / 180.0, 2500.0};
+        break;
     }
     return c;
 }
@@ -66,7 +69,8 @@ const char* kNames[] = {"homogeneous", "closed circle", "constant-pressure circl
                         "double porosity spheres", "uniform-flux fracture", "infinite-conductivity fracture",
                         "finite-conductivity fracture", "radial composite",
                         "radial composite, closed circle", "radial composite, constant-pressure circle",
-                        "60° wedge (images)", "75° wedge (series)", "135° wedge (series)"};
+                        "60° wedge (images)", "75° wedge (series)", "135° wedge (series)",
+                        "75° wedge closed by an arc (series)"};
 
 void BM_Model(benchmark::State& state) {
     const WellCase c = model(static_cast<int>(state.range(0)));
@@ -80,7 +84,7 @@ void BM_Model(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(times.size()));
     state.SetLabel(std::string(kNames[state.range(0)]) + ", " + inversionName(inversion));
 }
-BENCHMARK(BM_Model)->DenseRange(0, 18)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 
 // A 2000-point build-up after a drawdown (1000 points each) of a well with
 // storage and skin in an infinite reservoir, in the program's units.
