@@ -123,7 +123,7 @@ TEST(CatalogueWedge, InfiniteActingThenTheWedgesRadialFlow) {
                 << degrees << "° t_D " << t;
         }
         c.wedge.apexDistance = 50.0;
-        EXPECT_LT(relative(wellPressureDerivative(c, 1e9, Inversion::stehfest), kPi / opening), 2e-3) << degrees << "°";
+        EXPECT_LT(relative(wellPressureDerivative(c, 1e9, Inversion::stehfest), kPi / opening), 1e-4) << degrees << "°";
     }
 }
 
