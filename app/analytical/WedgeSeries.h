@@ -30,19 +30,20 @@
 // Steps for a real k (the series needs Bessel functions of real order,
 // which Boost.Math has for real arguments only: the general wedge is
 // inverted by Stehfest):
-//   1. Re(k)(r + ρ) ≥ 50 (early time; blended in over 50 … 60): every path through the apex is
+//   1. Re(k)(r + ρ) ≥ 50 (early time): every path through the apex is
 //      longer than r + ρ, so the diffracted part is below e^{−50} and G is
 //      the geometric images, ±φ_w + 2jθ (unwrapped), that the point sees
 //      (|φ − ψ_j| < π);
 //   2. otherwise the accelerated series: Boost.Math's I_ν K_ν while
-//      ν < 40, then Debye's uniform expansion of the product to ν^{-4}
-//      (DLMF 10.41.3–4, exact there to 1e-10 of a term whatever x) up to
-//      ν = 1000, and past it the tail: at the well its non-oscillating half
-//      by the integral of p/(2ν) − 1/(2ν), p = ν/√(ν² + x²), in closed
-//      form; the oscillating terms by the first term of Abel's summation.
-//      The numbers of terms depend on the geometry only, never on k, so
-//      the truncation is smooth in s (Stehfest's weights would amplify a
-//      jump).
+//      ν < 30, then Debye's uniform expansion of the product to ν^{-8}
+//      (DLMF 10.41.3–4 and 10.41.9; within 2e-15 of a term whatever x) up
+//      to ν = 1000 (further for a well near a fault), and past it the tail:
+//      at the well its non-oscillating half by its integral in closed form
+//      (Euler–Maclaurin on the midpoints), the oscillating terms by Euler's
+//      transformation. The numbers of terms depend on the geometry only,
+//      never on k, so the truncation is smooth in s (Stehfest's weights
+//      would amplify a jump); so is the passage from 2 to 1, a quintic
+//      smoothstep over Re(k)(r + ρ) = 50 … 60.
 #pragma once
 
 #include "analytical/BesselFunctions.h"
