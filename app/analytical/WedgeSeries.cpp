@@ -249,7 +249,10 @@ real seriesAtPoint(const Wedge& w, real k, real r, real phi) {
         const real u = std::exp(nu * std::log(q)) / (2.0L * nu);
         return nu < kDebyeFrom ? besselProduct(nu, a, b) - u : u * (debyeRatio(nu, a, b) - 1.0L);
     };
-    const real end = std::max(summedTo(kSummedToAtPoint, beta, beta * alpha1), summedTo(kSummedToAtPoint, beta, beta * alpha2));
+    // Far enough for Euler's transformation on both angles, or for the
+    // terms, below (r</r>)^ν/(2ν), to fall under e^{−51}.
+    real end = std::max(summedTo(kSummedToAtPoint, beta, beta * alpha1), summedTo(kSummedToAtPoint, beta, beta * alpha2));
+    if (q < 1.0L) end = std::min(end, std::max(51.0L / -std::log(q), kDebyeFrom));
     int n = 1;
     for (; n * beta <= end; ++n) sum += term(n) * 0.5L * (std::cos(n * beta * alpha1) + std::cos(n * beta * alpha2));
     // The rest by Euler's transformation, where it holds (a point on the

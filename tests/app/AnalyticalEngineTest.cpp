@@ -348,17 +348,23 @@ TEST(AnalyticalProgram, CheckOnARectangleAndItsRun) {
 }
 
 // Two sealing faults at 75° closed 1.5 km away (the well 60 m from the
-// first fault, 120 m from the apex): the numerical engine within 0.3 % of
-// Δp and 1 % of the derivative of the wedge's series.
+// first fault, 120 m from the apex), with an observation well 107 m away:
+// the numerical engine within 0.3 % of Δp and 1 % of the derivative of the
+// wedge's series (the observation well's build-up, whose Δp and derivative
+// cross zero as its drawdown's trend reverses, left out).
 TEST(AnalyticalProgram, CheckOnAWedge) {
     const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-wedge-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::ofstream(dir / "wedge.json") << sectorModel(75.0).dump(2);
+    json wedge = sectorModel(75.0);
+    wedge["wells"].push_back({{"name", "OBS"}, {"location", {100.0, 200.0}}, {"radius", 0.1},
+                              {"flowPeriods", {{{"duration", 72}, {"rate", 0}}}}});
+    std::ofstream(dir / "wedge.json") << wedge.dump(2);
     const json report = checkReport(dir / "wedge.json", dir / "check");
-    ASSERT_TRUE(report.is_object() && report["periods"].size() == 2);
+    ASSERT_TRUE(report.is_object() && report["periods"].size() == 4);
     EXPECT_EQ(report["inversion"], "Stehfest");
     for (const json& p : report["periods"]) {
+        if (p["well"] == "OBS" && p["period"] == 2) continue;
         EXPECT_LT(p["pressureChange"].get<double>(), 0.003) << p.dump();
         EXPECT_LT(p["derivative"].get<double>(), 0.01) << p.dump();
     }

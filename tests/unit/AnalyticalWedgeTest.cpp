@@ -127,6 +127,33 @@ TEST(CatalogueWedge, InfiniteActingThenTheWedgesRadialFlow) {
     }
 }
 
+// An observation point takes the rate its well's storage lets through the
+// sand face: until the boundaries are felt, the infinite reservoir's point
+// at the same distance, for the wedge's series and images and for walls
+// (whose sand-face response the storage once took at the point itself,
+// 10 % too much Δp at a point 1000 r_w away during storage).
+TEST(CatalogueWedge, ObservationPointTakesTheSandFacesRate) {
+    WellCase infinite;
+    infinite.storage = 500.0;
+    infinite.skin = 3.0;
+    infinite.pointX = 1000.0;
+    WellCase series = wedgeCase(75.0 * kPi / 180.0, 20000.0, 0.5), images = wedgeCase(0.0, 20000.0, 0.5, 3);
+    WellCase walls;
+    walls.boundary = OuterBoundary::walls;
+    walls.walls.x = {8000.0, 9000.0};
+    walls.walls.y = {7000.0, 0.0};
+    for (WellCase* c : {&series, &images, &walls}) {
+        c->storage = infinite.storage;
+        c->skin = infinite.skin;
+        // The point 1000 from the well, across the wedge's bisector.
+        c->pointX = c == &walls ? 1000.0 : -1000.0 * std::sin(0.5);
+        c->pointY = c == &walls ? 0.0 : 1000.0 * std::cos(0.5);
+        for (double t : {3e4, 1e5, 1e6})
+            EXPECT_LT(relative(wellPressure(*c, t, Inversion::stehfest), wellPressure(infinite, t, Inversion::stehfest)), 1e-6)
+                << (c == &walls ? "walls" : c == &images ? "images" : "series") << " t_D " << t;
+    }
+}
+
 // Closed by a sealing arc of radius R about the apex: the open wedge until
 // the arc is felt, then the pseudo-steady state of the sector's area
 // θR²/2, the derivative 2π t_D / A at the well and at a point alike.
