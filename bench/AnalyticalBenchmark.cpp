@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 #include "analytical/RateSuperposition.h"
@@ -53,6 +54,12 @@ WellCase model(int index) {
     case 15:
         c.composite = {300.0, 5.0, 5.0}, c.boundary = OuterBoundary::constantPressureCircle, c.outerRadius = 2000.0;
         break;
+    case 16: c.boundary = OuterBoundary::wedge, c.wedge = {3, 800.0, 0.4, WallCondition::noFlow}; break;
+    case 17: c.boundary = OuterBoundary::wedge, c.wedge = {2, 800.0, 0.4, WallCondition::noFlow, 75.0 * std::numbers::pi / 180.0}; break;
+    case 18: c.boundary = OuterBoundary::wedge, c.wedge = {2, 800.0, 0.4, WallCondition::noFlow, 135.0 * std::numbers::pi / 180.0}; break;
+    case 19:
+        c.boundary = OuterBoundary::wedge, c.wedge = {2, 800.0, 0.4, WallCondition::noFlow, 75.0 * std::numbers::pi / 180.0, 2500.0};
+        break;
     }
     return c;
 }
@@ -61,7 +68,9 @@ const char* kNames[] = {"homogeneous", "closed circle", "constant-pressure circl
                         "closed rectangle", "mixed rectangle", "double porosity pseudo-steady", "double porosity slabs",
                         "double porosity spheres", "uniform-flux fracture", "infinite-conductivity fracture",
                         "finite-conductivity fracture", "radial composite",
-                        "radial composite, closed circle", "radial composite, constant-pressure circle"};
+                        "radial composite, closed circle", "radial composite, constant-pressure circle",
+                        "60° wedge (images)", "75° wedge (series)", "135° wedge (series)",
+                        "75° wedge closed by an arc (series)"};
 
 void BM_Model(benchmark::State& state) {
     const WellCase c = model(static_cast<int>(state.range(0)));
@@ -75,7 +84,7 @@ void BM_Model(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(times.size()));
     state.SetLabel(std::string(kNames[state.range(0)]) + ", " + inversionName(inversion));
 }
-BENCHMARK(BM_Model)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 
 // A 2000-point build-up after a drawdown (1000 points each) of a well with
 // storage and skin in an infinite reservoir, in the program's units.

@@ -57,11 +57,19 @@ struct ImageWalls {
 // n rotations by 2πk/n of the well and of its mirror in the first fault,
 // a rotation of the sign +1 (two reflections), a mirror of the sign of the
 // walls. The late-time derivative is n/2 · 2 = n times the infinite one.
+// An `opening` θ > 0 is any angle, both faults sealing, answered by the
+// wedge's eigenfunction series instead (WedgeSeries.h): its derivative rises
+// to 2π/θ times the infinite one; closed by a no-flow arc of radius R about
+// the apex (a circular sector), it reaches the pseudo-steady state of the
+// sector's area θR²/2.
 struct Wedge {
     int order = 2;              // n: the angle is π/n
     double apexDistance = 0.0;  // reference lengths
     double angle = 0.0;         // radians from the first fault
     WallCondition condition = WallCondition::noFlow;
+    double opening = 0.0;       // θ in radians, 0 < θ ≤ 2π; 0: π/order by images
+    double outerRadius = 0.0;   // a no-flow arc about the apex closing an `opening` (0: none)
+    bool general() const { return opening > 0.0; }
 };
 
 template <class T>

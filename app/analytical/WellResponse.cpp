@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "analytical/FractureResponse.h"
+#include "analytical/WedgeSeries.h"
 
 namespace welltest::analytic {
 
@@ -75,21 +76,29 @@ T compositeResponse(const WellCase& c, T k, real r) {
 }
 
 // A_r of a vertical well of radius 1 at distance r from its centre (r = 1:
-// the sand face), scaled forms throughout: with i_ν(z) = I_ν e^{−z} and
+// the sand face; the image sums take the point itself, (pointX, pointY),
+// unless `sandFace`: the storage's denominator asks for the sand face of a
+// case whose point is elsewhere), scaled forms throughout: with i_ν(z) = I_ν e^{−z} and
 // k_ν(z) = K_ν e^{z}, numerator and denominator are divided by
 // I(k r_e) e^{−k}, leaving e^{2k − 2kr_e} on the terms with K(k r_e).
 template <class T>
-T verticalResponse(const WellCase& c, T k, real r) {
+T verticalResponse(const WellCase& c, T k, real r, bool sandFace) {
     if (c.composite.any()) return compositeResponse(c, k, r);
     const T k0 = scaledK0(static_cast<T>(k * r)), k1 = scaledK1(k);
     switch (c.boundary) {
     case OuterBoundary::infinite: return k0 * std::exp(k - k * r) / (k * k1);
     case OuterBoundary::walls: {
-        if (c.atWell()) return imageSum(c.walls, k, 1.0, 0.0) * std::exp(k) / (k * k1);
+        if (sandFace) return imageSum(c.walls, k, 1.0, 0.0) * std::exp(k) / (k * k1);
         return imageSum(c.walls, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
     }
     case OuterBoundary::wedge: {
-        if (c.atWell()) return wedgeImageSum(c.wedge, k, 1.0, 0.0) * std::exp(k) / (k * k1);
+        if (c.wedge.general()) {
+            // The regular part at the well's centre (its mean over the sand
+            // face to (1/ρ)²), the line source's own K0(k) at the sand face.
+            if (sandFace) return (besselK0(k) + wedgeSeriesRegularPart(c.wedge, k)) * std::exp(k) / (k * k1);
+            return wedgeSeriesSum(c.wedge, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
+        }
+        if (sandFace) return wedgeImageSum(c.wedge, k, 1.0, 0.0) * std::exp(k) / (k * k1);
         return wedgeImageSum(c.wedge, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
     }
     case OuterBoundary::closedCircle:
@@ -123,7 +132,8 @@ T fractureResponse(const WellCase& c, T k) {
     constexpr double offset = 1e-4;
     const T own = besselK0(static_cast<T>(k * static_cast<real>(offset)));
     if (c.boundary == OuterBoundary::walls) a += imageSum(c.walls, k, offset, 0.0) - own;
-    if (c.boundary == OuterBoundary::wedge) a += wedgeImageSum(c.wedge, k, offset, 0.0) - own;
+    if (c.boundary == OuterBoundary::wedge)
+        a += c.wedge.general() ? wedgeSeriesRegularPart(c.wedge, k) : wedgeImageSum(c.wedge, k, offset, 0.0) - own;
     if (c.boundary == OuterBoundary::closedCircle || c.boundary == OuterBoundary::constantPressureCircle)
         throw std::invalid_argument("a fracture in a circle is not in the catalogue");
     if (c.composite.any()) throw std::invalid_argument("a fracture in a radial composite is not in the catalogue");
@@ -195,13 +205,13 @@ T wellPressureLaplace(const WellCase& c, T s) {
     const T u = s * interporosityFunction(c.porosity, s);
     const T k = std::sqrt(u);
     const bool fracture = c.well != WellType::vertical;
-    const T a = fracture ? fractureResponse(c, k) : verticalResponse(c, k, 1.0L);
+    const T a = fracture ? fractureResponse(c, k) : verticalResponse(c, k, 1.0L, true);
     const T sandFace = a + static_cast<real>(fracture ? 0.0 : c.skin);
     const real cd = c.storage;
     const T denominator = s * (1.0L + cd * s * sandFace) / (1.0L + cd * s * s * redistributionLaplace(c.changingStorage, s));
     if (c.atWell()) return sandFace / denominator;
     const real r = std::hypot(static_cast<real>(c.pointX), static_cast<real>(c.pointY));
-    return verticalResponse(c, k, r) / denominator;
+    return verticalResponse(c, k, r, false) / denominator;
 }
 
 template real wellPressureLaplace<real>(const WellCase&, real);
@@ -209,6 +219,7 @@ template complex wellPressureLaplace<complex>(const WellCase&, complex);
 
 bool talbotAvailable(const WellCase& c) {
     if (c.changingStorage.form == StorageChange::errorFunction) return false;
+    if (c.boundary == OuterBoundary::wedge && c.wedge.general()) return false;
     return c.well == WellType::vertical || c.well == WellType::uniformFluxFracture ||
            (c.well == WellType::infiniteConductivityFracture && c.fractureSegments <= 0);
 }

@@ -21,6 +21,9 @@
 //   constant-p circle     A_r = [K0(kr) I0(kr_e) − I0(kr) K0(kr_e)] / (k [K1(k) I0(kr_e) + I1(k) K0(kr_e)])
 //   straight walls        A_r = L(k) / (k K1(k)),  L the image sum (ImageLattice.h)
 //   wedge of angle π/n    the same with the wedge's 2n images
+//   wedge of any angle θ  A = [K0(k) + R(k)] / (k K1(k)), R the regular part
+//                         of the wedge's eigenfunction series at the well
+//                         (WedgeSeries.h); Stehfest only
 //
 // Two-zone radial composite (Satman, Eggenschwiler & Ramey 1980): the well
 // at the centre of an inner zone of radius R, dimensionless on the inner

@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <numbers>
 #include <fstream>
 #include <sstream>
 
@@ -48,6 +50,27 @@ json rectangleModel() {
     return m;
 }
 
+// The example well between two sealing faults meeting at `degrees`, 120 m
+// from their apex at 0.4 of the angle from the first, closed by a sealing
+// arc of radius 1500 m drawn with 5° edges; the polygon counter-clockwise
+// or clockwise, the first fault turned by 20°.
+json sectorModel(double degrees, bool clockwise = false) {
+    json m = example("vertical-well.json");
+    const double opening = degrees * std::numbers::pi / 180.0, turn = 20.0 * std::numbers::pi / 180.0;
+    const double ax = -50.0, ay = 30.0, radius = 1500.0;
+    json points = json::array({{ax, ay}});
+    const int edges = static_cast<int>(std::ceil(degrees / 5.0));
+    for (int i = 0; i <= edges; ++i) {
+        const double a = turn + opening * i / edges;
+        points.push_back({ax + radius * std::cos(a), ay + radius * std::sin(a)});
+    }
+    if (clockwise) std::reverse(points.begin(), points.end());
+    m["boundary"] = {{"shape", "polygon"}, {"points", points}, {"condition", "noFlow"}};
+    const double a = turn + 0.4 * opening;
+    m["wells"][0]["location"] = {ax + 120.0 * std::cos(a), ay + 120.0 * std::sin(a)};
+    return m;
+}
+
 }  // namespace
 
 TEST(AnalyticalMapping, RefusesWhatHasNoAnalyticalFormNamingIt) {
@@ -70,6 +93,16 @@ TEST(AnalyticalMapping, RefusesWhatHasNoAnalyticalFormNamingIt) {
     json anisotropicTurned = rectangleModel();
     anisotropicTurned["reservoir"]["anisotropyRatio"] = 4.0;
     anisotropicTurned["boundary"]["points"] = {{0, -500}, {500, 0}, {0, 500}, {-500, 0}};
+    json sectorAquifer = sectorModel(75.0);
+    sectorAquifer["boundary"].erase("condition");
+    sectorAquifer["boundary"]["conditions"] = json::array();
+    for (std::size_t i = 0; i < sectorAquifer["boundary"]["points"].size(); ++i)
+        sectorAquifer["boundary"]["conditions"].push_back(i == 5 ? "constantPressure" : "noFlow");
+    json sectorFar = sectorModel(75.0);
+    sectorFar["wells"].push_back({{"name", "OBS"}, {"location", {-50.0 + 1300.0 * std::cos(0.6), 30.0 + 1300.0 * std::sin(0.6)}},
+                                  {"flowPeriods", {{{"duration", 72}, {"rate", 0}}}}});
+    json sectorOutside = sectorModel(75.0);
+    sectorOutside["wells"][0]["location"] = {-50.0 + 120.0, 30.0 - 10.0};  // below the first fault
     json unequalSteps = example("changing-storage.json");
     unequalSteps["wells"][0]["flowPeriods"] = {{{"duration", 10}, {"rate", 50}}, {{"duration", 10}, {"rate", 20}}};
     for (const Case& c : {Case{example("gas-well.json"), "fluid.type"}, Case{squareZone, "zones[0].polygon"},
@@ -79,7 +112,9 @@ TEST(AnalyticalMapping, RefusesWhatHasNoAnalyticalFormNamingIt) {
                           Case{example("natural-fracture.json"), "conductiveSegments"},
                           Case{example("multi-fractured-well.json"), "wells[0].type"},
                           Case{offCentre, "boundary.centre"}, Case{twoProducers, "wells[1].flowPeriods"},
-                          Case{pentagon, "boundary.points"}, Case{unequalSteps, "wells[0].changingStorage"}}) {
+                          Case{pentagon, "boundary.points"}, Case{unequalSteps, "wells[0].changingStorage"},
+                          Case{sectorAquifer, "boundary.conditions[5]"}, Case{sectorFar, "wells[1].location"},
+                          Case{sectorOutside, "wells[0].location"}}) {
         const std::string message = refusal(c.model);
         EXPECT_NE(message.find(c.field), std::string::npos) << message;
         EXPECT_NE(message.find("no analytical form"), std::string::npos) << message;
@@ -116,6 +151,31 @@ TEST(AnalyticalMapping, RectangleFrameAndNegativeSkin) {
     const AnalyticalModel n = analyticalModel(parsed(negative));
     EXPECT_NEAR(n.wells[0].length, 0.1 * std::exp(2.0), 1e-12);
     EXPECT_EQ(n.wells[0].dimensionless.skin, 0.0);
+}
+
+// A circular sector is the wedge of its apex angle closed by the arc of the
+// polygon's area, the wells placed in the apex's frame: drawn clockwise or
+// counter-clockwise it answers the same, at the well and at an observation
+// well.
+TEST(AnalyticalMapping, CircularSectorIsAClosedWedge) {
+    json ccw = sectorModel(75.0), cw = sectorModel(75.0, true);
+    for (json* m : {&ccw, &cw})
+        (*m)["wells"].push_back({{"name", "OBS"}, {"location", {100.0, 200.0}}, {"flowPeriods", {{{"duration", 72}, {"rate", 0}}}}});
+    const AnalyticalModel a = analyticalModel(parsed(ccw)), b = analyticalModel(parsed(cw));
+    const welltest::analytic::Wedge& w = a.wells[0].dimensionless.wedge;
+    EXPECT_EQ(a.wells[0].dimensionless.boundary, welltest::analytic::OuterBoundary::wedge);
+    EXPECT_NEAR(w.opening, 75.0 * std::numbers::pi / 180.0, 1e-12);
+    EXPECT_NEAR(w.apexDistance, 1200.0, 1e-9);  // 120 m on r_w = 0.1 m
+    EXPECT_NEAR(w.angle, 0.4 * w.opening, 1e-12);
+    // 15 chords of 5°: the area's radius R √(sin 5° / (5° in radians)).
+    const double chord = 5.0 * std::numbers::pi / 180.0;
+    EXPECT_NEAR(w.outerRadius, 15000.0 * std::sqrt(std::sin(chord) / chord), 1e-6);
+    EXPECT_NE(a.description.find("wedge of 75°"), std::string::npos) << a.description;
+    const std::vector<double> times = {0.01, 1.0, 24.0, 30.0, 72.0};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::vector<double> da = analyticalDrawdowns(a, i, times), db = analyticalDrawdowns(b, i, times);
+        for (std::size_t j = 0; j < times.size(); ++j) EXPECT_NEAR(db[j], da[j], 1e-9 * std::fabs(da[j]) + 1e-12);
+    }
 }
 
 // Anisotropy k_x/k_y = a is the isotropic model of k = √(k_x k_y) in
@@ -284,6 +344,30 @@ TEST(AnalyticalProgram, CheckOnARectangleAndItsRun) {
     const json summary = json::parse(in);
     EXPECT_EQ(summary["engine"]["name"], "analytic");
     EXPECT_FALSE(summary.contains("mesh"));
+    fs::remove_all(dir);
+}
+
+// Two sealing faults at 75° closed 1.5 km away (the well 60 m from the
+// first fault, 120 m from the apex), with an observation well 107 m away:
+// the numerical engine within 0.3 % of Δp and 1 % of the derivative of the
+// wedge's series (the observation well's build-up, whose Δp and derivative
+// cross zero as its drawdown's trend reverses, left out).
+TEST(AnalyticalProgram, CheckOnAWedge) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-wedge-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    json wedge = sectorModel(75.0);
+    wedge["wells"].push_back({{"name", "OBS"}, {"location", {100.0, 200.0}}, {"radius", 0.1},
+                              {"flowPeriods", {{{"duration", 72}, {"rate", 0}}}}});
+    std::ofstream(dir / "wedge.json") << wedge.dump(2);
+    const json report = checkReport(dir / "wedge.json", dir / "check");
+    ASSERT_TRUE(report.is_object() && report["periods"].size() == 4);
+    EXPECT_EQ(report["inversion"], "Stehfest");
+    for (const json& p : report["periods"]) {
+        if (p["well"] == "OBS" && p["period"] == 2) continue;
+        EXPECT_LT(p["pressureChange"].get<double>(), 0.003) << p.dump();
+        EXPECT_LT(p["derivative"].get<double>(), 0.01) << p.dump();
+    }
     fs::remove_all(dir);
 }
 

@@ -1,5 +1,6 @@
 #include "analytical/engine/ModelMapping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -67,6 +68,65 @@ bool asRectangle(const Boundary& b, Rectangle& r) {
     for (int i = 0; i < 4; ++i)
         r.conditions[i] = b.conditions.size() == 4 ? b.conditions[i] : b.conditions.front();
     return true;
+}
+
+// A circular sector: one vertex, the apex, whose two edges are the faults,
+// every other vertex at the same distance from it within 1 % and no arc
+// edge subtending more than 30°. The arc is the circle of the polygon's
+// area (θR²/2 = area), what the mesh holds, as for a composite's zone.
+struct Sector {
+    Point apex;
+    double ux = 0, uy = 0;  // the first fault; the wedge opens counter-clockwise from it
+    double opening = 0, radius = 0;
+    // The polar place of p about the apex (angle from the first fault).
+    void polar(const Point& p, double& r, double& phi) const {
+        const double dx = p.x - apex.x, dy = p.y - apex.y;
+        r = std::hypot(dx, dy);
+        phi = std::atan2(ux * dy - uy * dx, ux * dx + uy * dy);
+        if (phi < 0.0) phi += 2.0 * std::numbers::pi;
+    }
+};
+
+bool asSector(const Boundary& b, Sector& s) {
+    const std::size_t n = b.points.size();
+    if (n < 4) return false;
+    double area = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point& p = b.points[i];
+        const Point& q = b.points[(i + 1) % n];
+        area += (p.x * q.y - q.x * p.y) / 2.0;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        const Point& apex = b.points[j];
+        double low = 0.0, high = 0.0;
+        for (std::size_t i = 1; i < n; ++i) {
+            const Point& p = b.points[(j + i) % n];
+            const double d = std::hypot(p.x - apex.x, p.y - apex.y);
+            low = i == 1 ? d : std::min(low, d);
+            high = std::max(high, d);
+        }
+        if (!(low > 0.0) || high > 1.01 * low) continue;
+        // Counter-clockwise, the interior is to the left of apex → next.
+        const Point& first = b.points[area > 0.0 ? (j + 1) % n : (j + n - 1) % n];
+        const Point& second = b.points[area > 0.0 ? (j + n - 1) % n : (j + 1) % n];
+        s.apex = apex;
+        const double d0 = std::hypot(first.x - apex.x, first.y - apex.y);
+        s.ux = (first.x - apex.x) / d0, s.uy = (first.y - apex.y) / d0;
+        double r, previous = 0.0;
+        bool arcEdges = true;
+        for (std::size_t i = 1; i < n; ++i) {
+            double phi;
+            s.polar(b.points[area > 0.0 ? (j + i) % n : (j + n - i) % n], r, phi);
+            if (i == 1) phi = 0.0;
+            if (phi < previous || phi - previous > std::numbers::pi / 6.0 + 1e-9) arcEdges = false;
+            previous = phi;
+        }
+        s.polar(second, r, s.opening);
+        if (!arcEdges || !(s.opening > 0.0)) continue;
+        s.radius = std::sqrt(2.0 * std::fabs(area) / s.opening);
+        return true;
+    }
+    return false;
 }
 
 // The radius of a zone that is a circle about the producing well (a
@@ -244,6 +304,7 @@ AnalyticalModel analyticalModel(const Model& model) {
     const Boundary& b = model.boundary;
     const Point& at = source.location;
     Rectangle rect;
+    Sector sector;
     // Positions of the other wells in the frame the images are set in
     // (reference lengths).
     auto placeCircle = [&](const Point& p, double& x, double& y) {
@@ -286,11 +347,48 @@ AnalyticalModel analyticalModel(const Model& model) {
             y = (dx * rect.vx + dy * rect.vy) * stretchV / length;
         };
         out.description += ", rectangle " + number(rect.width) + " m × " + number(rect.height) + " m";
+    } else if (asSector(b, sector)) {
+        for (std::size_t i = 0; i < b.conditions.size(); ++i)
+            if (b.conditions[i] != BoundaryCondition::noFlow)
+                refuse("boundary.conditions[" + std::to_string(i) + "]",
+                       "a constant-pressure edge of a wedge (its faults and arc are sealing in the catalogue)");
+        if (anisotropic) refuse("reservoir.anisotropyRatio", "an anisotropic reservoir in a wedge (its arc becomes an "
+                                                              "ellipse's once stretched to isotropy)");
+        constexpr double reach = 0.8;  // of the arc's radius (WedgeSeries.h)
+        auto inside = [&](const Point& p, const std::string& path) {
+            double r, phi;
+            sector.polar(p, r, phi);
+            if (!(phi > 0.0 && phi < sector.opening && r < sector.radius))
+                refuse(path + ".location", "a well outside its wedge");
+            if (r > reach * sector.radius)
+                refuse(path + ".location", "a well of a wedge farther from the apex than 0.8 of the arc's radius");
+        };
+        for (std::size_t i = 0; i < model.wells.size(); ++i)
+            inside(model.wells[i].location, "wells[" + std::to_string(i) + "]");
+        double rho, phi;
+        sector.polar(at, rho, phi);
+        c.boundary = OuterBoundary::wedge;
+        c.wedge.opening = sector.opening;
+        c.wedge.apexDistance = rho / base.length;
+        c.wedge.angle = phi;
+        c.wedge.outerRadius = sector.radius / base.length;
+        place = [sector, at, length = base.length](const Point& p, double& x, double& y) {
+            const double dx = p.x - at.x, dy = p.y - at.y;
+            x = (dx * sector.ux + dy * sector.uy) / length;
+            y = (sector.ux * dy - sector.uy * dx) / length;
+        };
+        out.description += ", wedge of " + number(sector.opening * 180.0 / std::numbers::pi) + "° closed at " +
+                           number(sector.radius) + " m";
     } else {
-        refuse("boundary.points", "a polygon other than a rectangle");
+        refuse("boundary.points", "a polygon other than a rectangle or a circular sector");
     }
-    if (c.well != WellType::vertical && c.boundary != OuterBoundary::walls && c.boundary != OuterBoundary::infinite)
+    if (c.well != WellType::vertical && c.boundary != OuterBoundary::walls && c.boundary != OuterBoundary::infinite &&
+        c.boundary != OuterBoundary::wedge)
         refuse("boundary.shape", "a fractured well inside a circle");
+    if (c.well != WellType::vertical && c.boundary == OuterBoundary::wedge &&
+        c.wedge.apexDistance * std::sin(std::min({c.wedge.angle, c.wedge.opening - c.wedge.angle, std::numbers::pi / 2})) < 5.0)
+        out.notes.push_back("the fracture's images are line sources at the well: a fault nearer than 5 x_f "
+                            "makes that approximate");
     if (c.well != WellType::vertical && c.boundary == OuterBoundary::walls &&
         analytic::nearestWall(c.walls) < 5.0)
         out.notes.push_back("the fracture's images are line sources at the well: a wall nearer than 5 x_f "

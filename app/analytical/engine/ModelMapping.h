@@ -4,8 +4,10 @@
 // What maps: one liquid producing well (vertical, or with a two-wing
 // vertical fracture), any number of observation wells (no rate) and a
 // homogeneous, isotropic reservoir bounded by a circle centred on the
-// active well or by a rectangle (any orientation, the well anywhere inside,
-// each edge no-flow or constant-pressure). A negative skin becomes the
+// active well, by a rectangle (any orientation, the well anywhere inside,
+// each edge no-flow or constant-pressure) or by a circular sector (two
+// sealing faults at any angle closed by a sealing arc about their apex, the
+// wells within 0.8 of its radius). A negative skin becomes the
 // effective radius r_w e^{−S} (skin 0 on it), as the numerical engine
 // builds it; a fracture's conductivity k_f w gives F_CD = k_f w / (k x_f).
 // A fissured reservoir (doublePorosity) keeps ω, its λ referred from the
