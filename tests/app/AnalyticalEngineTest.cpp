@@ -75,7 +75,7 @@ TEST(AnalyticalMapping, RefusesWhatHasNoAnalyticalFormNamingIt) {
     for (const Case& c : {Case{example("gas-well.json"), "fluid.type"}, Case{squareZone, "zones[0].polygon"},
                           Case{anisotropicCircle, "reservoir.anisotropyRatio"},
                           Case{anisotropicTurned, "reservoir.anisotropyRatio"},
-                          Case{example("fault-polygon.json"), "barriers"},
+                          Case{example("fault-polygon.json"), "boundary.points"},
                           Case{example("natural-fracture.json"), "conductiveSegments"},
                           Case{example("multi-fractured-well.json"), "wells[0].type"},
                           Case{offCentre, "boundary.centre"}, Case{twoProducers, "wells[1].flowPeriods"},

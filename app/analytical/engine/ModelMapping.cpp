@@ -1,5 +1,7 @@
 #include "analytical/engine/ModelMapping.h"
 
+#include "analytical/engine/BarrierWalls.h"
+
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -96,7 +98,12 @@ std::optional<double> circularZoneRadius(const Zone& z, const Point& at) {
 AnalyticalModel analyticalModel(const Model& model) {
     if (model.fluid.gas) refuse("fluid.type", "a gas well (its pseudo-pressure makes the problem nonlinear)");
     if (model.zones.size() > 1) refuse("zones", "more than one zone of other properties");
-    if (!model.barriers.empty()) refuse("barriers", "a barrier inside the domain");
+    for (std::size_t i = 0; i < model.barriers.size(); ++i) {
+        const Barrier& barrier = model.barriers[i];
+        if (barrier.form == FaultForm::line && barrier.permeabilityMultiplier > 0.0)
+            refuse("barriers[" + std::to_string(i) + "].permeabilityMultiplier",
+                   "a leaky barrier (a fault that passes flow across has no image)");
+    }
     if (!model.segments.empty()) refuse("conductiveSegments", "a conductive segment");
 
     AnalyticalModel out;
@@ -175,6 +182,7 @@ AnalyticalModel analyticalModel(const Model& model) {
         if (model.reservoir.doublePorosity || zone.doublePorosity)
             refuse("zones[0].doublePorosity", "a fissured radial composite reservoir");
         if (anisotropic) refuse("reservoir.anisotropyRatio", "an anisotropic radial composite (its circle becomes an ellipse)");
+        if (!model.barriers.empty()) refuse("barriers", "a barrier in a radial composite reservoir");
         const Boundary& b = model.boundary;
         if (b.shape != Boundary::Shape::circle) refuse("zones", "a radial composite reservoir inside a polygon");
         if (*radius >= 0.99 * b.radius) refuse("zones[0].polygon", "a zone reaching the outer circle");
@@ -243,6 +251,39 @@ AnalyticalModel analyticalModel(const Model& model) {
 
     const Boundary& b = model.boundary;
     const Point& at = source.location;
+    // How far the model's pressure change reaches by its last time (in
+    // reference lengths, the stretched frame's): a barrier's opening, or a
+    // circle, beyond it is not felt.
+    double endTime = 0.0;
+    for (const Well& w : model.wells) {
+        double total = 0.0;
+        for (const FlowPeriod& p : w.flowPeriods) total += p.duration;
+        endTime = std::max(endTime, total);
+    }
+    const double reach = modelReach(analytic::dimensionlessTime(base.reservoir, endTime, base.length, base.units),
+                                    c.porosity.flow == analytic::MatrixFlow::none ? 1.0 : c.porosity.omega);
+    // The barriers in the frame of the image walls.
+    auto barriersInFrame = [&](const std::function<void(const Point&, double&, double&)>& to) {
+        std::vector<FrameBarrier> framed;
+        for (std::size_t i = 0; i < model.barriers.size(); ++i) {
+            const Barrier& m = model.barriers[i];
+            FrameBarrier f;
+            f.path = "barriers[" + std::to_string(i) + "]";
+            to(m.start, f.x0, f.y0);
+            to(m.end, f.x1, f.y1);
+            if (m.form == FaultForm::strip) {
+                // Its half width across, as the frame (stretched) has it.
+                const double l = std::hypot(m.end.x - m.start.x, m.end.y - m.start.y);
+                const Point side{m.start.x - (m.end.y - m.start.y) / l * m.width / 2,
+                                 m.start.y + (m.end.x - m.start.x) / l * m.width / 2};
+                double sx = 0, sy = 0;
+                to(side, sx, sy);
+                f.halfWidth = std::hypot(sx - f.x0, sy - f.y0);
+            }
+            framed.push_back(f);
+        }
+        return framed;
+    };
     Rectangle rect;
     // Positions of the other wells in the frame the images are set in
     // (reference lengths).
@@ -251,7 +292,29 @@ AnalyticalModel analyticalModel(const Model& model) {
         y = (p.y - at.y) * stretchY / base.length;
     };
     std::function<void(const Point&, double&, double&)> place = placeCircle;
-    if (b.shape == Boundary::Shape::circle) {
+    if (b.shape == Boundary::Shape::circle && !model.barriers.empty()) {
+        // Faults in a circle: images only while the circle is not felt, an
+        // unbounded reservoir in the frame of the first barrier.
+        const double offCentre = std::hypot(at.x - b.centre.x, at.y - b.centre.y);
+        if ((b.radius - offCentre) / base.length < reach)
+            refuse("barriers", "a barrier in a circle within the model's reach (the circle " +
+                                   number(b.radius - offCentre) + " m from the well, the reach " +
+                                   number(reach * base.length) + " m)");
+        if (anisotropic) refuse("reservoir.anisotropyRatio", "an anisotropic reservoir with barriers in a circle");
+        const Barrier& first = model.barriers.front();
+        const double l = std::hypot(first.end.x - first.start.x, first.end.y - first.start.y);
+        const double ux = (first.end.x - first.start.x) / l, uy = (first.end.y - first.start.y) / l;
+        place = [ux, uy, at, length = base.length](const Point& p, double& x, double& y) {
+            const double dx = p.x - at.x, dy = p.y - at.y;
+            x = (dx * ux + dy * uy) / length;
+            y = (dy * ux - dx * uy) / length;
+        };
+        c.boundary = OuterBoundary::walls;
+        c.walls = compartmentWalls(analytic::ImageWalls{}, barriersInFrame(place), reach, base.length, out.notes);
+        out.notes.push_back("the circle r_e = " + number(b.radius) + " m lies beyond the model's reach (" +
+                            number(reach * base.length) + " m): the reservoir is taken as unbounded");
+        out.description += ", unbounded (the circle r_e = " + number(b.radius) + " m not reached)";
+    } else if (b.shape == Boundary::Shape::circle) {
         if (anisotropic) refuse("reservoir.anisotropyRatio", "an anisotropic reservoir in a circle (an ellipse once "
                                                               "stretched to isotropy)");
         const double offCentre = std::hypot(at.x - b.centre.x, at.y - b.centre.y);
@@ -286,6 +349,8 @@ AnalyticalModel analyticalModel(const Model& model) {
             y = (dx * rect.vx + dy * rect.vy) * stretchV / length;
         };
         out.description += ", rectangle " + number(rect.width) + " m × " + number(rect.height) + " m";
+        if (!model.barriers.empty())
+            c.walls = compartmentWalls(c.walls, barriersInFrame(place), reach, base.length, out.notes);
     } else {
         refuse("boundary.points", "a polygon other than a rectangle");
     }
@@ -295,6 +360,7 @@ AnalyticalModel analyticalModel(const Model& model) {
         analytic::nearestWall(c.walls) < 5.0)
         out.notes.push_back("the fracture's images are line sources at the well: a wall nearer than 5 x_f "
                             "makes that approximate");
+    if (!model.barriers.empty()) out.description += ", sealing barriers as image walls";
     base.inversion = analytic::preferredInversion(c);
 
     for (std::size_t i = 0; i < model.wells.size(); ++i) {
@@ -303,6 +369,10 @@ AnalyticalModel analyticalModel(const Model& model) {
             if (c.well != WellType::vertical)
                 refuse("wells[" + std::to_string(i) + "]", "an observation well of a fractured well");
             place(model.wells[i].location, w.dimensionless.pointX, w.dimensionless.pointY);
+            if (c.boundary == OuterBoundary::walls && !model.barriers.empty() &&
+                !insideWalls(c.walls, w.dimensionless.pointX, w.dimensionless.pointY))
+                refuse("wells[" + std::to_string(i) + "].location",
+                       "an observation well beyond a barrier from the producing well");
             if (model.wells[i].storage > 0.0)
                 out.notes.push_back(model.wells[i].name + ": its own wellbore storage is left out (an observation "
                                     "point of the analytical engine)");
