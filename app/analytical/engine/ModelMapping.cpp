@@ -216,19 +216,14 @@ AnalyticalModel analyticalModel(const Model& model) {
     if (source.changingStorage.form != welltest::StorageChange::none && source.storage > 0.0) {
         // The simulator's redistribution pressure is C_φ with the sign of
         // each rate change, whatever its size; superposition scales each
-        // step's response by its change of rate, so one C_φD holds only
-        // when every change has the same size.
+        // step's response by its change of rate, so each step takes the
+        // C_φD of its own |Δq| (AnalyticalRun), here on the first change's.
         double step = 0.0, previous = 0.0;
         for (const FlowPeriod& p : source.flowPeriods) {
-            const double change = std::fabs(p.rate - previous);
+            if (step == 0.0) step = std::fabs(p.rate - previous);
             previous = p.rate;
-            if (change == 0.0) continue;
-            if (step == 0.0) step = change;
-            if (std::fabs(change - step) > 1e-9 * step)
-                refuse(sourcePath + ".changingStorage",
-                       "a storage change with rate changes of different sizes (its redistribution pressure does not "
-                       "scale with the rate)");
         }
+        out.storageChangeStep = step;
         const welltest::ChangingStorage& change = source.changingStorage;
         c.changingStorage.form = change.form == welltest::StorageChange::errorFunction
                                      ? analytic::StorageChange::errorFunction

@@ -10,8 +10,9 @@
 // builds it; a fracture's conductivity k_f w gives F_CD = k_f w / (k x_f).
 // A fissured reservoir (doublePorosity) keeps ω, its λ referred from the
 // first well's radius to the reference length; a changing storage maps C_φ
-// onto the pressure scale of the schedule's rate change, which must be of
-// one size throughout (the simulator's C_φ does not scale with the rate).
+// onto the pressure scale of each rate step (the simulator's C_φ, with the
+// step's sign, does not scale with the rate: each step's C_φD is on its own
+// |Δq|). Sealing barriers become image walls (BarrierWalls.h).
 // A rate-dependent skin D of the active well (not with a changing storage)
 // adds a D q_sf|q_sf| on the sand-face rate.
 #pragma once
@@ -34,6 +35,9 @@ struct AnalyticalModel {
     // The active well's rate-dependent skin (scale 0: none); the drawdowns
     // are then solved in time on the sand-face rate (NonDarcySuperposition).
     analytic::NonDarcyWell nonDarcy;
+    // The rate change (m³/d) the wells' changing-storage C_φD is on (0:
+    // none); a step of another size |Δq| takes C_φD · storageChangeStep / |Δq|.
+    double storageChangeStep = 0.0;
     std::vector<std::string> notes;                // what was assumed, for the user
     std::string description;                       // "vertical well, closed circle r_e = 1000 m"
 };
