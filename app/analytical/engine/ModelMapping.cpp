@@ -143,6 +143,7 @@ AnalyticalModel analyticalModel(const Model& model) {
         const FractureWings& f = source.fracture;
         if (f.storativity > 0.0) refuse(sourcePath + ".fracture.storativity", "a fracture with storage of its own");
         base.length = f.halfLength;
+        // On the fracture's own half-length, whatever the anisotropy (below).
         const double fcd = f.conductivity / (model.reservoir.permeability * f.halfLength);
         c.well = WellType::finiteConductivityFracture;
         c.fractureConductivity = fcd;
@@ -156,9 +157,27 @@ AnalyticalModel analyticalModel(const Model& model) {
     const double anisotropy = model.reservoir.anisotropyRatio;
     const double stretchX = std::pow(anisotropy, -0.25), stretchY = 1.0 / stretchX;
     const bool anisotropic = anisotropy != 1.0;
-    if (anisotropic) {
-        if (source.kind != WellKind::vertical)
-            refuse("reservoir.anisotropyRatio", "a fractured well in an anisotropic reservoir");
+    if (anisotropic && source.kind != WellKind::vertical) {
+        // A fracture along the unit direction (e_x, e_y) (azimuth clockwise
+        // from +y) is, stretched, the straight fracture of half-length
+        // x_f' = x_f √(e_x² a^{−½} + e_y² a^{½}), turned. Its flow
+        // Q = −(k_f w h / μ) ∂p/∂s is the same rate at the same point, and
+        // ∂p/∂s = (∂p/∂s')(x_f'/x_f), so its conductivity there is
+        // (k_f w)' = k_f w x_f'/x_f, the reservoir's fluxes unchanged (unit
+        // Jacobian, k = √(k_x k_y)): F_CD' = (k_f w)' / (k x_f') = k_f w / (k x_f),
+        // the isotropic form on the fracture's own length. Its new direction
+        // is not used (walls see the fracture as a line source at the well;
+        // observation wells of a fracture are refused below).
+        const double azimuth = source.fracture.azimuth * std::numbers::pi / 180.0;
+        const double ex = std::sin(azimuth) * stretchX, ey = std::cos(azimuth) * stretchY;
+        const double stretch = std::hypot(ex, ey);
+        base.length *= stretch;
+        out.description += ", anisotropic k_x/k_y = " + number(anisotropy) + " (as isotropic k = √(k_x k_y): x_f' = " +
+                           number(base.length) + " m, F_CD unchanged)";
+        out.notes.push_back("anisotropy: the fracture is the one of half-length " + number(base.length) +
+                            " m in coordinates stretched to isotropy, at " +
+                            number(std::atan2(ex, ey) * 180.0 / std::numbers::pi) + "° there");
+    } else if (anisotropic) {
         base.length *= (stretchX + stretchY) / 2.0;
         out.description += ", anisotropic k_x/k_y = " + number(anisotropy) + " (as isotropic k = √(k_x k_y))";
         out.notes.push_back("anisotropy: the well is the circle of radius " + number(base.length) +

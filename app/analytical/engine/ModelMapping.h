@@ -7,7 +7,9 @@
 // active well or by a rectangle (any orientation, the well anywhere inside,
 // each edge no-flow or constant-pressure). A negative skin becomes the
 // effective radius r_w e^{−S} (skin 0 on it), as the numerical engine
-// builds it; a fracture's conductivity k_f w gives F_CD = k_f w / (k x_f).
+// builds it; a fracture's conductivity k_f w gives F_CD = k_f w / (k x_f),
+// also in an anisotropic reservoir, where the reference length is the
+// stretched fracture's half-length x_f' (ModelMapping.cpp derives it).
 // A fissured reservoir (doublePorosity) keeps ω, its λ referred from the
 // first well's radius to the reference length; a changing storage maps C_φ
 // onto the pressure scale of each rate step (the simulator's C_φ, with the
