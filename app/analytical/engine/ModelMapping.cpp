@@ -198,8 +198,6 @@ AnalyticalModel analyticalModel(const Model& model) {
         const std::optional<double> radius = circularZoneRadius(zone, source.location);
         if (!radius) refuse("zones[0].polygon", "a zone other than a circle centred on the producing well");
         if (source.kind != WellKind::vertical) refuse("zones", "a fractured well in a radial composite reservoir");
-        if (model.reservoir.doublePorosity || zone.doublePorosity)
-            refuse("zones[0].doublePorosity", "a fissured radial composite reservoir");
         if (anisotropic) refuse("reservoir.anisotropyRatio", "an anisotropic radial composite (its circle becomes an ellipse)");
         if (!model.barriers.empty()) refuse("barriers", "a barrier in a radial composite reservoir");
         const Boundary& b = model.boundary;
@@ -217,19 +215,38 @@ AnalyticalModel analyticalModel(const Model& model) {
     }
     c.storage = analytic::dimensionlessStorage(base.reservoir, source.storage, base.length, base.units);
 
-    if (const auto& rock = model.reservoir.doublePorosity) {
-        c.porosity.omega = rock->omega;
-        // λ = α k_m r² / k is referred to the radius the numerical engine
-        // uses (the first vertical or fractured well's); the catalogue's
-        // time is on the reference length L, so λ_L = λ (L / r)².
+    // λ = α k_m r² / k is referred to the radius the numerical engine uses
+    // (the first vertical or fractured well's) and to the permeability of
+    // its zone; the catalogue's time is on the reference length L, so
+    // λ_L = λ (L / r)², each zone's on its own permeability as the
+    // catalogue's outer zone takes it.
+    const auto catalogueRock = [&](const DoublePorosityRecord& rock) {
+        analytic::DoublePorosity p;
+        p.omega = rock.omega;
         const double ratio = base.length / lambdaRadius(model);
-        c.porosity.lambda = rock->lambda * ratio * ratio;
-        c.porosity.flow = rock->matrixShape == MatrixShape::slabs     ? analytic::MatrixFlow::slabs
-                          : rock->matrixShape == MatrixShape::spheres ? analytic::MatrixFlow::spheres
-                                                                      : analytic::MatrixFlow::pseudoSteady;
-        if (rock->omega >= 1.0) c.porosity.flow = analytic::MatrixFlow::none;
-        out.description += std::string(", double porosity (") + matrixShapeName(rock->matrixShape) +
-                           ", ω = " + number(rock->omega) + ", λ = " + number(rock->lambda) + ")";
+        p.lambda = rock.lambda * ratio * ratio;
+        p.flow = rock.matrixShape == MatrixShape::slabs     ? analytic::MatrixFlow::slabs
+                 : rock.matrixShape == MatrixShape::spheres ? analytic::MatrixFlow::spheres
+                                                            : analytic::MatrixFlow::pseudoSteady;
+        if (rock.omega >= 1.0) p.flow = analytic::MatrixFlow::none;
+        return p;
+    };
+    const auto rockText = [](const DoublePorosityRecord& rock) {
+        return rock.omega >= 1.0 ? std::string("single porosity")
+                                 : std::string("double porosity (") + matrixShapeName(rock.matrixShape) +
+                                       ", ω = " + number(rock.omega) + ", λ = " + number(rock.lambda) + ")";
+    };
+    const std::optional<DoublePorosityRecord>& outerRock = model.reservoir.doublePorosity;
+    const std::optional<DoublePorosityRecord>& zoneRock = model.zones.empty() ? outerRock : model.zones.front().doublePorosity;
+    const std::optional<DoublePorosityRecord>& innerRock = zoneRock ? zoneRock : outerRock;
+    if (innerRock) c.porosity = catalogueRock(*innerRock);
+    if (c.composite.any() && (innerRock || outerRock)) {
+        // Each zone's fissures on its own time (WellResponse.h).
+        c.composite.outerPorosity = outerRock ? catalogueRock(*outerRock) : analytic::DoublePorosity{};
+        out.description += ", inner zone " + (innerRock ? rockText(*innerRock) : std::string("single porosity")) +
+                           ", outer zone " + (outerRock ? rockText(*outerRock) : std::string("single porosity"));
+    } else if (innerRock) {
+        out.description += ", " + rockText(*innerRock);
     }
 
     if (source.changingStorage.form != welltest::StorageChange::none && source.storage > 0.0) {
