@@ -116,8 +116,9 @@ struct WellCase {
     DoublePorosity porosity;
     ChangingStorage changingStorage;
     OuterBoundary boundary = OuterBoundary::infinite;
-    // An inner zone about the well (infinite reservoir or circles only; its
-    // double porosity, if any, is the outer zone's too).
+    // An inner zone about the well (infinite reservoir or circles only;
+    // `porosity` is the inner zone's, the outer zone's its own record or,
+    // without one, the inner zone's f(s)).
     RadialComposite composite;
     double outerRadius = 0.0;           // r_eD, circles
     ImageWalls walls;                   // OuterBoundary::walls
