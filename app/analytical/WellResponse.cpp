@@ -82,7 +82,16 @@ T verticalResponse(const WellCase& c, T k, T k2, real r) {
     if (c.composite.any()) return compositeResponse(c, k, k2, r);
     const T k0 = scaledK0(static_cast<T>(k * r)), k1 = scaledK1(k);
     switch (c.boundary) {
-    case OuterBoundary::infinite: return k0 * std::exp(k - k * r) / (k * k1);
+    case OuterBoundary::infinite:
+        if (c.leakyFault.any()) {
+            if constexpr (std::is_same_v<T, real>) {
+                // The sand face's mean of the reflected part: R(k) I0(k).
+                return (k0 + scaledLeakyFaultReflection(c.leakyFault, k) * scaledI0(k)) / (k * k1);
+            } else {
+                throw std::logic_error("the leaky fault has no complex transform");
+            }
+        }
+        return k0 * std::exp(k - k * r) / (k * k1);
     case OuterBoundary::walls: {
         if (c.atWell()) return imageSum(c.walls, k, 1.0, 0.0) * std::exp(k) / (k * k1);
         return imageSum(c.walls, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
@@ -214,6 +223,7 @@ template real wellPressureLaplace<real>(const WellCase&, real);
 template complex wellPressureLaplace<complex>(const WellCase&, complex);
 
 bool talbotAvailable(const WellCase& c) {
+    if (c.leakyFault.any()) return false;
     if (c.changingStorage.form == StorageChange::errorFunction) return false;
     return c.well == WellType::vertical || c.well == WellType::uniformFluxFracture ||
            (c.well == WellType::infiniteConductivityFracture && c.fractureSegments <= 0);

@@ -64,6 +64,7 @@
 
 #include "analytical/BesselFunctions.h"
 #include "analytical/ImageLattice.h"
+#include "analytical/LeakyFault.h"
 #include "analytical/LaplaceInversion.h"
 
 namespace welltest::analytic {
@@ -123,6 +124,9 @@ struct WellCase {
     double outerRadius = 0.0;           // r_eD, circles
     ImageWalls walls;                   // OuterBoundary::walls
     Wedge wedge;                        // OuterBoundary::wedge
+    // A leaky fault in an otherwise infinite reservoir (vertical well, at
+    // the well only; LeakyFault.h): A = [K0(k) + I0(k) R(k)] / (k K1(k)).
+    LeakyFault leakyFault;
     // Where the pressure is wanted, relative to the well (0, 0: the well
     // itself; the sand face of a vertical well).
     double pointX = 0.0;

@@ -153,7 +153,13 @@ TEST(AnalyticalBarriers, RefusesBarriersWithoutAWallNamingThem) {
         std::string field, reason;
     };
     std::vector<Case> cases;
-    cases.push_back({example("leaky-fault.json"), "barriers[0].permeabilityMultiplier", "leaky"});
+    json leakyInRectangle = rectangle(400);
+    leakyInRectangle["barriers"] = {line(-300, 100, 900, 100)};
+    leakyInRectangle["barriers"][0]["permeabilityMultiplier"] = 0.01;
+    cases.push_back({leakyInRectangle, "barriers[0].permeabilityMultiplier", "leaky"});
+    json shortLeaky = example("leaky-fault.json");
+    shortLeaky["barriers"][0]["end"] = {20, 500};
+    cases.push_back({shortLeaky, "barriers[0]", "leaky fault ending within the model's reach"});
     json oblique = rectangle(400);
     oblique["barriers"] = {line(-300, 100, 900, 150)};
     cases.push_back({oblique, "barriers[0]", "oblique"});
@@ -179,10 +185,34 @@ TEST(AnalyticalBarriers, RefusesBarriersWithoutAWallNamingThem) {
     }
 }
 
-// `welltest check` of the sealed fault in the circle and of the rectangle
+// The leaky fault's reflection between its limits: a conductance of
+// nothing is the sealing fault's image, a conductance without limit no
+// fault at all (the circle the model does not reach, unbounded).
+TEST(AnalyticalBarriers, LeakyFaultBetweenSealingAndOpen) {
+    json nearlySealed = example("leaky-fault.json");
+    nearlySealed["barriers"][0]["permeabilityMultiplier"] = 1e-12;
+    json none = example("leaky-fault.json");
+    none.erase("barriers");
+    const auto sealed = drawdowns(sealedFaultInCircle()), leakySealed = drawdowns(nearlySealed);
+    const auto unbounded = drawdowns(none);
+    // A model file's line is at least 0.1 m thick: the open limit in the
+    // mapped case itself.
+    AnalyticalModel open = analyticalModel(parsed(example("leaky-fault.json")));
+    open.wells[0].dimensionless.leakyFault.conductance = 1e7;
+    const std::vector<double> leakyOpen = analyticalDrawdowns(open, 0, {0.01, 1.0, 10.0, 24.0, 30.0, 72.0});
+    for (std::size_t i = 0; i < sealed[0].size(); ++i) {
+        EXPECT_NEAR(leakySealed[0][i], sealed[0][i], 1e-6 * sealed[0][i]) << i;
+        EXPECT_NEAR(leakyOpen[i], unbounded[0][i], 1e-4 * unbounded[0][i]) << i;
+    }
+    EXPECT_GT(sealed[0].back(), 1.05 * unbounded[0].back());  // the fault is felt by then
+}
+
+// `welltest check` of the sealed fault in the circle, of the rectangle
 // closed by two perpendicular faults (split-node lines in the numerical
-// engine, image walls in the analytical one): within 0.3 % of Δp and 1 % of
-// the derivative in every period.
+// engine, image walls in the analytical one) and of the leaky-fault example
+// (the line's conductance between its split nodes, the reflection of each
+// Fourier mode): within 0.3 % of Δp and 1 % of the derivative in every
+// period.
 TEST(AnalyticalBarriers, CheckOfFaultModels) {
     const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-barriers-" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -192,13 +222,15 @@ TEST(AnalyticalBarriers, CheckOfFaultModels) {
     corner["barriers"] = {line(-300, 100, 900, 100), line(250, -200, 250, 100)};
     std::ofstream(dir / "corner.json") << corner.dump(2);
     std::ofstream(dir / "fault.json") << sealedFaultInCircle().dump(2);
-    for (const std::string name : {"corner", "fault"}) {
+    std::ofstream(dir / "leaky.json") << example("leaky-fault.json").dump(2);
+    for (const std::string name : {"corner", "fault", "leaky"}) {
         const std::string command = std::string(WELLTEST_PROGRAM) + " check " + (dir / (name + ".json")).string() +
                                     " -o " + (dir / name).string() + " > /dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << name;
         std::ifstream in(dir / name / "check.json");
         const json report = json::parse(in);
-        EXPECT_NE(report["analyticalModel"].get<std::string>().find("sealing barriers"), std::string::npos);
+        EXPECT_NE(report["analyticalModel"].get<std::string>().find(name == "leaky" ? "leaky fault" : "sealing barriers"),
+                  std::string::npos);
         ASSERT_FALSE(report["periods"].empty()) << name;
         for (const json& p : report["periods"]) {
             EXPECT_LT(p["pressureChange"].get<double>(), 0.003) << name << " " << p.dump();

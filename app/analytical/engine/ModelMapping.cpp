@@ -100,9 +100,13 @@ AnalyticalModel analyticalModel(const Model& model) {
     if (model.zones.size() > 1) refuse("zones", "more than one zone of other properties");
     for (std::size_t i = 0; i < model.barriers.size(); ++i) {
         const Barrier& barrier = model.barriers[i];
-        if (barrier.form == FaultForm::line && barrier.permeabilityMultiplier > 0.0)
+        // One leaky line in a circle the model does not reach is the
+        // catalogue's leaky fault (below); no other leaky barrier is.
+        const bool alone = model.barriers.size() == 1 && model.boundary.shape == Boundary::Shape::circle;
+        if (barrier.form == FaultForm::line && barrier.permeabilityMultiplier > 0.0 && !alone)
             refuse("barriers[" + std::to_string(i) + "].permeabilityMultiplier",
-                   "a leaky barrier (a fault that passes flow across has no image)");
+                   "a leaky barrier with other barriers or in a polygon (a fault that passes flow across has no "
+                   "image; the catalogue's leaky fault is one line in an unbounded reservoir)");
     }
     if (!model.segments.empty()) refuse("conductiveSegments", "a conductive segment");
 
@@ -340,11 +344,37 @@ AnalyticalModel analyticalModel(const Model& model) {
             x = (dx * ux + dy * uy) / length;
             y = (dy * ux - dx * uy) / length;
         };
-        c.boundary = OuterBoundary::walls;
-        c.walls = compartmentWalls(analytic::ImageWalls{}, barriersInFrame(place), reach, base.length, out.notes);
+        const Barrier& only = model.barriers.front();
+        if (only.form == FaultForm::line && only.permeabilityMultiplier > 0.0) {
+            // A leaky fault (LeakyFault.h): c = k_f / w, c_D = c L / k. Its
+            // tips must lie beyond the reach, the foot of the well's
+            // perpendicular on the line between them.
+            const std::string path = "barriers[0]";
+            if (source.kind != WellKind::vertical) refuse(path, "a leaky fault by a fractured well");
+            if (model.wells.size() > 1) refuse(path, "a leaky fault with observation wells");
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            place(only.start, x0, y0);
+            place(only.end, x1, y1);
+            const double distance = std::fabs(y0);
+            const double nearTip = std::min(std::hypot(x0, y0), std::hypot(x1, y1));
+            if (x0 * x1 >= 0.0 || nearTip < reach)
+                refuse(path, "a leaky fault ending within the model's reach (its nearer tip " +
+                                 number(nearTip * base.length) + " m from the well, the reach " +
+                                 number(reach * base.length) + " m)");
+            if (distance <= 1.0) refuse(path, "a barrier through the well");
+            c.boundary = OuterBoundary::infinite;
+            c.leakyFault.distance = distance;
+            c.leakyFault.conductance = only.permeabilityMultiplier * base.length / only.width;
+            out.description += ", unbounded (the circle r_e = " + number(b.radius) + " m not reached), leaky fault " +
+                               number(distance * base.length) + " m away (k_f/k = " +
+                               number(only.permeabilityMultiplier) + " over " + number(only.width) + " m)";
+        } else {
+            c.boundary = OuterBoundary::walls;
+            c.walls = compartmentWalls(analytic::ImageWalls{}, barriersInFrame(place), reach, base.length, out.notes);
+            out.description += ", unbounded (the circle r_e = " + number(b.radius) + " m not reached)";
+        }
         out.notes.push_back("the circle r_e = " + number(b.radius) + " m lies beyond the model's reach (" +
                             number(reach * base.length) + " m): the reservoir is taken as unbounded");
-        out.description += ", unbounded (the circle r_e = " + number(b.radius) + " m not reached)";
     } else if (b.shape == Boundary::Shape::circle) {
         if (anisotropic) refuse("reservoir.anisotropyRatio", "an anisotropic reservoir in a circle (an ellipse once "
                                                               "stretched to isotropy)");
@@ -391,7 +421,8 @@ AnalyticalModel analyticalModel(const Model& model) {
         analytic::nearestWall(c.walls) < 5.0)
         out.notes.push_back("the fracture's images are line sources at the well: a wall nearer than 5 x_f "
                             "makes that approximate");
-    if (!model.barriers.empty()) out.description += ", sealing barriers as image walls";
+    if (c.boundary == OuterBoundary::walls && !model.barriers.empty())
+        out.description += ", sealing barriers as image walls";
     base.inversion = analytic::preferredInversion(c);
 
     for (std::size_t i = 0; i < model.wells.size(); ++i) {

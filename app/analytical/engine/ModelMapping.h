@@ -14,7 +14,8 @@
 // first well's radius to the reference length; a changing storage maps C_φ
 // onto the pressure scale of each rate step (the simulator's C_φ, with the
 // step's sign, does not scale with the rate: each step's C_φD is on its own
-// |Δq|). Sealing barriers become image walls (BarrierWalls.h).
+// |Δq|). Sealing barriers become image walls (BarrierWalls.h); one leaky
+// line in a circle the model does not reach, the leaky fault (LeakyFault.h).
 // A rate-dependent skin D of the active well (not with a changing storage)
 // adds a D q_sf|q_sf| on the sand-face rate.
 #pragma once
