@@ -53,6 +53,11 @@ WellCase model(int index) {
     case 15:
         c.composite = {300.0, 5.0, 5.0}, c.boundary = OuterBoundary::constantPressureCircle, c.outerRadius = 2000.0;
         break;
+    case 16: c.leakyFault = {500.0, 1e-3}; break;
+    case 17:
+        c.composite = {300.0, 5.0, 5.0}, c.porosity = {MatrixFlow::pseudoSteady, 0.05, 1e-6};
+        c.composite.outerPorosity = DoublePorosity{MatrixFlow::slabs, 0.1, 1e-6};
+        break;
     }
     return c;
 }
@@ -61,7 +66,8 @@ const char* kNames[] = {"homogeneous", "closed circle", "constant-pressure circl
                         "closed rectangle", "mixed rectangle", "double porosity pseudo-steady", "double porosity slabs",
                         "double porosity spheres", "uniform-flux fracture", "infinite-conductivity fracture",
                         "finite-conductivity fracture", "radial composite",
-                        "radial composite, closed circle", "radial composite, constant-pressure circle"};
+                        "radial composite, closed circle", "radial composite, constant-pressure circle",
+                        "leaky fault", "radial composite, each zone fissured"};
 
 void BM_Model(benchmark::State& state) {
     const WellCase c = model(static_cast<int>(state.range(0)));
@@ -75,7 +81,7 @@ void BM_Model(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(times.size()));
     state.SetLabel(std::string(kNames[state.range(0)]) + ", " + inversionName(inversion));
 }
-BENCHMARK(BM_Model)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model)->DenseRange(0, 17)->Unit(benchmark::kMillisecond);
 
 // A 2000-point build-up after a drawdown (1000 points each) of a well with
 // storage and skin in an infinite reservoir, in the program's units.
