@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 
 #include <nlohmann/json.hpp>
 
@@ -69,11 +70,10 @@ TEST(AnalyticalFissuredComposite, UniformZoneIsTheFissuredReservoir) {
 
 // `welltest check`: the outer zone fissured (the inner one not), both zones
 // fissured (slabs, the same record, each on its own permeability), and the
-// inner zone fissured alone: 0.3 % of Δp in every period, the derivative
-// within 1 % but for the last, whose derivative dips 2.4 % below the
-// analytical one at 0.1 h, as the pressure reaches the zones' boundary
-// through the inner fissures (the same on a mesh of a quarter of the
-// size, and for λ five times smaller: not resolved; docs/analytical-models.md).
+// inner zone fissured alone, its zone a 48-gon (the example's 12-gon, taken
+// as the circle of its area, leaves 2.4 % of the derivative at 0.1 h, when
+// the inner fissures carry the pressure to the zone's edge; 0.6 % as a
+// 48-gon): 0.3 % of Δp and 1 % of the derivative in every period.
 TEST(AnalyticalFissuredComposite, CheckAgainstTheNumericalEngine) {
     const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-fissured-composite-" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -86,8 +86,11 @@ TEST(AnalyticalFissuredComposite, CheckAgainstTheNumericalEngine) {
     both["reservoir"]["doublePorosity"]["matrixShape"] = "slabs";
     json inner = composite();
     inner["zones"][0]["doublePorosity"] = kRock;
-    for (const auto& [name, model, derivativeLimit] :
-         {std::tuple{"outer", outer, 0.01}, std::tuple{"both", both, 0.01}, std::tuple{"inner", inner, 0.03}}) {
+    json polygon = json::array();
+    for (int i = 0; i < 48; ++i)
+        polygon.push_back({60.0 * std::cos(2 * std::numbers::pi * i / 48), 60.0 * std::sin(2 * std::numbers::pi * i / 48)});
+    inner["zones"][0]["polygon"] = polygon;
+    for (const auto& [name, model] : {std::pair{"outer", outer}, std::pair{"both", both}, std::pair{"inner", inner}}) {
         std::ofstream(dir / (std::string(name) + ".json")) << model.dump(2);
         const std::string command = std::string(WELLTEST_PROGRAM) + " check " + (dir / (std::string(name) + ".json")).string() +
                                     " -o " + (dir / name).string() + " > /dev/null 2>&1";
@@ -98,7 +101,7 @@ TEST(AnalyticalFissuredComposite, CheckAgainstTheNumericalEngine) {
         ASSERT_EQ(report["periods"].size(), 2u) << name;
         for (const json& p : report["periods"]) {
             EXPECT_LT(p["pressureChange"].get<double>(), 0.003) << name << " " << p.dump();
-            EXPECT_LT(p["derivative"].get<double>(), derivativeLimit) << name << " " << p.dump();
+            EXPECT_LT(p["derivative"].get<double>(), 0.01) << name << " " << p.dump();
         }
     }
     fs::remove_all(dir);
