@@ -60,6 +60,11 @@ WellCase model(int index) {
     case 19:
         c.boundary = OuterBoundary::wedge, c.wedge = {2, 800.0, 0.4, WallCondition::noFlow, 75.0 * std::numbers::pi / 180.0, 2500.0};
         break;
+    case 20: c.leakyFault = {500.0, 1e-3}; break;
+    case 21:
+        c.composite = {300.0, 5.0, 5.0}, c.porosity = {MatrixFlow::pseudoSteady, 0.05, 1e-6};
+        c.composite.outerPorosity = DoublePorosity{MatrixFlow::slabs, 0.1, 1e-6};
+        break;
     }
     return c;
 }
@@ -70,7 +75,8 @@ const char* kNames[] = {"homogeneous", "closed circle", "constant-pressure circl
                         "finite-conductivity fracture", "radial composite",
                         "radial composite, closed circle", "radial composite, constant-pressure circle",
                         "60° wedge (images)", "75° wedge (series)", "135° wedge (series)",
-                        "75° wedge closed by an arc (series)"};
+                        "75° wedge closed by an arc (series)",
+                        "leaky fault", "radial composite, each zone fissured"};
 
 void BM_Model(benchmark::State& state) {
     const WellCase c = model(static_cast<int>(state.range(0)));
@@ -84,7 +90,7 @@ void BM_Model(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(times.size()));
     state.SetLabel(std::string(kNames[state.range(0)]) + ", " + inversionName(inversion));
 }
-BENCHMARK(BM_Model)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Model)->DenseRange(0, 21)->Unit(benchmark::kMillisecond);
 
 // A 2000-point build-up after a drawdown (1000 points each) of a well with
 // storage and skin in an infinite reservoir, in the program's units.

@@ -36,11 +36,16 @@ double unitDrawdownDerivative(const DimensionalCase& c, double dt) {
 }
 
 double superpose(const std::vector<RatePeriod>& periods, double t, const std::function<double(double)>& unitResponse) {
+    return superposeBySteps(periods, t, [&unitResponse](double dt, double) { return unitResponse(dt); });
+}
+
+double superposeBySteps(const std::vector<RatePeriod>& periods, double t,
+                        const std::function<double(double, double)>& unitResponse) {
     double start = 0.0, previousRate = 0.0, total = 0.0;
     for (std::size_t i = 0; i <= periods.size(); ++i) {
         if (start >= t) break;
         const double rate = i < periods.size() ? periods[i].rate : 0.0;
-        if (rate != previousRate) total += (rate - previousRate) * unitResponse(t - start);
+        if (rate != previousRate) total += (rate - previousRate) * unitResponse(t - start, rate - previousRate);
         previousRate = rate;
         if (i < periods.size()) start += periods[i].duration;
     }

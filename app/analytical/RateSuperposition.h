@@ -64,5 +64,10 @@ struct RatePeriod {
 
 // Σ_i (q_i − q_{i−1}) unitResponse(t − T_{i−1}).
 double superpose(const std::vector<RatePeriod>& periods, double t, const std::function<double(double)>& unitResponse);
+// Σ_i Δq_i unitResponse(t − T_{i−1}, Δq_i), Δq_i = q_i − q_{i−1}: a unit
+// response that depends on the step (a changing storage's C_φD, on the
+// pressure scale of each step's own |Δq|).
+double superposeBySteps(const std::vector<RatePeriod>& periods, double t,
+                        const std::function<double(double, double)>& unitResponse);
 
 }  // namespace welltest::analytic

@@ -44,9 +44,8 @@ T besselK0(T z) {
 // g e^{2k₂r − 2k₂r_e} (g the scaled γ) and β I_ν(kr) / K_ν(kr) carries
 // β̃ e^{2kr − 2kR} (β̃ the scaled β), so no exponential grows.
 template <class T>
-T compositeResponse(const WellCase& c, T k, real r) {
+T compositeResponse(const WellCase& c, T k, T k2, real r) {
     const real radius = c.composite.radius, ratio = c.composite.mobilityRatio;
-    const T k2 = k * std::sqrt(static_cast<real>(c.composite.diffusivityRatio));
     const real re = c.outerRadius;
     T g = 0.0L;
     if (c.boundary == OuterBoundary::closedCircle) g = scaledK1(static_cast<T>(k2 * re)) / scaledI1(static_cast<T>(k2 * re));
@@ -82,11 +81,20 @@ T compositeResponse(const WellCase& c, T k, real r) {
 // k_ν(z) = K_ν e^{z}, numerator and denominator are divided by
 // I(k r_e) e^{−k}, leaving e^{2k − 2kr_e} on the terms with K(k r_e).
 template <class T>
-T verticalResponse(const WellCase& c, T k, real r, bool sandFace) {
-    if (c.composite.any()) return compositeResponse(c, k, r);
+T verticalResponse(const WellCase& c, T k, T k2, real r, bool sandFace) {
+    if (c.composite.any()) return compositeResponse(c, k, k2, r);
     const T k0 = scaledK0(static_cast<T>(k * r)), k1 = scaledK1(k);
     switch (c.boundary) {
-    case OuterBoundary::infinite: return k0 * std::exp(k - k * r) / (k * k1);
+    case OuterBoundary::infinite:
+        if (c.leakyFault.any()) {
+            if constexpr (std::is_same_v<T, real>) {
+                // The sand face's mean of the reflected part: R(k) I0(k).
+                return (k0 + scaledLeakyFaultReflection(c.leakyFault, k) * scaledI0(k)) / (k * k1);
+            } else {
+                throw std::logic_error("the leaky fault has no complex transform");
+            }
+        }
+        return k0 * std::exp(k - k * r) / (k * k1);
     case OuterBoundary::walls: {
         if (sandFace) return imageSum(c.walls, k, 1.0, 0.0) * std::exp(k) / (k * k1);
         return imageSum(c.walls, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
@@ -204,20 +212,28 @@ template <class T>
 T wellPressureLaplace(const WellCase& c, T s) {
     const T u = s * interporosityFunction(c.porosity, s);
     const T k = std::sqrt(u);
+    // The outer zone's k₂ (WellResponse.h).
+    const real f = c.composite.diffusivityRatio;
+    T k2 = k * std::sqrt(f);
+    if (c.composite.any() && c.composite.outerPorosity) {
+        const T s2 = f * s;
+        k2 = std::sqrt(s2 * interporosityFunction(*c.composite.outerPorosity, s2));
+    }
     const bool fracture = c.well != WellType::vertical;
-    const T a = fracture ? fractureResponse(c, k) : verticalResponse(c, k, 1.0L, true);
+    const T a = fracture ? fractureResponse(c, k) : verticalResponse(c, k, k2, 1.0L, true);
     const T sandFace = a + static_cast<real>(fracture ? 0.0 : c.skin);
     const real cd = c.storage;
     const T denominator = s * (1.0L + cd * s * sandFace) / (1.0L + cd * s * s * redistributionLaplace(c.changingStorage, s));
     if (c.atWell()) return sandFace / denominator;
     const real r = std::hypot(static_cast<real>(c.pointX), static_cast<real>(c.pointY));
-    return verticalResponse(c, k, r, false) / denominator;
+    return verticalResponse(c, k, k2, r, false) / denominator;
 }
 
 template real wellPressureLaplace<real>(const WellCase&, real);
 template complex wellPressureLaplace<complex>(const WellCase&, complex);
 
 bool talbotAvailable(const WellCase& c) {
+    if (c.leakyFault.any()) return false;
     if (c.changingStorage.form == StorageChange::errorFunction) return false;
     if (c.boundary == OuterBoundary::wedge && c.wedge.general()) return false;
     return c.well == WellType::vertical || c.well == WellType::uniformFluxFracture ||

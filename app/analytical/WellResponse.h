@@ -53,10 +53,21 @@
 // sand-face rate, and so both answers above, by (1 + C_D s² p̄_φD):
 //   exponential      p̄_φD = C_φD / (s (1 + α_D s))
 //   error function   p̄_φD = C_φD e^(x²) erfc(x) / s,  x = α_D s / 2.
+//
+// Fissures in either zone of the composite: each zone's own f(s) on its own
+// time. The outer zone's equation in the inner zone's dimensionless time is
+// ∇²p̄₂ = s₂ f₂(s₂) p̄₂ with s₂ = F s (its own Laplace variable: t_D = F τ₂),
+// ω₂ its fissures' share of its storage and λ₂ = α k_m L² / k₂ on its own
+// permeability, so k₂ = √(s₂ f₂(s₂)); the inner zone's k = √(s f₁(s)).
+// Without an outer zone's record the outer zone takes k₂ = k √F (the
+// inner zone's f(s) at s: the same ω and the same λ per unit of storage).
 #pragma once
+
+#include <optional>
 
 #include "analytical/BesselFunctions.h"
 #include "analytical/ImageLattice.h"
+#include "analytical/LeakyFault.h"
 #include "analytical/LaplaceInversion.h"
 
 namespace welltest::analytic {
@@ -79,18 +90,21 @@ struct ChangingStorage {
     double time = 1.0;      // α_D
 };
 
+struct DoublePorosity {
+    MatrixFlow flow = MatrixFlow::none;
+    double omega = 1.0;   // storativity ratio ω
+    double lambda = 0.0;  // interporosity flow coefficient λ (on the reference length)
+};
+
 // Two zones about the well (radius 0: one zone).
 struct RadialComposite {
     double radius = 0.0;            // R of the inner zone, reference lengths
     double mobilityRatio = 1.0;     // M = (k/μ)_inner / (k/μ)_outer
     double diffusivityRatio = 1.0;  // F = η_inner / η_outer
+    // The outer zone's fissures on its own time and permeability (none:
+    // the inner zone's f(s), see above); MatrixFlow::none a single porosity.
+    std::optional<DoublePorosity> outerPorosity;
     bool any() const { return radius > 0.0; }
-};
-
-struct DoublePorosity {
-    MatrixFlow flow = MatrixFlow::none;
-    double omega = 1.0;   // storativity ratio ω
-    double lambda = 0.0;  // interporosity flow coefficient λ (on the reference length)
 };
 
 // Everything dimensionless on the reference length (r_w, or r_w e^{−S} for
@@ -106,12 +120,16 @@ struct WellCase {
     DoublePorosity porosity;
     ChangingStorage changingStorage;
     OuterBoundary boundary = OuterBoundary::infinite;
-    // An inner zone about the well (infinite reservoir or circles only; its
-    // double porosity, if any, is the outer zone's too).
+    // An inner zone about the well (infinite reservoir or circles only;
+    // `porosity` is the inner zone's, the outer zone's its own record or,
+    // without one, the inner zone's f(s)).
     RadialComposite composite;
     double outerRadius = 0.0;           // r_eD, circles
     ImageWalls walls;                   // OuterBoundary::walls
     Wedge wedge;                        // OuterBoundary::wedge
+    // A leaky fault in an otherwise infinite reservoir (vertical well, at
+    // the well only; LeakyFault.h): A = [K0(k) + I0(k) R(k)] / (k K1(k)).
+    LeakyFault leakyFault;
     // Where the pressure is wanted, relative to the well (0, 0: the well
     // itself; the sand face of a vertical well).
     double pointX = 0.0;

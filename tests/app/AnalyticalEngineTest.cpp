@@ -103,16 +103,14 @@ TEST(AnalyticalMapping, RefusesWhatHasNoAnalyticalFormNamingIt) {
                                   {"flowPeriods", {{{"duration", 72}, {"rate", 0}}}}});
     json sectorOutside = sectorModel(75.0);
     sectorOutside["wells"][0]["location"] = {-50.0 + 120.0, 30.0 - 10.0};  // below the first fault
-    json unequalSteps = example("changing-storage.json");
-    unequalSteps["wells"][0]["flowPeriods"] = {{{"duration", 10}, {"rate", 50}}, {{"duration", 10}, {"rate", 20}}};
     for (const Case& c : {Case{example("gas-well.json"), "fluid.type"}, Case{squareZone, "zones[0].polygon"},
                           Case{anisotropicCircle, "reservoir.anisotropyRatio"},
                           Case{anisotropicTurned, "reservoir.anisotropyRatio"},
-                          Case{example("fault-polygon.json"), "barriers"},
+                          Case{example("fault-polygon.json"), "boundary.points"},
                           Case{example("natural-fracture.json"), "conductiveSegments"},
                           Case{example("multi-fractured-well.json"), "wells[0].type"},
                           Case{offCentre, "boundary.centre"}, Case{twoProducers, "wells[1].flowPeriods"},
-                          Case{pentagon, "boundary.points"}, Case{unequalSteps, "wells[0].changingStorage"},
+                          Case{pentagon, "boundary.points"},
                           Case{sectorAquifer, "boundary.conditions[5]"}, Case{sectorFar, "wells[1].location"},
                           Case{sectorOutside, "wells[0].location"}}) {
         const std::string message = refusal(c.model);
@@ -309,6 +307,28 @@ TEST(AnalyticalProgram, CheckOnTheFissuredAndChangingStorageExamples) {
             if (storage || p["period"] == 1)
                 EXPECT_LT(p["derivative"].get<double>(), 0.01) << name << " " << p.dump();
         }
+    }
+    fs::remove_all(dir);
+}
+
+// A changing storage over rate steps of unequal size (50, 20, 0 m³/d): the
+// simulator's redistribution pressure is C_φ with each change's sign,
+// whatever its size, so each step's C_φD is on its own |Δq|. Checked the
+// same way (0.3 % / 1 %); one C_φD for every step, on the first change,
+// misses the second and third periods by 11 % and 25 %.
+TEST(AnalyticalProgram, CheckOfAChangingStorageOverUnequalSteps) {
+    const fs::path dir = fs::temp_directory_path() / ("welltest-analytic-steps-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    json steps = example("changing-storage.json");
+    steps["wells"][0]["flowPeriods"] = {{{"duration", 48}, {"rate", 50}}, {{"duration", 24}, {"rate", 20}},
+                                        {{"duration", 48}, {"rate", 0}}};
+    std::ofstream(dir / "steps.json") << steps.dump(2);
+    const json report = checkReport(dir / "steps.json", dir / "check");
+    ASSERT_TRUE(report.is_object() && report["periods"].size() == 3);
+    for (const json& p : report["periods"]) {
+        EXPECT_LT(p["pressureChange"].get<double>(), 0.003) << p.dump();
+        EXPECT_LT(p["derivative"].get<double>(), 0.01) << p.dump();
     }
     fs::remove_all(dir);
 }

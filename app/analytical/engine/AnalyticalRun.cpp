@@ -1,6 +1,7 @@
 #include "analytical/engine/AnalyticalRun.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "model/TimeNodes.h"
 
@@ -16,10 +17,19 @@ std::vector<double> analyticalDrawdowns(const AnalyticalModel& mapped, std::size
         return analytic::nonDarcyDrawdowns(cases, mapped.periods, mapped.nonDarcy, times).back();
     }
     const analytic::DimensionalCase& c = mapped.wells[well];
-    const auto unit = [&c](double dt) { return analytic::unitDrawdown(c, dt); };
+    // A changing storage's p_wD is linear in C_φD, which is on each step's
+    // own |Δq|: the step's response is Δq u₀ + sign(Δq) C_φ u_φ, as the
+    // simulator's redistribution pressure Σ sign(Δq_k) C_φ g(t − T_k).
+    const double storageStep = mapped.storageChangeStep;
+    const auto unit = [&c, storageStep](double dt, double change) {
+        if (storageStep <= 0.0 || std::fabs(change) == storageStep) return analytic::unitDrawdown(c, dt);
+        analytic::DimensionalCase own = c;
+        own.dimensionless.changingStorage.pressure *= storageStep / std::fabs(change);
+        return analytic::unitDrawdown(own, dt);
+    };
     std::vector<double> out;
     out.reserve(times.size());
-    for (double t : times) out.push_back(t <= 0.0 ? 0.0 : analytic::superpose(mapped.periods, t, unit));
+    for (double t : times) out.push_back(t <= 0.0 ? 0.0 : analytic::superposeBySteps(mapped.periods, t, unit));
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "analytical/engine/ModelMapping.h"
 
+#include "analytical/engine/BarrierWalls.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -156,7 +158,16 @@ std::optional<double> circularZoneRadius(const Zone& z, const Point& at) {
 AnalyticalModel analyticalModel(const Model& model) {
     if (model.fluid.gas) refuse("fluid.type", "a gas well (its pseudo-pressure makes the problem nonlinear)");
     if (model.zones.size() > 1) refuse("zones", "more than one zone of other properties");
-    if (!model.barriers.empty()) refuse("barriers", "a barrier inside the domain");
+    for (std::size_t i = 0; i < model.barriers.size(); ++i) {
+        const Barrier& barrier = model.barriers[i];
+        // One leaky line in a circle the model does not reach is the
+        // catalogue's leaky fault (below); no other leaky barrier is.
+        const bool alone = model.barriers.size() == 1 && model.boundary.shape == Boundary::Shape::circle;
+        if (barrier.form == FaultForm::line && barrier.permeabilityMultiplier > 0.0 && !alone)
+            refuse("barriers[" + std::to_string(i) + "].permeabilityMultiplier",
+                   "a leaky barrier with other barriers or in a polygon (a fault that passes flow across has no "
+                   "image; the catalogue's leaky fault is one line in an unbounded reservoir)");
+    }
     if (!model.segments.empty()) refuse("conductiveSegments", "a conductive segment");
 
     AnalyticalModel out;
@@ -196,6 +207,7 @@ AnalyticalModel analyticalModel(const Model& model) {
         const FractureWings& f = source.fracture;
         if (f.storativity > 0.0) refuse(sourcePath + ".fracture.storativity", "a fracture with storage of its own");
         base.length = f.halfLength;
+        // On the fracture's own half-length, whatever the anisotropy (below).
         const double fcd = f.conductivity / (model.reservoir.permeability * f.halfLength);
         c.well = WellType::finiteConductivityFracture;
         c.fractureConductivity = fcd;
@@ -209,9 +221,27 @@ AnalyticalModel analyticalModel(const Model& model) {
     const double anisotropy = model.reservoir.anisotropyRatio;
     const double stretchX = std::pow(anisotropy, -0.25), stretchY = 1.0 / stretchX;
     const bool anisotropic = anisotropy != 1.0;
-    if (anisotropic) {
-        if (source.kind != WellKind::vertical)
-            refuse("reservoir.anisotropyRatio", "a fractured well in an anisotropic reservoir");
+    if (anisotropic && source.kind != WellKind::vertical) {
+        // A fracture along the unit direction (e_x, e_y) (azimuth clockwise
+        // from +y) is, stretched, the straight fracture of half-length
+        // x_f' = x_f √(e_x² a^{−½} + e_y² a^{½}), turned. Its flow
+        // Q = −(k_f w h / μ) ∂p/∂s is the same rate at the same point, and
+        // ∂p/∂s = (∂p/∂s')(x_f'/x_f), so its conductivity there is
+        // (k_f w)' = k_f w x_f'/x_f, the reservoir's fluxes unchanged (unit
+        // Jacobian, k = √(k_x k_y)): F_CD' = (k_f w)' / (k x_f') = k_f w / (k x_f),
+        // the isotropic form on the fracture's own length. Its new direction
+        // is not used (walls see the fracture as a line source at the well;
+        // observation wells of a fracture are refused below).
+        const double azimuth = source.fracture.azimuth * std::numbers::pi / 180.0;
+        const double ex = std::sin(azimuth) * stretchX, ey = std::cos(azimuth) * stretchY;
+        const double stretch = std::hypot(ex, ey);
+        base.length *= stretch;
+        out.description += ", anisotropic k_x/k_y = " + number(anisotropy) + " (as isotropic k = √(k_x k_y): x_f' = " +
+                           number(base.length) + " m, F_CD unchanged)";
+        out.notes.push_back("anisotropy: the fracture is the one of half-length " + number(base.length) +
+                            " m in coordinates stretched to isotropy, at " +
+                            number(std::atan2(ex, ey) * 180.0 / std::numbers::pi) + "° there");
+    } else if (anisotropic) {
         base.length *= (stretchX + stretchY) / 2.0;
         out.description += ", anisotropic k_x/k_y = " + number(anisotropy) + " (as isotropic k = √(k_x k_y))";
         out.notes.push_back("anisotropy: the well is the circle of radius " + number(base.length) +
@@ -232,9 +262,8 @@ AnalyticalModel analyticalModel(const Model& model) {
         const std::optional<double> radius = circularZoneRadius(zone, source.location);
         if (!radius) refuse("zones[0].polygon", "a zone other than a circle centred on the producing well");
         if (source.kind != WellKind::vertical) refuse("zones", "a fractured well in a radial composite reservoir");
-        if (model.reservoir.doublePorosity || zone.doublePorosity)
-            refuse("zones[0].doublePorosity", "a fissured radial composite reservoir");
         if (anisotropic) refuse("reservoir.anisotropyRatio", "an anisotropic radial composite (its circle becomes an ellipse)");
+        if (!model.barriers.empty()) refuse("barriers", "a barrier in a radial composite reservoir");
         const Boundary& b = model.boundary;
         if (b.shape != Boundary::Shape::circle) refuse("zones", "a radial composite reservoir inside a polygon");
         if (*radius >= 0.99 * b.radius) refuse("zones[0].polygon", "a zone reaching the outer circle");
@@ -250,37 +279,51 @@ AnalyticalModel analyticalModel(const Model& model) {
     }
     c.storage = analytic::dimensionlessStorage(base.reservoir, source.storage, base.length, base.units);
 
-    if (const auto& rock = model.reservoir.doublePorosity) {
-        c.porosity.omega = rock->omega;
-        // λ = α k_m r² / k is referred to the radius the numerical engine
-        // uses (the first vertical or fractured well's); the catalogue's
-        // time is on the reference length L, so λ_L = λ (L / r)².
+    // λ = α k_m r² / k is referred to the radius the numerical engine uses
+    // (the first vertical or fractured well's) and to the permeability of
+    // its zone; the catalogue's time is on the reference length L, so
+    // λ_L = λ (L / r)², each zone's on its own permeability as the
+    // catalogue's outer zone takes it.
+    const auto catalogueRock = [&](const DoublePorosityRecord& rock) {
+        analytic::DoublePorosity p;
+        p.omega = rock.omega;
         const double ratio = base.length / lambdaRadius(model);
-        c.porosity.lambda = rock->lambda * ratio * ratio;
-        c.porosity.flow = rock->matrixShape == MatrixShape::slabs     ? analytic::MatrixFlow::slabs
-                          : rock->matrixShape == MatrixShape::spheres ? analytic::MatrixFlow::spheres
-                                                                      : analytic::MatrixFlow::pseudoSteady;
-        if (rock->omega >= 1.0) c.porosity.flow = analytic::MatrixFlow::none;
-        out.description += std::string(", double porosity (") + matrixShapeName(rock->matrixShape) +
-                           ", ω = " + number(rock->omega) + ", λ = " + number(rock->lambda) + ")";
+        p.lambda = rock.lambda * ratio * ratio;
+        p.flow = rock.matrixShape == MatrixShape::slabs     ? analytic::MatrixFlow::slabs
+                 : rock.matrixShape == MatrixShape::spheres ? analytic::MatrixFlow::spheres
+                                                            : analytic::MatrixFlow::pseudoSteady;
+        if (rock.omega >= 1.0) p.flow = analytic::MatrixFlow::none;
+        return p;
+    };
+    const auto rockText = [](const DoublePorosityRecord& rock) {
+        return rock.omega >= 1.0 ? std::string("single porosity")
+                                 : std::string("double porosity (") + matrixShapeName(rock.matrixShape) +
+                                       ", ω = " + number(rock.omega) + ", λ = " + number(rock.lambda) + ")";
+    };
+    const std::optional<DoublePorosityRecord>& outerRock = model.reservoir.doublePorosity;
+    const std::optional<DoublePorosityRecord>& zoneRock = model.zones.empty() ? outerRock : model.zones.front().doublePorosity;
+    const std::optional<DoublePorosityRecord>& innerRock = zoneRock ? zoneRock : outerRock;
+    if (innerRock) c.porosity = catalogueRock(*innerRock);
+    if (c.composite.any() && (innerRock || outerRock)) {
+        // Each zone's fissures on its own time (WellResponse.h).
+        c.composite.outerPorosity = outerRock ? catalogueRock(*outerRock) : analytic::DoublePorosity{};
+        out.description += ", inner zone " + (innerRock ? rockText(*innerRock) : std::string("single porosity")) +
+                           ", outer zone " + (outerRock ? rockText(*outerRock) : std::string("single porosity"));
+    } else if (innerRock) {
+        out.description += ", " + rockText(*innerRock);
     }
 
     if (source.changingStorage.form != welltest::StorageChange::none && source.storage > 0.0) {
         // The simulator's redistribution pressure is C_φ with the sign of
         // each rate change, whatever its size; superposition scales each
-        // step's response by its change of rate, so one C_φD holds only
-        // when every change has the same size.
+        // step's response by its change of rate, so each step takes the
+        // C_φD of its own |Δq| (AnalyticalRun), here on the first change's.
         double step = 0.0, previous = 0.0;
         for (const FlowPeriod& p : source.flowPeriods) {
-            const double change = std::fabs(p.rate - previous);
+            if (step == 0.0) step = std::fabs(p.rate - previous);
             previous = p.rate;
-            if (change == 0.0) continue;
-            if (step == 0.0) step = change;
-            if (std::fabs(change - step) > 1e-9 * step)
-                refuse(sourcePath + ".changingStorage",
-                       "a storage change with rate changes of different sizes (its redistribution pressure does not "
-                       "scale with the rate)");
         }
+        out.storageChangeStep = step;
         const welltest::ChangingStorage& change = source.changingStorage;
         c.changingStorage.form = change.form == welltest::StorageChange::errorFunction
                                      ? analytic::StorageChange::errorFunction
@@ -303,6 +346,39 @@ AnalyticalModel analyticalModel(const Model& model) {
 
     const Boundary& b = model.boundary;
     const Point& at = source.location;
+    // How far the model's pressure change reaches by its last time (in
+    // reference lengths, the stretched frame's): a barrier's opening, or a
+    // circle, beyond it is not felt.
+    double endTime = 0.0;
+    for (const Well& w : model.wells) {
+        double total = 0.0;
+        for (const FlowPeriod& p : w.flowPeriods) total += p.duration;
+        endTime = std::max(endTime, total);
+    }
+    const double reach = modelReach(analytic::dimensionlessTime(base.reservoir, endTime, base.length, base.units),
+                                    c.porosity.flow == analytic::MatrixFlow::none ? 1.0 : c.porosity.omega);
+    // The barriers in the frame of the image walls.
+    auto barriersInFrame = [&](const std::function<void(const Point&, double&, double&)>& to) {
+        std::vector<FrameBarrier> framed;
+        for (std::size_t i = 0; i < model.barriers.size(); ++i) {
+            const Barrier& m = model.barriers[i];
+            FrameBarrier f;
+            f.path = "barriers[" + std::to_string(i) + "]";
+            to(m.start, f.x0, f.y0);
+            to(m.end, f.x1, f.y1);
+            if (m.form == FaultForm::strip) {
+                // Its half width across, as the frame (stretched) has it.
+                const double l = std::hypot(m.end.x - m.start.x, m.end.y - m.start.y);
+                const Point side{m.start.x - (m.end.y - m.start.y) / l * m.width / 2,
+                                 m.start.y + (m.end.x - m.start.x) / l * m.width / 2};
+                double sx = 0, sy = 0;
+                to(side, sx, sy);
+                f.halfWidth = std::hypot(sx - f.x0, sy - f.y0);
+            }
+            framed.push_back(f);
+        }
+        return framed;
+    };
     Rectangle rect;
     Sector sector;
     // Positions of the other wells in the frame the images are set in
@@ -312,7 +388,55 @@ AnalyticalModel analyticalModel(const Model& model) {
         y = (p.y - at.y) * stretchY / base.length;
     };
     std::function<void(const Point&, double&, double&)> place = placeCircle;
-    if (b.shape == Boundary::Shape::circle) {
+    if (b.shape == Boundary::Shape::circle && !model.barriers.empty()) {
+        // Faults in a circle: images only while the circle is not felt, an
+        // unbounded reservoir in the frame of the first barrier.
+        const double offCentre = std::hypot(at.x - b.centre.x, at.y - b.centre.y);
+        if ((b.radius - offCentre) / base.length < reach)
+            refuse("barriers", "a barrier in a circle within the model's reach (the circle " +
+                                   number(b.radius - offCentre) + " m from the well, the reach " +
+                                   number(reach * base.length) + " m)");
+        if (anisotropic) refuse("reservoir.anisotropyRatio", "an anisotropic reservoir with barriers in a circle");
+        const Barrier& first = model.barriers.front();
+        const double l = std::hypot(first.end.x - first.start.x, first.end.y - first.start.y);
+        const double ux = (first.end.x - first.start.x) / l, uy = (first.end.y - first.start.y) / l;
+        place = [ux, uy, at, length = base.length](const Point& p, double& x, double& y) {
+            const double dx = p.x - at.x, dy = p.y - at.y;
+            x = (dx * ux + dy * uy) / length;
+            y = (dy * ux - dx * uy) / length;
+        };
+        const Barrier& only = model.barriers.front();
+        if (only.form == FaultForm::line && only.permeabilityMultiplier > 0.0) {
+            // A leaky fault (LeakyFault.h): c = k_f / w, c_D = c L / k. Its
+            // tips must lie beyond the reach, the foot of the well's
+            // perpendicular on the line between them.
+            const std::string path = "barriers[0]";
+            if (source.kind != WellKind::vertical) refuse(path, "a leaky fault by a fractured well");
+            if (model.wells.size() > 1) refuse(path, "a leaky fault with observation wells");
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            place(only.start, x0, y0);
+            place(only.end, x1, y1);
+            const double distance = std::fabs(y0);
+            const double nearTip = std::min(std::hypot(x0, y0), std::hypot(x1, y1));
+            if (x0 * x1 >= 0.0 || nearTip < reach)
+                refuse(path, "a leaky fault ending within the model's reach (its nearer tip " +
+                                 number(nearTip * base.length) + " m from the well, the reach " +
+                                 number(reach * base.length) + " m)");
+            if (distance <= 1.0) refuse(path, "a barrier through the well");
+            c.boundary = OuterBoundary::infinite;
+            c.leakyFault.distance = distance;
+            c.leakyFault.conductance = only.permeabilityMultiplier * base.length / only.width;
+            out.description += ", unbounded (the circle r_e = " + number(b.radius) + " m not reached), leaky fault " +
+                               number(distance * base.length) + " m away (k_f/k = " +
+                               number(only.permeabilityMultiplier) + " over " + number(only.width) + " m)";
+        } else {
+            c.boundary = OuterBoundary::walls;
+            c.walls = compartmentWalls(analytic::ImageWalls{}, barriersInFrame(place), reach, base.length, out.notes);
+            out.description += ", unbounded (the circle r_e = " + number(b.radius) + " m not reached)";
+        }
+        out.notes.push_back("the circle r_e = " + number(b.radius) + " m lies beyond the model's reach (" +
+                            number(reach * base.length) + " m): the reservoir is taken as unbounded");
+    } else if (b.shape == Boundary::Shape::circle) {
         if (anisotropic) refuse("reservoir.anisotropyRatio", "an anisotropic reservoir in a circle (an ellipse once "
                                                               "stretched to isotropy)");
         const double offCentre = std::hypot(at.x - b.centre.x, at.y - b.centre.y);
@@ -347,20 +471,23 @@ AnalyticalModel analyticalModel(const Model& model) {
             y = (dx * rect.vx + dy * rect.vy) * stretchV / length;
         };
         out.description += ", rectangle " + number(rect.width) + " m × " + number(rect.height) + " m";
+        if (!model.barriers.empty())
+            c.walls = compartmentWalls(c.walls, barriersInFrame(place), reach, base.length, out.notes);
     } else if (asSector(b, sector)) {
         for (std::size_t i = 0; i < b.conditions.size(); ++i)
             if (b.conditions[i] != BoundaryCondition::noFlow)
                 refuse("boundary.conditions[" + std::to_string(i) + "]",
                        "a constant-pressure edge of a wedge (its faults and arc are sealing in the catalogue)");
+        if (!model.barriers.empty()) refuse("barriers", "a barrier inside a wedge");
         if (anisotropic) refuse("reservoir.anisotropyRatio", "an anisotropic reservoir in a wedge (its arc becomes an "
                                                               "ellipse's once stretched to isotropy)");
-        constexpr double reach = 0.8;  // of the arc's radius (WedgeSeries.h)
+        constexpr double arcReach = 0.8;  // of the arc's radius (WedgeSeries.h)
         auto inside = [&](const Point& p, const std::string& path) {
             double r, phi;
             sector.polar(p, r, phi);
             if (!(phi > 0.0 && phi < sector.opening && r < sector.radius))
                 refuse(path + ".location", "a well outside its wedge");
-            if (r > reach * sector.radius)
+            if (r > arcReach * sector.radius)
                 refuse(path + ".location", "a well of a wedge farther from the apex than 0.8 of the arc's radius");
         };
         for (std::size_t i = 0; i < model.wells.size(); ++i)
@@ -393,6 +520,8 @@ AnalyticalModel analyticalModel(const Model& model) {
         analytic::nearestWall(c.walls) < 5.0)
         out.notes.push_back("the fracture's images are line sources at the well: a wall nearer than 5 x_f "
                             "makes that approximate");
+    if (c.boundary == OuterBoundary::walls && !model.barriers.empty())
+        out.description += ", sealing barriers as image walls";
     base.inversion = analytic::preferredInversion(c);
 
     for (std::size_t i = 0; i < model.wells.size(); ++i) {
@@ -401,6 +530,10 @@ AnalyticalModel analyticalModel(const Model& model) {
             if (c.well != WellType::vertical)
                 refuse("wells[" + std::to_string(i) + "]", "an observation well of a fractured well");
             place(model.wells[i].location, w.dimensionless.pointX, w.dimensionless.pointY);
+            if (c.boundary == OuterBoundary::walls && !model.barriers.empty() &&
+                !insideWalls(c.walls, w.dimensionless.pointX, w.dimensionless.pointY))
+                refuse("wells[" + std::to_string(i) + "].location",
+                       "an observation well beyond a barrier from the producing well");
             if (model.wells[i].storage > 0.0)
                 out.notes.push_back(model.wells[i].name + ": its own wellbore storage is left out (an observation "
                                     "point of the analytical engine)");

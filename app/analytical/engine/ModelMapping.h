@@ -9,11 +9,15 @@
 // sealing faults at any angle closed by a sealing arc about their apex, the
 // wells within 0.8 of its radius). A negative skin becomes the
 // effective radius r_w e^{−S} (skin 0 on it), as the numerical engine
-// builds it; a fracture's conductivity k_f w gives F_CD = k_f w / (k x_f).
+// builds it; a fracture's conductivity k_f w gives F_CD = k_f w / (k x_f),
+// also in an anisotropic reservoir, where the reference length is the
+// stretched fracture's half-length x_f' (ModelMapping.cpp derives it).
 // A fissured reservoir (doublePorosity) keeps ω, its λ referred from the
 // first well's radius to the reference length; a changing storage maps C_φ
-// onto the pressure scale of the schedule's rate change, which must be of
-// one size throughout (the simulator's C_φ does not scale with the rate).
+// onto the pressure scale of each rate step (the simulator's C_φ, with the
+// step's sign, does not scale with the rate: each step's C_φD is on its own
+// |Δq|). Sealing barriers become image walls (BarrierWalls.h); one leaky
+// line in a circle the model does not reach, the leaky fault (LeakyFault.h).
 // A rate-dependent skin D of the active well (not with a changing storage)
 // adds a D q_sf|q_sf| on the sand-face rate.
 #pragma once
@@ -36,6 +40,9 @@ struct AnalyticalModel {
     // The active well's rate-dependent skin (scale 0: none); the drawdowns
     // are then solved in time on the sand-face rate (NonDarcySuperposition).
     analytic::NonDarcyWell nonDarcy;
+    // The rate change (m³/d) the wells' changing-storage C_φD is on (0:
+    // none); a step of another size |Δq| takes C_φD · storageChangeStep / |Δq|.
+    double storageChangeStep = 0.0;
     std::vector<std::string> notes;                // what was assumed, for the user
     std::string description;                       // "vertical well, closed circle r_e = 1000 m"
 };
