@@ -18,8 +18,10 @@ namespace welltest::app {
 class CaseExecutor {
 public:
     // Scratch folders go under $TMPDIR (or /tmp), in a private folder
-    // removed with the executor.
-    CaseExecutor(int slots, int rank);
+    // removed with the executor. forkCases: a case may run as a fork of this
+    // process (ProcessJob::sameProgram); never under MPI, whose library
+    // keeps state (and threads) a copy of the process must not share.
+    CaseExecutor(int slots, int rank, bool forkCases = true);
     ~CaseExecutor();
     CaseExecutor(const CaseExecutor&) = delete;
     CaseExecutor& operator=(const CaseExecutor&) = delete;
@@ -49,6 +51,7 @@ private:
 
     int slots_;
     int rank_;
+    bool forkCases_;
     std::filesystem::path program_;
     std::filesystem::path scratch_;
     ChildProcesses children_;

@@ -43,7 +43,7 @@ public:
                 const StudyRunSettings& settings, MpiSession& mpi)
         : study_(study), folder_(folder), settings_(settings), mpi_(mpi), names_(parameterNames(study)),
           queue_(numbers.begin(), numbers.end()), workers_(static_cast<std::size_t>(mpi.size())),
-          local_(settings.slots, 0) {
+          local_(settings.slots, 0, !mpi.active()) {
         progress_.total = static_cast<int>(numbers.size());
     }
 
@@ -227,7 +227,7 @@ int serveStudyCases(MpiSession& mpi, int slots, const int* stop) {
         mpi.send(0, encodeMessage({{"kind", "error"}, {"message", why + " (on " + mpi.host() + ")"}}));
     };
     try {
-        executor.emplace(slots, mpi.rank());
+        executor.emplace(slots, mpi.rank(), false);
         mpi.send(0, encodeMessage({{"kind", "ready"}, {"slots", executor->slots()}}));
     } catch (const std::exception& e) {
         fail(e.what());
