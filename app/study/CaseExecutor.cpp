@@ -122,11 +122,16 @@ std::vector<CaseOutcome> CaseExecutor::poll() {
         } else {
             outcomes.push_back(finish(it->second, e.outcome));
         }
-        std::error_code ec;
-        fs::remove_all(it->second.folder, ec);
+        spent_.push_back(it->second.folder);
         running_.erase(it);
     }
     return outcomes;
+}
+
+void CaseExecutor::tidy() {
+    std::error_code ec;
+    for (const fs::path& folder : spent_) fs::remove_all(folder, ec);
+    spent_.clear();
 }
 
 void CaseExecutor::stop() {
