@@ -63,6 +63,8 @@ void closeOnExecDescriptors() {
     if (log < 0 || input < 0 || dup2(log, STDOUT_FILENO) < 0 || dup2(log, STDERR_FILENO) < 0 ||
         dup2(input, STDIN_FILENO) < 0)
         _exit(127);
+    if (log > STDERR_FILENO) close(log);
+    if (input > STDERR_FILENO) close(input);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
     setenv(kParentVariable, std::to_string(static_cast<long>(parent)).c_str(), 1);
     std::vector<std::string> args = job.arguments;
