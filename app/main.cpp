@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "batch/ChildLifetime.h"
+#include "batch/ChildProcesses.h"
 #include "commands/Commands.h"
 #include "commands/UsageErrors.h"
 #include "match/ForwardWorkers.h"
@@ -25,9 +26,19 @@ void addGlobalOptions(CLI::App& app, bool& quiet, bool& verbose) {
         ->group("Global options");
 }
 
+int programMain(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A study's cases run as forks of the study, through the same entry.
+    setProgramEntry(programMain);
+    return programMain(argc, argv);
+}
+
+namespace {
+
+int programMain(int argc, char** argv) {
     endWithParent();  // a worker of a batch, study or match ends with it
     CLI::App app{"welltest: numerical pressure-transient (well-test) simulation on Netgen meshes"};
     app.require_subcommand(1);
@@ -284,3 +295,5 @@ int main(int argc, char** argv) {
     }
     return 1;
 }
+
+}  // namespace

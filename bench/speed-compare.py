@@ -3,7 +3,7 @@
 run: `welltest --version`, `welltest run` of every bundled example, and a
 64-case study over k, S and C (bench/models/study-64.json).
 
-    bench/speed-compare.py OLD_PROGRAM NEW_PROGRAM [--repeats N] [--jobs J]
+    bench/speed-compare.py OLD_PROGRAM NEW_PROGRAM [--repeats N] [--jobs J] [--study-only]
 
 Runs of the two programs alternate, so that the load of a shared machine
 falls on both alike; every run uses blocks of its own (--private-blocks),
@@ -50,18 +50,47 @@ def environment(cache):
     return env
 
 
+def study_comparison(a, work, repeats):
+    """The 64-case study by either program, alternating; the new one with a
+    mesh cache of its own (its first case meshes, the others read it)."""
+    study = REPO / "bench" / "models" / "study-64.json"
+    results = {"old": [], "new": []}
+    for n in range(repeats):
+        for key, program, env in (("old", a.old, environment(None)),
+                                  ("new", a.new, environment(work / f"study-cache-{n}"))):
+            folder = work / f"study-{key}"
+            results[key].append(timed([program, "-q", "study", str(study), "-j", str(a.jobs), "--fresh", "-o",
+                                       str(folder)], env))
+    same = cases_without_times(work / "study-old" / "cases.csv") == cases_without_times(work / "study-new" / "cases.csv")
+    old, new = statistics.median(results["old"]), statistics.median(results["new"])
+    print(f"64-case study (-j {a.jobs}), {repeats} each: old {' '.join(f'{t:.1f}' for t in results['old'])} s, "
+          f"new {' '.join(f'{t:.1f}' for t in results['new'])} s; medians {old:.1f} s and {new:.1f} s "
+          f"({old / new:.2f}x), cases.csv {'identical' if same else 'DIFFERENT'} (but its seconds)")
+    load = os.getloadavg()
+    print(f"load average after: {load[0]:.1f} {load[1]:.1f} {load[2]:.1f}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("old")
     parser.add_argument("new")
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--jobs", type=int, default=4, help="cases side by side in the study")
+    parser.add_argument("--study-only", action="store_true",
+                        help="only the study, --repeats times each program, alternating")
     a = parser.parse_args()
     work = Path(tempfile.mkdtemp(prefix="welltest-speed-"))
     cache = work / "cache"
     blas = subprocess.run(["sh", "-c", "readlink -f /lib/x86_64-linux-gnu/libblas.so.3"], capture_output=True,
                           text=True).stdout.strip()
     print(f"BLAS behind libblas.so.3: {blas or 'unknown'}; cores: {os.cpu_count()}")
+
+    load = os.getloadavg()
+    print(f"load average: {load[0]:.1f} {load[1]:.1f} {load[2]:.1f}")
+    if a.study_only:
+        study_comparison(a, work, a.repeats)
+        shutil.rmtree(work, ignore_errors=True)
+        return 0
 
     versions = {"old": [], "new": []}
     for _ in range(10):
@@ -92,15 +121,7 @@ def main():
     print(f"median over the examples: cold {statistics.median(cold_ratios):.2f}x, "
           f"warm (run again) {statistics.median(warm_ratios):.2f}x")
 
-    study = REPO / "bench" / "models" / "study-64.json"
-    results = {}
-    for key, program, env in (("old", a.old, environment(None)), ("new", a.new, environment(work / "study-cache"))):
-        folder = work / f"study-{key}"
-        results[key] = timed([program, "-q", "study", str(study), "-j", str(a.jobs), "--fresh", "-o", str(folder)],
-                             env)
-    same = cases_without_times(work / "study-old" / "cases.csv") == cases_without_times(work / "study-new" / "cases.csv")
-    print(f"64-case study (-j {a.jobs}): old {results['old']:.1f} s, new {results['new']:.1f} s "
-          f"({results['old'] / results['new']:.2f}x), cases.csv {'identical' if same else 'DIFFERENT'} (but its seconds)")
+    study_comparison(a, work, 1)
     shutil.rmtree(work, ignore_errors=True)
 
 

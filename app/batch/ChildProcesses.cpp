@@ -9,8 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <system_error>
 #include <thread>
 
@@ -22,7 +27,76 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+ProgramEntry programEntry = nullptr;
+
+// Whether this process has one thread (/proc/self/status): a fork of a
+// process with others holds their locks in whatever state they were.
+bool singleThreaded() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8) == 1;
+    return false;
+}
+
+// In the forked child: what exec would have closed.
+void closeOnExecDescriptors() {
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder) return;
+    const int own = dirfd(folder);
+    std::vector<int> close;
+    while (const dirent* e = readdir(folder)) {
+        char* end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || fd == own) continue;
+        const int flags = fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC)) close.push_back(static_cast<int>(fd));
+    }
+    closedir(folder);
+    for (int fd : close) ::close(fd);
+}
+
+[[noreturn]] void runForked(const ProcessJob& job, pid_t parent) {
+    closeOnExecDescriptors();
+    const int log = open(job.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (log < 0 || input < 0 || dup2(log, STDOUT_FILENO) < 0 || dup2(log, STDERR_FILENO) < 0 ||
+        dup2(input, STDIN_FILENO) < 0)
+        _exit(127);
+    if (log > STDERR_FILENO) close(log);
+    if (input > STDERR_FILENO) close(input);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+    setenv(kParentVariable, std::to_string(static_cast<long>(parent)).c_str(), 1);
+    std::vector<std::string> args = job.arguments;
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int status = 127;
+    try {
+        status = programEntry(static_cast<int>(args.size()), argv.data());
+    } catch (...) {
+        status = 70;
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+pid_t forkProgram(const ProcessJob& job) {
+    // Whatever this process has buffered is its own, not the child's.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::system_error(errno, std::generic_category(), "cannot start " + job.arguments[0]);
+    if (pid == 0) runForked(job, parent);
+    return pid;
+}
+
 pid_t spawn(const ProcessJob& job) {
+    if (job.sameProgram && programEntry && singleThreaded()) return forkProgram(job);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, job.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -58,6 +132,8 @@ pid_t spawn(const ProcessJob& job) {
 }
 
 }  // namespace
+
+void setProgramEntry(ProgramEntry entry) { programEntry = entry; }
 
 ChildProcesses::~ChildProcesses() { stopAll(); }
 

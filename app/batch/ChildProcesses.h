@@ -17,7 +17,24 @@ namespace welltest::app {
 struct ProcessJob {
     std::vector<std::string> arguments;  // arguments[0]: the program, a path
     std::filesystem::path log;           // standard output and error of the child
+    // The job is this program itself (arguments[0] is currentExecutable()):
+    // it may run as a fork of this process through the registered entry
+    // (setProgramEntry), without loading the program and its libraries
+    // again, when this process has a single thread; otherwise, or without an
+    // entry, it starts as a new process.
+    bool sameProgram = false;
 };
+
+// The program's main, for jobs of the same program run as a fork of this
+// process. A fork of a process of one thread is a whole copy of it, so the
+// child may run anything; what a new process would not have inherited is
+// undone first: descriptors marked close-on-exec are closed, the signals
+// that the parent forwards get their default handlers, and the child's
+// standard streams are the job's. The child ends by _exit with the entry's
+// status, after flushing its standard streams, without this process's exit
+// handlers.
+using ProgramEntry = int (*)(int argc, char** argv);
+void setProgramEntry(ProgramEntry entry);
 
 struct ProcessOutcome {
     bool started = false;

@@ -118,6 +118,7 @@ int batchCommand(const BatchOptions& options, const Console& console) {
         if (options.engine != "numerical") job.arguments.insert(job.arguments.end(), {"--engine", options.engine});
         for (const std::string& extra : options.runArguments) job.arguments.push_back(extra);
         job.log = folder.file("logs") / (c.name + ".txt");
+        job.sameProgram = true;  // a fork of the batch, as a study's cases (ChildProcesses.h)
         jobs.push_back(std::move(job));
     }
     console.note("batch: " + std::to_string(cases.size()) + " cases, " + std::to_string(workers) +

@@ -23,6 +23,12 @@ namespace welltest::app {
 
 namespace {
 
+// Up to this many nodes the mesh pictures are drawn beside the simulation.
+// Drawing the 958 000 triangles of a 480 000-node mesh holds 161 MiB
+// (edges, polylines, PLplot's buffers), which on top of the simulation's
+// peak took that run over 2 GB; below 200 000 nodes either peak is small.
+constexpr int kMeshPicturesBesideSimulationNodes = 200000;
+
 double since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -95,8 +101,11 @@ int runCommand(const RunOptions& options, const Console& console) {
     // The mesh pictures need nothing but the mesh: drawn in a thread of
     // their own while the simulation runs (both only read the mesh). A
     // simulation that fails waits for them, and the folder is discarded.
+    // Those of a large mesh are drawn after it (by writeRunOutputs), once
+    // the factor's memory is free again: the run's peak is then the larger
+    // of the two, not their sum (docs/large-models.md).
     std::future<std::vector<std::string>> meshPictures;
-    if (options.plots)
+    if (options.plots && meshed.statistics.nodes <= kMeshPicturesBesideSimulationNodes)
         meshPictures = std::async(std::launch::async, [&] { return writeMeshPictures(folder, model, meshed); });
 
     SimulationSettings settings;

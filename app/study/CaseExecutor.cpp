@@ -37,7 +37,8 @@ bool stoppedBySignal(const ProcessOutcome& o) {
 
 }  // namespace
 
-CaseExecutor::CaseExecutor(int slots, int rank) : slots_(std::max(slots, 1)), rank_(rank), program_(currentExecutable()) {
+CaseExecutor::CaseExecutor(int slots, int rank, bool forkCases)
+    : slots_(std::max(slots, 1)), rank_(rank), forkCases_(forkCases), program_(currentExecutable()) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = ((tmp && *tmp ? fs::path(tmp) : fs::temp_directory_path()) / "welltest-study-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
@@ -64,6 +65,9 @@ void CaseExecutor::start(const CaseTask& task) {
         if (!task.keepAll) job.arguments.push_back("--no-plots");
         if (task.engine != "numerical") job.arguments.insert(job.arguments.end(), {"--engine", task.engine});
         job.log = r.folder / "log.txt";
+        // A case is a run of this program: a fork of the study, which has
+        // its libraries loaded already (a tenth of a small case's time).
+        job.sameProgram = forkCases_;
         children_.start(job, ticket);
         running_.emplace(ticket, std::move(r));
     } catch (const std::exception& e) {
@@ -118,11 +122,16 @@ std::vector<CaseOutcome> CaseExecutor::poll() {
         } else {
             outcomes.push_back(finish(it->second, e.outcome));
         }
-        std::error_code ec;
-        fs::remove_all(it->second.folder, ec);
+        spent_.push_back(it->second.folder);
         running_.erase(it);
     }
     return outcomes;
+}
+
+void CaseExecutor::tidy() {
+    std::error_code ec;
+    for (const fs::path& folder : spent_) fs::remove_all(folder, ec);
+    spent_.clear();
 }
 
 void CaseExecutor::stop() {

@@ -18,8 +18,10 @@ namespace welltest::app {
 class CaseExecutor {
 public:
     // Scratch folders go under $TMPDIR (or /tmp), in a private folder
-    // removed with the executor.
-    CaseExecutor(int slots, int rank);
+    // removed with the executor. forkCases: a case may run as a fork of this
+    // process (ProcessJob::sameProgram); never under MPI, whose library
+    // keeps state (and threads) a copy of the process must not share.
+    CaseExecutor(int slots, int rank, bool forkCases = true);
     ~CaseExecutor();
     CaseExecutor(const CaseExecutor&) = delete;
     CaseExecutor& operator=(const CaseExecutor&) = delete;
@@ -34,8 +36,13 @@ public:
 
     // The outcomes of the cases that have ended. A case stopped by a signal
     // (its run ended with the status of SIGINT, SIGTERM or SIGHUP) comes
-    // back `interrupted`, without files: it is no result.
+    // back `interrupted`, without files: it is no result. Their scratch
+    // folders stay until tidy(), so that the caller may start the next
+    // cases first.
     std::vector<CaseOutcome> poll();
+
+    // Removes the scratch folders of the cases poll() has returned.
+    void tidy();
 
     // Stops every running case (SIGTERM, then SIGKILL after a grace time).
     void stop();
@@ -49,8 +56,10 @@ private:
 
     int slots_;
     int rank_;
+    bool forkCases_;
     std::filesystem::path program_;
     std::filesystem::path scratch_;
+    std::vector<std::filesystem::path> spent_;  // scratch folders of ended cases, for tidy()
     ChildProcesses children_;
     std::map<std::uint64_t, Running> running_;
     std::vector<CaseOutcome> ended_;  // cases that could not be started

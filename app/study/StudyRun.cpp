@@ -43,7 +43,7 @@ public:
                 const StudyRunSettings& settings, MpiSession& mpi)
         : study_(study), folder_(folder), settings_(settings), mpi_(mpi), names_(parameterNames(study)),
           queue_(numbers.begin(), numbers.end()), workers_(static_cast<std::size_t>(mpi.size())),
-          local_(settings.slots, 0) {
+          local_(settings.slots, 0, !mpi.active()) {
         progress_.total = static_cast<int>(numbers.size());
     }
 
@@ -84,14 +84,11 @@ private:
     bool step() {
         bool changed = false;
         if (!stopping_ && signalled(settings_.stop)) stop(signalled(settings_.stop), "");
-        for (CaseOutcome& o : local_.poll()) {
-            settle(std::move(o));
-            changed = true;
-        }
-        while (std::optional<MpiSession::Message> m = mpi_.receive()) {
-            handle(m->from, decodeMessage(m->bytes));
-            changed = true;
-        }
+        // The slots of the cases that ended take the next cases before those
+        // are committed (their files written and synced one by one, their
+        // scratch removed): a tenth to a fifth of a small case's time that
+        // the slots stood idle for.
+        std::vector<CaseOutcome> ended = local_.poll();
         if (!stopping_) {
             while (local_.hasFreeSlot()) {
                 std::optional<CaseTask> task = nextTask();
@@ -99,6 +96,15 @@ private:
                 local_.start(*task);
                 changed = true;
             }
+        }
+        for (CaseOutcome& o : ended) {
+            settle(std::move(o));
+            changed = true;
+        }
+        local_.tidy();
+        while (std::optional<MpiSession::Message> m = mpi_.receive()) {
+            handle(m->from, decodeMessage(m->bytes));
+            changed = true;
         }
         if (!stopping_) {
             for (std::size_t r = 1; r < workers_.size(); ++r) {
@@ -227,7 +233,7 @@ int serveStudyCases(MpiSession& mpi, int slots, const int* stop) {
         mpi.send(0, encodeMessage({{"kind", "error"}, {"message", why + " (on " + mpi.host() + ")"}}));
     };
     try {
-        executor.emplace(slots, mpi.rank());
+        executor.emplace(slots, mpi.rank(), false);
         mpi.send(0, encodeMessage({{"kind", "ready"}, {"slots", executor->slots()}}));
     } catch (const std::exception& e) {
         fail(e.what());
@@ -252,9 +258,11 @@ int serveStudyCases(MpiSession& mpi, int slots, const int* stop) {
                     break;
                 }
             }
-            if (!done && executor && !failed)
+            if (!done && executor && !failed) {
                 for (const CaseOutcome& o : executor->poll())
                     mpi.send(0, encodeMessage({{"kind", "done"}, {"outcome", outcomeToJson(o)}}));
+                executor->tidy();
+            }
         } catch (const std::exception& e) {
             if (failed) throw;  // the messages themselves fail: nothing more to do
             fail(e.what());

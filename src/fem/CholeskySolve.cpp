@@ -379,9 +379,16 @@ CholeskyOutcome CholeskySolver::solve(const double* values, const double* b, dou
         for (int k = s.rowPointers[r]; k < s.rowPointers[r + 1]; ++k) {
             const int c = s.columns[k];
             if (c >= r || s.fixed[c]) continue;
+            // |a_rc − a_cr| > tol √(a_rr a_cc), squared: no root per entry at
+            // every step (a twentieth of a small run's solve).
             const int t = s.transposeSlot[k];
-            const double scale = std::sqrt(values[d] * values[s.diagonalSlot[c]]);
-            if (t < 0 || std::fabs(values[k] - values[t]) > kSymmetryTolerance * scale) {
+            if (t < 0) {
+                outcome.kind = Kind::notSymmetric;
+                outcome.node = r + 1;
+                return outcome;
+            }
+            const double gap = values[k] - values[t];
+            if (gap * gap > kSymmetryTolerance * kSymmetryTolerance * (values[d] * values[s.diagonalSlot[c]])) {
                 outcome.kind = Kind::notSymmetric;
                 outcome.node = r + 1;
                 return outcome;

@@ -155,12 +155,18 @@ protected:
         return true;
     }
 
-    // No process of ours still runs a case out of the study's scratch space.
+    // No process of ours still runs a case out of the study's scratch space:
+    // none names it on its command line (a case started as a program of its
+    // own) or writes into it (a case forked from the study writes its log
+    // there, under the study's command line).
     bool scratchInUse() const {
         const std::string tmp = (dir_ / "tmp").string();
-        for (const auto& p : fs::directory_iterator("/proc")) {
+        std::error_code ec;
+        for (const auto& p : fs::directory_iterator("/proc", ec)) {
             const std::string cmdline = readFile(p.path() / "cmdline");
             if (cmdline.find(tmp) != std::string::npos && cmdline.find("run") != std::string::npos) return true;
+            for (const auto& fd : fs::directory_iterator(p.path() / "fd", ec))
+                if (fs::read_symlink(fd.path(), ec).string().rfind(tmp, 0) == 0) return true;
         }
         return false;
     }
