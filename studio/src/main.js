@@ -4,6 +4,7 @@
 import uPlot from "uplot";
 import "uplot/dist/uPlot.min.css";
 import "./style.css";
+import { dragOptions, exactRange, zoomPan } from "./zoom.js";
 
 const token = new URLSearchParams(location.search).get("token") ?? "";
 const $ = (id) => document.getElementById(id);
@@ -123,7 +124,8 @@ function drawHistory() {
     series.push({ label: "model p (MPa)", stroke: colours[1], dash: [6, 4], points: { show: false }, spanGaps: true });
   }
   historyPlot = redraw(historyPlot, series, table, () => new uPlot({ ...plotSize(el), title: "Pressure history", series,
-    scales: { x: { time: false } }, axes: [{ label: "time (h)" }, { label: "pressure (MPa)" }] }, table, el));
+    scales: { x: { time: false } }, axes: [{ label: "time (h)" }, { label: "pressure (MPa)" }],
+    cursor: dragOptions, plugins: [zoomPan()] }, table, el));
 }
 
 // A plot with the same series takes the new data in place (a slider moving
@@ -131,7 +133,10 @@ function drawHistory() {
 function redraw(plot, series, table, build) {
   const key = series.map((x) => x.label).join("|");
   if (plot && plot.studioKey === key) {
+    // A zoomed plot keeps its range when the model moves.
+    const { min, max } = plot.scales.x;
     plot.setData(table);
+    if (plot.studioZoomed) plot.setScale("x", { min, max });
     return plot;
   }
   plot?.destroy();
@@ -173,16 +178,14 @@ function drawLogLog() {
   const table = uPlot.join(cleaned);
   logLogPlot = redraw(logLogPlot, series, table, () => new uPlot({
     ...plotSize(el), title: "Δp and Bourdet derivative", series,
-    scales: { x: { time: false, distr: 3 }, y: { distr: 3 } },
+    scales: { x: { time: false, distr: 3, range: exactRange }, y: { distr: 3 } },
     axes: [{ label: "elapsed time Δt (h)" }, { label: "Δp, derivative (MPa)" }],
-    cursor: { drag: { x: true, y: false, setScale: false } },
-    hooks: { setSelect: [(u) => {
-      if (u.select.width < 4) return;
-      const a = u.posToVal(u.select.left, "x"), b = u.posToVal(u.select.left + u.select.width, "x");
+    cursor: dragOptions,
+    plugins: [zoomPan((a, b) => {
       $("range-from").value = a.toPrecision(4);
       $("range-to").value = b.toPrecision(4);
       analyse().catch((e) => status(e.message, true));
-    }] },
+    })],
   }, table, el));
 }
 

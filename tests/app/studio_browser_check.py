@@ -11,6 +11,7 @@ studio started anew on the folder, each resuming from the session file.
     studio_browser_check.py WELLTEST EXAMPLES_DATA SCRATCH [--screenshot PNG]
 """
 import json
+import math
 import shutil
 import subprocess
 import sys
@@ -22,6 +23,7 @@ from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -39,15 +41,46 @@ def check(condition, what):
         failures.append(what)
 
 
+def command_line(program, folder, scratch, a, b):
+    """Period 2's semilog line in results.json of `welltest data` on the range."""
+    out = scratch / f"data-{a}-{b}"
+    if not (out / "results.json").exists():
+        subprocess.run([program, "data", str(folder / "build-up.csv"), "--rates-file", str(folder / "rates.csv"),
+                        "--period", "2", "--semilog-range", f"{a},{b}", *COMMAND_PROPERTIES, "-o", str(out), "-q"],
+                       check=True, timeout=60)
+    results = json.loads((out / "results.json").read_text())
+    return next(l for l in results["periods"][0]["lines"] if l["plot"] == "semilog")
+
+
 def command_results(program, folder, scratch, a, b):
     """k and S of period 2's semilog line from `welltest data` on the range."""
-    out = scratch / f"data-{a}-{b}"
-    subprocess.run([program, "data", str(folder / "build-up.csv"), "--rates-file", str(folder / "rates.csv"),
-                    "--period", "2", "--semilog-range", f"{a},{b}", *COMMAND_PROPERTIES, "-o", str(out), "-q"],
-                   check=True, timeout=60)
-    results = json.loads((out / "results.json").read_text())
-    line = next(l for l in results["periods"][0]["lines"] if l["plot"] == "semilog")
+    line = command_line(program, folder, scratch, a, b)
     return line["results"]["permeability"]["value"], line["results"]["skin"]["value"]
+
+
+def time_axis(driver, plot):
+    """The time axis's range of a plot, and whether it is zoomed."""
+    e = driver.find_element(By.ID, plot)
+    return float(e.get_attribute("data-x-min")), float(e.get_attribute("data-x-max")), e.get_attribute("data-zoomed")
+
+
+def close(a, b):
+    return abs(a - b) <= 1e-9 * max(abs(a), abs(b))
+
+
+def zoom_and_reset(driver, wait, plot, zoom, what):
+    """A zoom (or pan) narrows or moves the time axis; a double-click returns it to the data's range."""
+    whole = time_axis(driver, plot)
+    overlay = driver.find_element(By.CSS_SELECTOR, f"#{plot} .u-over")
+    zoom(overlay, overlay.size["width"])
+    wait.until(lambda d: time_axis(d, plot)[2] == "1")
+    zoomed = time_axis(driver, plot)
+    ActionChains(driver).double_click(overlay).perform()
+    wait.until(lambda d: time_axis(d, plot)[2] == "0")
+    reset = time_axis(driver, plot)
+    print(f"     {what}: time axis {whole[0]:.4g} to {whole[1]:.4g}, then {zoomed[0]:.4g} to {zoomed[1]:.4g}, "
+          f"reset to {reset[0]:.4g} to {reset[1]:.4g}")
+    return whole, zoomed, reset
 
 
 def page_results(driver):
@@ -133,6 +166,34 @@ def main():
         driver.find_element(By.ID, "apply-range").click()
         wait.until(lambda d: d.find_element(By.ID, "results").get_attribute("data-range") == "3,20")
         compare(driver, program, folder, scratch, "typed")
+
+        # Zoom and pan, each undone by a double-click: the time axis back at the data's range,
+        # and the radial-flow range left as it was.
+        def ctrl_drag(overlay, width):
+            ActionChains(driver).key_down(Keys.CONTROL).move_to_element_with_offset(overlay, int(-0.2 * width), 0) \
+                .click_and_hold().move_by_offset(int(0.3 * width), 0).release().key_up(Keys.CONTROL).perform()
+
+        def shift_drag(overlay, width):
+            ActionChains(driver).key_down(Keys.SHIFT).move_to_element_with_offset(overlay, 0, 0) \
+                .click_and_hold().move_by_offset(int(0.2 * width), 0).release().key_up(Keys.SHIFT).perform()
+
+        def wheel(overlay, width):
+            ActionChains(driver).scroll_from_origin(ScrollOrigin.from_element(overlay), 0, -200).perform()
+
+        whole, zoomed, reset = zoom_and_reset(driver, wait, "loglog-plot", ctrl_drag, "log-log, Ctrl-drag")
+        check(zoomed[0] > whole[0] and zoomed[1] < whole[1] and zoomed[1] / zoomed[0] < 0.5 * whole[1] / whole[0],
+              "a Ctrl-drag zooms the log-log plot in")
+        check(close(reset[0], whole[0]) and close(reset[1], whole[1]), "a double-click returns the log-log plot to the data's range")
+        check(driver.find_element(By.ID, "results").get_attribute("data-range") == "3,20",
+              "a zoom leaves the radial-flow range as it was")
+        whole, panned, reset = zoom_and_reset(driver, wait, "loglog-plot", shift_drag, "log-log, Shift-drag")
+        check(panned[0] < whole[0] and panned[1] < whole[1] and close(panned[1] / panned[0], whole[1] / whole[0]),
+              "a Shift-drag pans the log-log plot (to earlier times, the span kept)")
+        check(close(reset[0], whole[0]) and close(reset[1], whole[1]), "… and a double-click returns it")
+        whole, zoomed, reset = zoom_and_reset(driver, wait, "history-plot", wheel, "history, wheel")
+        check(zoomed[0] >= whole[0] and zoomed[1] <= whole[1] and zoomed[1] - zoomed[0] < whole[1] - whole[0],
+              "the wheel zooms the history in")
+        check(close(reset[0], whole[0]) and close(reset[1], whole[1]), "a double-click returns the history to the whole record")
 
         # The model over the data, then the skin slider moved ten steps of 0.1.
         driver.find_element(By.ID, "show-model").click()
