@@ -52,6 +52,16 @@ def command_line(program, folder, scratch, a, b):
     return next(l for l in results["periods"][0]["lines"] if l["plot"] == "semilog")
 
 
+def command_sqrt_line(program, folder, scratch, a, b):
+    """Period 2's √t line in results.json of `welltest data --sqrt-range A,B`."""
+    out = scratch / "data-sqrt"
+    subprocess.run([program, "data", str(folder / "build-up.csv"), "--rates-file", str(folder / "rates.csv"),
+                    "--period", "2", "--sqrt-range", f"{a},{b}", *COMMAND_PROPERTIES, "-o", str(out), "-q"],
+                   check=True, timeout=60)
+    results = json.loads((out / "results.json").read_text())
+    return next(l for l in results["periods"][0]["lines"] if l["plot"] == "squareRoot")
+
+
 def command_results(program, folder, scratch, a, b):
     """k and S of period 2's semilog line from `welltest data` on the range."""
     line = command_line(program, folder, scratch, a, b)
@@ -166,6 +176,43 @@ def main():
         driver.find_element(By.ID, "apply-range").click()
         wait.until(lambda d: d.find_element(By.ID, "results").get_attribute("data-range") == "3,20")
         compare(driver, program, folder, scratch, "typed")
+
+        # The semilog plot of the period with the line of the command's results: its slope
+        # in p against the superposition time, and its end at p* (a build-up's).
+        Select(driver.find_element(By.ID, "line-plot")).select_by_value("semilog")
+        area = driver.find_element(By.ID, "line-plot-area")
+        wait.until(lambda d: area.get_attribute("data-plot") == "semilog" and area.get_attribute("data-line"))
+        check(len(driver.find_elements(By.CSS_SELECTOR, "#line-plot-area canvas")) == 1, "the semilog plot is drawn")
+        x0, p0, x1, p1 = map(float, area.get_attribute("data-line").split(","))
+        line = command_line(program, folder, scratch, "3", "20")
+        m, p_star = line["fit"]["slope"], line["results"]["pStar"]["value"]
+        drawn = (p1 - p0) / ((x1 - x0) * math.log(10))
+        print(f"     semilog line: drawn slope {drawn:.8g} MPa per ln cycle, to p {p1:.8g} MPa; "
+              f"welltest data m {m:.8g}, p* {p_star:.8g} MPa")
+        check(abs(drawn - m) <= 1e-6 * m and abs(p1 - p_star) <= 1e-9 * p_star,
+              "the semilog plot's line is the command's (its slope m and its end at p*)")
+        shown = driver.find_element(By.ID, "line-results").text
+        check(f"k = {line['results']['permeability']['value']:.4g} mD" in shown, "the semilog plot gives the command's k")
+        # A range dragged over the √t plot fits its line there, as `welltest data --sqrt-range` does.
+        Select(driver.find_element(By.ID, "line-plot")).select_by_value("squareRoot")
+        wait.until(lambda d: area.get_attribute("data-plot") == "squareRoot")
+        overlay = driver.find_element(By.CSS_SELECTOR, "#line-plot-area .u-over")
+        width = overlay.size["width"]
+        ActionChains(driver).move_to_element_with_offset(overlay, int(-0.4 * width), 0).click_and_hold() \
+            .move_by_offset(int(0.1 * width), 0).release().perform()
+        wait.until(lambda d: area.get_attribute("data-range") and area.get_attribute("data-line"))
+        a, b = area.get_attribute("data-range").split(",")
+        x0, d0, x1, d1 = map(float, area.get_attribute("data-line").split(","))
+        root = command_sqrt_line(program, folder, scratch, a, b)
+        print(f"     √t line over {a} to {b} h: drawn slope {(d1 - d0) / (x1 - x0):.8g}, welltest data's {root['fit']['slope']:.8g}")
+        check(abs((d1 - d0) / (x1 - x0) - root["fit"]["slope"]) <= 1e-6 * abs(root["fit"]["slope"]),
+              "a range dragged over the √t plot gives the command's √t line")
+
+        if screenshot:
+            for plot in ("horner", "squareRoot", "quarterRoot", "semilog"):
+                Select(driver.find_element(By.ID, "line-plot")).select_by_value(plot)
+                wait.until(lambda d: d.find_element(By.ID, "line-plot-area").get_attribute("data-plot") == plot)
+                driver.find_element(By.ID, "lines-panel").screenshot(screenshot.replace(".png", f"-{plot}.png"))
 
         # Zoom and pan, each undone by a double-click: the time axis back at the data's range,
         # and the radial-flow range left as it was.
