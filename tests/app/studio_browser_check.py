@@ -212,7 +212,9 @@ def main():
             for plot in ("horner", "squareRoot", "quarterRoot", "semilog"):
                 Select(driver.find_element(By.ID, "line-plot")).select_by_value(plot)
                 wait.until(lambda d: d.find_element(By.ID, "line-plot-area").get_attribute("data-plot") == plot)
-                driver.find_element(By.ID, "lines-panel").screenshot(screenshot.replace(".png", f"-{plot}.png"))
+                panel = driver.find_element(By.ID, "lines-panel")
+                driver.execute_script("arguments[0].scrollIntoView()", panel)
+                panel.screenshot(screenshot.replace(".png", f"-{plot}.png"))
 
         # Zoom and pan, each undone by a double-click: the time axis back at the data's range,
         # and the radial-flow range left as it was.
