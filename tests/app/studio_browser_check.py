@@ -4,11 +4,15 @@ python3-selenium through chromium-driver): a file uploaded through the file
 picker, the example gauge and rate files opened from the folder, the parsed preview seen, the radial-flow range picked
 by dragging over the log-log plot and by typing it, k and S read from the
 page and compared with `welltest data --semilog-range` on the same range
-(within 0.1 %), the skin slider moved and the model's curve seen to change
+(within 0.1 %), the semilog plot's line and a √t line dragged over its
+plot compared with the command's, zoom and pan on the plots each undone by
+a double-click, the skin slider moved and the model's curve seen to change
 (the time it took is logged, not asserted), and the page reloaded, then the
 studio started anew on the folder, each resuming from the session file.
 
     studio_browser_check.py WELLTEST EXAMPLES_DATA SCRATCH [--screenshot PNG]
+
+(--screenshot also saves the straight-line plots beside PNG, as PNG-semilog.png …)
 """
 import json
 import math
