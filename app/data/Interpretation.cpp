@@ -88,15 +88,12 @@ void wellPerformance(LineResult& l, const PeriodResponse& r, const std::vector<F
 std::optional<LineResult> hornerLine(const PeriodResponse& r, const std::vector<FlowPeriod>& periods,
                                      const FormationProperties& fp, std::pair<std::size_t, std::size_t> range,
                                      const std::string& source) {
-    if (!logarithmAtInfiniteShutIn(periods, r.period)) return std::nullopt;
-    double produced = 0.0;  // m³ at standard conditions before the shut-in
-    for (int i = 0; i < r.period - 1; ++i) produced += periods[i].rate * periods[i].duration / 24.0;
+    const auto producingTime = hornerProducingTime(r, periods);
+    if (!producingTime) return std::nullopt;
+    const double tp = *producingTime;
     const double lastRate = periods[r.period - 2].rate;
-    if (lastRate == 0.0 || !(produced / lastRate > 0.0)) return std::nullopt;
-    const double tp = 24.0 * produced / lastRate;  // h
-    std::vector<double> x(r.size());
-    for (std::size_t i = 0; i < r.size(); ++i) x[i] = std::log(r.elapsed[i] / (tp + r.elapsed[i]));
-    LineResult l = line(LineKind::horner, r, x, range, source);
+    LineResult l = line(LineKind::horner, r, lineAxis(LineKind::horner, r, periods), range, source);
+    const std::vector<double>& x = l.x;
     l.fit = fitLine(x, r.change, range.first, range.second);
     const double m = l.fit.slope, b = l.fit.intercept;
     add(l, "producingTime", "t_p", tp, "h");
@@ -228,6 +225,39 @@ std::vector<PeriodAnalysis> analysePeriods(const GaugeData& gauge, const std::ve
     }
     if (out.empty()) throw ModelError("", firstProblem.empty() ? gauge.file + ": no flow period to analyse" : firstProblem);
     return out;
+}
+
+std::optional<double> hornerProducingTime(const PeriodResponse& r, const std::vector<FlowPeriod>& periods) {
+    if (!logarithmAtInfiniteShutIn(periods, r.period)) return std::nullopt;
+    double produced = 0.0;  // m³ at standard conditions before the shut-in
+    for (int i = 0; i < r.period - 1; ++i) produced += periods[i].rate * periods[i].duration / 24.0;
+    const double lastRate = periods[r.period - 2].rate;
+    if (lastRate == 0.0 || !(produced / lastRate > 0.0)) return std::nullopt;
+    return 24.0 * produced / lastRate;
+}
+
+std::vector<double> lineAxis(LineKind kind, const PeriodResponse& r, const std::vector<FlowPeriod>& periods) {
+    const std::size_t n = r.size();
+    std::vector<double> x(n);
+    const auto superposed = [&](TimeFunction g) {
+        for (std::size_t i = 0; i < n; ++i) x[i] = superposition(periods, r.period, r.start + r.elapsed[i], g);
+    };
+    switch (kind) {
+        case LineKind::unitSlope:
+            for (std::size_t i = 0; i < n; ++i) x[i] = std::log10(r.elapsed[i]);
+            break;
+        case LineKind::semilog: return r.superposition;
+        case LineKind::horner: {
+            const auto tp = hornerProducingTime(r, periods);
+            if (!tp) return {};
+            for (std::size_t i = 0; i < n; ++i) x[i] = std::log(r.elapsed[i] / (*tp + r.elapsed[i]));
+            break;
+        }
+        case LineKind::squareRoot: superposed(TimeFunction::squareRoot); break;
+        case LineKind::quarterRoot: superposed(TimeFunction::quarterRoot); break;
+        case LineKind::cartesian: superposed(TimeFunction::linear); break;
+    }
+    return x;
 }
 
 std::optional<double> resultValue(const LineResult& line, const std::string& key) {
@@ -385,21 +415,19 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
     laterSemilogLines(out, periods, fp, ranges);
     if (!permeability && fp.permeability) permeability = fp.permeability;
 
-    const auto specialised = [&](LineKind kind, TimeFunction g, const std::optional<std::pair<double, double>>& range) {
+    const auto specialised = [&](LineKind kind, const std::optional<std::pair<double, double>>& range) {
         if (!range) return std::optional<LineResult>();
         const auto idx = pointsIn(r.elapsed, range->first, range->second);
         given(kind, range, idx);
         if (!idx) return std::optional<LineResult>();
-        std::vector<double> x(n);
-        for (std::size_t i = 0; i < n; ++i) x[i] = superposition(periods, r.period, r.start + r.elapsed[i], g);
-        LineResult l = line(kind, r, x, *idx, "given");
-        l.fit = fitLine(x, r.change, idx->first, idx->second);
+        LineResult l = line(kind, r, lineAxis(kind, r, periods), *idx, "given");
+        l.fit = fitLine(l.x, r.change, idx->first, idx->second);
         return std::optional<LineResult>(std::move(l));
     };
     const bool haveStorativity = fp.porosity && fp.totalCompressibility;
 
     // Linear flow: Δp against √t.
-    if (auto l = specialised(LineKind::squareRoot, TimeFunction::squareRoot, ranges.squareRoot)) {
+    if (auto l = specialised(LineKind::squareRoot, ranges.squareRoot)) {
         const double m = l->fit.slope;
         add(*l, "slope", "m", m, "MPa/√h");
         if (m > 0 && haveMuB && haveStorativity) {
@@ -414,7 +442,7 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
         out.lines.push_back(std::move(*l));
     }
     // Bilinear flow: Δp against ⁴√t.
-    if (auto l = specialised(LineKind::quarterRoot, TimeFunction::quarterRoot, ranges.quarterRoot)) {
+    if (auto l = specialised(LineKind::quarterRoot, ranges.quarterRoot)) {
         const double m = l->fit.slope;
         add(*l, "slope", "m", m, "MPa/h^¼");
         if (m > 0 && haveMuB && haveStorativity && permeability) {
@@ -432,7 +460,7 @@ PeriodAnalysis analysePeriod(PeriodResponse response, const std::vector<FlowPeri
     if (ranges.cartesian && r.rate == 0.0) {
         out.notes.push_back("Cartesian: pseudo-steady state is a flowing period's; " + periodName(periods, r.period) +
                             " has no rate");
-    } else if (auto l = specialised(LineKind::cartesian, TimeFunction::linear, ranges.cartesian)) {
+    } else if (auto l = specialised(LineKind::cartesian, ranges.cartesian)) {
         const double m = l->fit.slope;
         add(*l, "slope", "m", m, "MPa/h");
         if (m > 0 && fp.volumeFactor && fp.totalCompressibility) {

@@ -156,6 +156,16 @@ std::vector<PeriodAnalysis> analysePeriods(const GaugeData& gauge, const std::ve
                                            const FormationProperties& properties, const LineRanges& ranges,
                                            double window, std::optional<int> period, std::vector<std::string>& problems);
 
+// The x of every point of the period on a line's plot, as LineResult::x
+// has it: log10 Δt (unit slope), the superposition time (semilog), ln(Δt /
+// (t_p + Δt)) (Horner's), the superposition of √Δt, Δt^¼ or Δt. Empty for
+// Horner's of a period that is not a shut-in after flow.
+std::vector<double> lineAxis(LineKind kind, const PeriodResponse& response, const std::vector<FlowPeriod>& periods);
+
+// Horner's producing time t_p = 24 N_p / q of a build-up (h); none for a
+// period that is not a shut-in after flow.
+std::optional<double> hornerProducingTime(const PeriodResponse& response, const std::vector<FlowPeriod>& periods);
+
 // The value of a result, when the line has it.
 std::optional<double> resultValue(const LineResult& line, const std::string& key);
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 
 #include "analytical/engine/AnalyticalRun.h"
 #include "analytical/engine/ModelMapping.h"
@@ -11,6 +12,7 @@
 #include "data/MeasuredTest.h"
 #include "data/PeriodResponse.h"
 #include "model/ModelFile.h"
+#include "plot/StraightLineFigures.h"
 
 namespace welltest::app {
 
@@ -81,6 +83,25 @@ DataRequest dataRequest(const StudioFolder& folder, const nlohmann::json& q) {
         if (!(a > 0.0 && b > a && std::isfinite(b))) throw ModelError("semilogRange", "must be 0 < A < B (h)");
         r.ranges.semilog = std::make_pair(a, b);
     }
+    if (q.contains("lineRanges") && !q["lineRanges"].is_null()) {
+        const nlohmann::json& lines = q["lineRanges"];
+        if (!lines.is_object()) throw ModelError("lineRanges", "must be an object of ranges [A, B] in h");
+        const std::pair<const char*, std::optional<std::pair<double, double>>*> kinds[] = {
+            {"squareRoot", &r.ranges.squareRoot}, {"quarterRoot", &r.ranges.quarterRoot}, {"cartesian", &r.ranges.cartesian}};
+        for (const auto& [key, range] : kinds) {
+            if (!lines.contains(key) || lines[key].is_null()) continue;
+            const nlohmann::json& s = lines[key];
+            const std::string field = std::string("lineRanges.") + key;
+            if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number())
+                throw ModelError(field, "must be two elapsed times [A, B] in h");
+            const double a = s[0].get<double>(), b = s[1].get<double>();
+            if (!(a > 0.0 && b > a && std::isfinite(b))) throw ModelError(field, "must be 0 < A < B (h)");
+            *range = std::make_pair(a, b);
+        }
+        for (const auto& [key, value] : lines.items())
+            if (key != "squareRoot" && key != "quarterRoot" && key != "cartesian")
+                throw ModelError("lineRanges." + key, "is not a line of the studio (squareRoot, quarterRoot, cartesian)");
+    }
     return r;
 }
 
@@ -111,6 +132,35 @@ oj periodsJson(const std::vector<FlowPeriod>& periods) {
         start += f.duration;
     }
     return a;
+}
+
+oj pointJson(const std::pair<double, double>& p) { return oj::array({p.first, p.second}); }
+
+// The specialised plots of one analysed period, as the command draws them:
+// each with its fitted line when the analysis has one, else its points
+// (no Horner plot but a build-up's, no Cartesian plot of a shut-in).
+oj plotsJson(const PeriodAnalysis& a, const std::vector<FlowPeriod>& periods, const std::string& gaugeName) {
+    oj plots = oj::array();
+    for (LineKind kind : {LineKind::semilog, LineKind::horner, LineKind::squareRoot, LineKind::quarterRoot, LineKind::cartesian}) {
+        // Pseudo-steady state is a flowing period's: a shut-in's superposition of Δt is 0 throughout.
+        if (kind == LineKind::cartesian && a.response.rate == 0.0) continue;
+        const LineResult* fitted = nullptr;
+        for (const LineResult& l : a.lines)
+            if (l.kind == kind) fitted = &l;
+        const StraightLineFigure f = fitted ? straightLineFigure(a.response, *fitted, periods, gaugeName, false)
+                                            : straightLinePoints(kind, a.response, periods, gaugeName, false);
+        if (f.x.empty()) continue;  // Horner's of a period that is no build-up
+        oj p = {{"plot", lineKindKey(kind)}, {"name", lineKindName(kind)}, {"title", f.title}, {"xLabel", f.xLabel},
+                {"yLabel", f.yLabel}, {"logX", f.logX}, {"reverseX", f.reverseX}, {"x", finiteArray(f.x)},
+                {"y", finiteArray(f.y)}, {"elapsed", finiteArray(a.response.elapsed)}, {"line", nullptr}};
+        if (fitted) {
+            p["line"] = {{"first", f.first}, {"last", f.last}, {"from", pointJson(f.lineFrom)}, {"to", pointJson(f.lineTo)},
+                         {"marker", f.marker ? oj{{"at", pointJson(*f.marker)}, {"label", f.markerLabel}} : oj(nullptr)},
+                         {"annotations", f.annotations}, {"notes", fitted->notes}};
+        }
+        plots.push_back(std::move(p));
+    }
+    return plots;
 }
 
 }  // namespace
@@ -147,6 +197,11 @@ oj studioData(const StudioFolder& folder, const nlohmann::json& request) {
     out["periods"] = periodsJson(test.periods);
     out["responses"] = std::move(responses);
     out["results"] = analyses.empty() ? oj(nullptr) : resultsJson(analyses, r.properties, r.window);
+    // The chosen period's specialised plots (none before a period is chosen).
+    if (r.period && analyses.size() == 1)
+        out["plots"] = plotsJson(analyses.front(), test.periods, std::filesystem::path(r.gauge).filename().string());
+    else
+        out["plots"] = oj::array();
     return out;
 }
 

@@ -4,6 +4,7 @@
 import uPlot from "uplot";
 import "uplot/dist/uPlot.min.css";
 import "./style.css";
+import { dragOptions, exactRange, zoomPan } from "./zoom.js";
 
 const token = new URLSearchParams(location.search).get("token") ?? "";
 const $ = (id) => document.getElementById(id);
@@ -12,7 +13,10 @@ const colours = ["#1d3557", "#e63946", "#2a9d8f", "#f4a261", "#6a4c93", "#8d99ae
 
 let data = null;        // the last answer of /api/data
 let model = null;       // the last answer of /api/model
-let historyPlot = null, logLogPlot = null;
+let historyPlot = null, logLogPlot = null, linePlot = null;
+// The ranges of the √t, ¼-root and Cartesian lines picked on their plots
+// (elapsed time, h); the semilog and Horner lines share the radial-flow range.
+let lineRanges = {};
 let modelVersion = 0;
 
 function status(text, error = false) {
@@ -51,6 +55,7 @@ function request() {
     bourdetL: numberOf("bourdetL") ?? 0.1,
     period: Number($("period").value) || null,
     semilogRange: from !== null && to !== null ? [from, to] : null,
+    lineRanges,
   };
 }
 
@@ -123,7 +128,8 @@ function drawHistory() {
     series.push({ label: "model p (MPa)", stroke: colours[1], dash: [6, 4], points: { show: false }, spanGaps: true });
   }
   historyPlot = redraw(historyPlot, series, table, () => new uPlot({ ...plotSize(el), title: "Pressure history", series,
-    scales: { x: { time: false } }, axes: [{ label: "time (h)" }, { label: "pressure (MPa)" }] }, table, el));
+    scales: { x: { time: false } }, axes: [{ label: "time (h)" }, { label: "pressure (MPa)" }],
+    cursor: dragOptions, plugins: [zoomPan()] }, table, el));
 }
 
 // A plot with the same series takes the new data in place (a slider moving
@@ -131,7 +137,10 @@ function drawHistory() {
 function redraw(plot, series, table, build) {
   const key = series.map((x) => x.label).join("|");
   if (plot && plot.studioKey === key) {
+    // A zoomed plot keeps its range when the model moves.
+    const { min, max } = plot.scales.x;
     plot.setData(table);
+    if (plot.studioZoomed) plot.setScale("x", { min, max });
     return plot;
   }
   plot?.destroy();
@@ -173,17 +182,84 @@ function drawLogLog() {
   const table = uPlot.join(cleaned);
   logLogPlot = redraw(logLogPlot, series, table, () => new uPlot({
     ...plotSize(el), title: "Δp and Bourdet derivative", series,
-    scales: { x: { time: false, distr: 3 }, y: { distr: 3 } },
+    scales: { x: { time: false, distr: 3, range: exactRange }, y: { distr: 3 } },
     axes: [{ label: "elapsed time Δt (h)" }, { label: "Δp, derivative (MPa)" }],
-    cursor: { drag: { x: true, y: false, setScale: false } },
-    hooks: { setSelect: [(u) => {
-      if (u.select.width < 4) return;
-      const a = u.posToVal(u.select.left, "x"), b = u.posToVal(u.select.left + u.select.width, "x");
+    cursor: dragOptions,
+    plugins: [zoomPan((a, b) => {
       $("range-from").value = a.toPrecision(4);
       $("range-to").value = b.toPrecision(4);
       analyse().catch((e) => status(e.message, true));
-    }] },
+    })],
   }, table, el));
+}
+
+// The specialised plot chosen, as the server drew it (app/plot/StraightLineFigures):
+// x on a log axis holds log10 values, plotted as the times themselves.
+function drawLinePlot() {
+  const el = $("line-plot-area");
+  const chosen = $("line-plot").value;
+  const fig = data.plots.find((p) => p.plot === chosen) ?? data.plots[0];
+  if (!fig) {
+    linePlot?.destroy();
+    linePlot = null;
+    $("line-results").innerHTML = "<li>no straight-line plot of this period</li>";
+    return;
+  }
+  const X = (x) => (x === null ? null : fig.logX ? 10 ** x : x);
+  const sorted = (xs, ...ys) => {
+    const idx = xs.map((_, i) => i).filter((i) => xs[i] !== null).sort((a, b) => xs[a] - xs[b]);
+    return [idx.map((i) => xs[i]), ...ys.map((y) => idx.map((i) => y[i]))];
+  };
+  const xs = fig.x.map(X), line = fig.line;
+  const inRange = fig.y.map((y, i) => (line && i >= line.first && i <= line.last ? y : null));
+  const parts = [sorted(xs, fig.y, inRange)];
+  const series = [{ label: fig.xLabel }, { label: fig.yLabel, stroke: colours[0], width: 0, points: { show: true, size: 3, fill: "#fff" } },
+    { label: "fitted range", stroke: colours[1], width: 0, points: { show: true, size: 4, fill: colours[1] } }];
+  if (line) {
+    parts.push(sorted([X(line.from[0]), X(line.to[0])], [line.from[1], line.to[1]]));
+    series.push({ label: `${fig.name} line`, stroke: "#111", width: 2, points: { show: false }, spanGaps: true });
+    if (line.marker) {
+      parts.push([[X(line.marker.at[0])], [line.marker.at[1]]]);
+      series.push({ label: line.marker.label, stroke: colours[2], width: 0, points: { show: true, size: 8, fill: colours[2] } });
+    }
+  }
+  const table = uPlot.join(parts);
+  // A line's ends as drawn (read by the browser test).
+  el.dataset.plot = fig.plot;
+  el.dataset.line = line ? [...line.from, ...line.to].join(",") : "";
+  el.dataset.range = lineRanges[fig.plot]?.join(",") ?? "";
+  // Another plot, or the same with or without its line, is built anew.
+  if (linePlot && linePlot.studioPlot !== fig.plot) {
+    linePlot.destroy();
+    linePlot = null;
+  }
+  linePlot = redraw(linePlot, series, table, () => new uPlot({
+    ...plotSize(el), title: fig.title, series,
+    scales: { x: { time: false, distr: fig.logX ? 3 : 1, dir: fig.reverseX ? -1 : 1, ...(fig.logX ? { range: exactRange } : {}) } },
+    axes: [{ label: fig.xLabel }, { label: fig.yLabel }],
+    cursor: dragOptions,
+    plugins: [zoomPan((a, b) => pickOnLinePlot(fig, Math.min(a, b), Math.max(a, b)))],
+  }, table, el));
+  linePlot.studioPlot = fig.plot;
+  const notes = [...(line?.annotations ?? []), ...(line?.notes ?? [])];
+  if (!line) notes.push(fig.plot === "semilog" || fig.plot === "horner" ? "no radial-flow line: drag over the range to fit one"
+    : "drag over the points to fit the line");
+  $("line-results").innerHTML = notes.map((n) => `<li>${escapeHtml(n)}</li>`).join("");
+}
+
+// A range dragged on a specialised plot: the elapsed times of the points in it.
+function pickOnLinePlot(fig, a, b) {
+  const picked = fig.x.map((x, i) => [x === null ? null : fig.logX ? 10 ** x : x, fig.elapsed[i]])
+    .filter(([x, t]) => x !== null && t !== null && x >= a && x <= b).map(([, t]) => t);
+  if (picked.length < 3) return status("fewer than three points in the dragged range", true);
+  const range = [Math.min(...picked), Math.max(...picked)];
+  if (fig.plot === "semilog" || fig.plot === "horner") {
+    $("range-from").value = range[0];
+    $("range-to").value = range[1];
+  } else {
+    lineRanges = { ...lineRanges, [fig.plot]: range };
+  }
+  analyse().catch((e) => status(e.message, true));
 }
 
 function semilogLine(d) {
@@ -215,13 +291,22 @@ async function analyse() {
   // What the results shown were asked with (read by the browser test).
   $("results").dataset.range = req.semilogRange ? req.semilogRange.join(",") : "found";
   drawLogLog();
+  const plots = data.plots.map((p) => p.plot).join(",");
+  if ($("line-plot").dataset.plots !== plots) {
+    const before = $("line-plot").value;
+    $("line-plot").innerHTML = "";
+    for (const p of data.plots) $("line-plot").add(new Option(p.name, p.plot));
+    $("line-plot").dataset.plots = plots;
+    if (data.plots.some((p) => p.plot === before)) $("line-plot").value = before;
+  }
+  drawLinePlot();
   status("ready");
   saveSession();
 }
 
 async function open(keepRange = false) {
   if (!$("gauge").value) throw new Error("choose a gauge file first");
-  if (!keepRange) { $("range-from").value = ""; $("range-to").value = ""; }
+  if (!keepRange) { $("range-from").value = ""; $("range-to").value = ""; lineRanges = {}; }
   status("reading…");
   const req = request();
   req.period = null;
@@ -286,7 +371,9 @@ const report = (f) => (...a) => f(...a).catch((e) => status(e.message, true));
 
 $("open").addEventListener("click", report(() => open(false)));
 $("apply-range").addEventListener("click", report(analyse));
-$("period").addEventListener("change", report(async () => { await analyse(); if (model) await showModel(); }));
+$("line-plot").addEventListener("change", () => data && drawLinePlot());
+$("period").addEventListener("change", report(async () => {
+  lineRanges = {}; await analyse(); if (model) await showModel(); }));
 $("skin").addEventListener("input", () => { setSkin($("skin").value); showModel(); });
 $("show-model").addEventListener("click", () => showModel());
 for (const id of ["model-k", "model-C"]) $(id).addEventListener("change", () => showModel());
@@ -311,6 +398,7 @@ drop.addEventListener("drop", (e) => { e.preventDefault(); $("drop").classList.r
   const session = await api("GET", "/api/session");
   await listFiles(session);
   for (const k of propertyKeys) if (session.properties?.[k] !== undefined) $(`prop-${k}`).value = session.properties[k];
+  if (session.lineRanges) lineRanges = session.lineRanges;
   if (session.bourdetL !== undefined) $("bourdetL").value = $("bourdetL-value").textContent = session.bourdetL;
   if (session.gauge) {
     if (session.semilogRange) [$("range-from").value, $("range-to").value] = session.semilogRange;

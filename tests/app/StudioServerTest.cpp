@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,12 @@ TEST_F(StudioServerTest, RefusesEveryRequestThatIsNotItsOwnPagesWithTheReason) {
         {"a range the wrong way round", "POST", "/api/data", withToken(),
          [&] { json q = dataRequest("build-up.csv"); q["semilogRange"] = {20, 3}; return q.dump(); }(), 400,
          "semilogRange: must be 0 < A < B"},
+        {"a line the studio does not fit", "POST", "/api/data", withToken(),
+         [&] { json q = dataRequest("build-up.csv"); q["lineRanges"] = {{"horner", {3, 20}}}; return q.dump(); }(), 400,
+         "lineRanges.horner: is not a line of the studio"},
+        {"a line's range that is not two times", "POST", "/api/data", withToken(),
+         [&] { json q = dataRequest("build-up.csv"); q["lineRanges"] = {{"squareRoot", {3}}}; return q.dump(); }(), 400,
+         "lineRanges.squareRoot: must be two elapsed times"},
         {"a period the test does not have", "POST", "/api/data", withToken(),
          [&] { json q = dataRequest("build-up.csv"); q["period"] = 3; return q.dump(); }(), 400, "period: must be between 1 and 2"},
         {"a model without its permeability", "POST", "/api/model", withToken(),
@@ -214,4 +222,51 @@ TEST_F(StudioServerTest, TheModelAtTheExamplesTruthLiesOnItsData) {
     // p_i is taken as the first reading (itself noisy): within a few times the noise.
     EXPECT_LT(rms(2.0), 0.002);
     EXPECT_GT(rms(4.0), 0.1);
+}
+
+// The chosen period's straight-line plots are those of the command's
+// results: the semilog and Horner lines end at the results' p*, a √t range
+// given fits the √t line over it, the lines not fitted come as points, a
+// drawdown has no Horner plot and a build-up no Cartesian one.
+TEST_F(StudioServerTest, ThePeriodsStraightLinePlotsCarryTheResultsLines) {
+    const StudioFolder folder(work_);
+    json request = dataRequest("build-up.csv");
+    request["period"] = 2;
+    request["semilogRange"] = {3, 20};
+    request["lineRanges"] = {{"squareRoot", {0.5, 2}}};
+    const json d = studioData(folder, request);
+    const json& lines = d["results"]["periods"][0]["lines"];
+    const auto resultLine = [&](const std::string& plot) {
+        for (const json& l : lines)
+            if (l["plot"] == plot) return l;
+        return json();
+    };
+    std::map<std::string, json> plots;
+    for (const json& p : d["plots"]) plots[p["plot"]] = p;
+    ASSERT_EQ(plots.size(), 4u);
+    EXPECT_FALSE(plots.count("cartesian"));
+    for (const char* kind : {"semilog", "horner"}) {
+        SCOPED_TRACE(kind);
+        const json& line = plots[kind]["line"];
+        ASSERT_TRUE(line.is_object());
+        EXPECT_DOUBLE_EQ(line["marker"]["at"][1].get<double>(), resultLine(kind)["results"]["pStar"]["value"].get<double>());
+        EXPECT_EQ(line["last"].get<int>() - line["first"].get<int>() + 1, resultLine(kind)["fit"]["points"].get<int>());
+    }
+    const json& root = plots["squareRoot"];
+    ASSERT_TRUE(root["line"].is_object());
+    const double slope = (root["line"]["to"][1].get<double>() - root["line"]["from"][1].get<double>()) /
+                         (root["line"]["to"][0].get<double>() - root["line"]["from"][0].get<double>());
+    EXPECT_NEAR(slope, resultLine("squareRoot")["fit"]["slope"].get<double>(), 1e-9 * std::fabs(slope));
+    EXPECT_GE(root["elapsed"][root["line"]["first"].get<int>()].get<double>(), 0.5);
+    EXPECT_LE(root["elapsed"][root["line"]["last"].get<int>()].get<double>(), 2.0);
+    EXPECT_TRUE(plots["quarterRoot"]["line"].is_null());
+    EXPECT_EQ(plots["quarterRoot"]["x"].size(), plots["quarterRoot"]["y"].size());
+
+    request["period"] = 1;
+    request.erase("lineRanges");
+    request.erase("semilogRange");
+    std::set<std::string> drawdown;
+    const json first = studioData(folder, request);
+    for (const json& p : first["plots"]) drawdown.insert(p["plot"]);
+    EXPECT_EQ(drawdown, (std::set<std::string>{"semilog", "squareRoot", "quarterRoot", "cartesian"}));
 }

@@ -4,13 +4,18 @@ python3-selenium through chromium-driver): a file uploaded through the file
 picker, the example gauge and rate files opened from the folder, the parsed preview seen, the radial-flow range picked
 by dragging over the log-log plot and by typing it, k and S read from the
 page and compared with `welltest data --semilog-range` on the same range
-(within 0.1 %), the skin slider moved and the model's curve seen to change
+(within 0.1 %), the semilog plot's line and a √t line dragged over its
+plot compared with the command's, zoom and pan on the plots each undone by
+a double-click, the skin slider moved and the model's curve seen to change
 (the time it took is logged, not asserted), and the page reloaded, then the
 studio started anew on the folder, each resuming from the session file.
 
     studio_browser_check.py WELLTEST EXAMPLES_DATA SCRATCH [--screenshot PNG]
+
+(--screenshot also saves the straight-line plots beside PNG, as PNG-semilog.png …)
 """
 import json
+import math
 import shutil
 import subprocess
 import sys
@@ -22,6 +27,7 @@ from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -39,15 +45,56 @@ def check(condition, what):
         failures.append(what)
 
 
-def command_results(program, folder, scratch, a, b):
-    """k and S of period 2's semilog line from `welltest data` on the range."""
+def command_line(program, folder, scratch, a, b):
+    """Period 2's semilog line in results.json of `welltest data` on the range."""
     out = scratch / f"data-{a}-{b}"
+    if not (out / "results.json").exists():
+        subprocess.run([program, "data", str(folder / "build-up.csv"), "--rates-file", str(folder / "rates.csv"),
+                        "--period", "2", "--semilog-range", f"{a},{b}", *COMMAND_PROPERTIES, "-o", str(out), "-q"],
+                       check=True, timeout=60)
+    results = json.loads((out / "results.json").read_text())
+    return next(l for l in results["periods"][0]["lines"] if l["plot"] == "semilog")
+
+
+def command_sqrt_line(program, folder, scratch, a, b):
+    """Period 2's √t line in results.json of `welltest data --sqrt-range A,B`."""
+    out = scratch / "data-sqrt"
     subprocess.run([program, "data", str(folder / "build-up.csv"), "--rates-file", str(folder / "rates.csv"),
-                    "--period", "2", "--semilog-range", f"{a},{b}", *COMMAND_PROPERTIES, "-o", str(out), "-q"],
+                    "--period", "2", "--sqrt-range", f"{a},{b}", *COMMAND_PROPERTIES, "-o", str(out), "-q"],
                    check=True, timeout=60)
     results = json.loads((out / "results.json").read_text())
-    line = next(l for l in results["periods"][0]["lines"] if l["plot"] == "semilog")
+    return next(l for l in results["periods"][0]["lines"] if l["plot"] == "squareRoot")
+
+
+def command_results(program, folder, scratch, a, b):
+    """k and S of period 2's semilog line from `welltest data` on the range."""
+    line = command_line(program, folder, scratch, a, b)
     return line["results"]["permeability"]["value"], line["results"]["skin"]["value"]
+
+
+def time_axis(driver, plot):
+    """The time axis's range of a plot, and whether it is zoomed."""
+    e = driver.find_element(By.ID, plot)
+    return float(e.get_attribute("data-x-min")), float(e.get_attribute("data-x-max")), e.get_attribute("data-zoomed")
+
+
+def close(a, b):
+    return abs(a - b) <= 1e-9 * max(abs(a), abs(b))
+
+
+def zoom_and_reset(driver, wait, plot, zoom, what):
+    """A zoom (or pan) narrows or moves the time axis; a double-click returns it to the data's range."""
+    whole = time_axis(driver, plot)
+    overlay = driver.find_element(By.CSS_SELECTOR, f"#{plot} .u-over")
+    zoom(overlay, overlay.size["width"])
+    wait.until(lambda d: time_axis(d, plot)[2] == "1")
+    zoomed = time_axis(driver, plot)
+    ActionChains(driver).double_click(overlay).perform()
+    wait.until(lambda d: time_axis(d, plot)[2] == "0")
+    reset = time_axis(driver, plot)
+    print(f"     {what}: time axis {whole[0]:.4g} to {whole[1]:.4g}, then {zoomed[0]:.4g} to {zoomed[1]:.4g}, "
+          f"reset to {reset[0]:.4g} to {reset[1]:.4g}")
+    return whole, zoomed, reset
 
 
 def page_results(driver):
@@ -133,6 +180,73 @@ def main():
         driver.find_element(By.ID, "apply-range").click()
         wait.until(lambda d: d.find_element(By.ID, "results").get_attribute("data-range") == "3,20")
         compare(driver, program, folder, scratch, "typed")
+
+        # The semilog plot of the period with the line of the command's results: its slope
+        # in p against the superposition time, and its end at p* (a build-up's).
+        Select(driver.find_element(By.ID, "line-plot")).select_by_value("semilog")
+        area = driver.find_element(By.ID, "line-plot-area")
+        wait.until(lambda d: area.get_attribute("data-plot") == "semilog" and area.get_attribute("data-line"))
+        check(len(driver.find_elements(By.CSS_SELECTOR, "#line-plot-area canvas")) == 1, "the semilog plot is drawn")
+        x0, p0, x1, p1 = map(float, area.get_attribute("data-line").split(","))
+        line = command_line(program, folder, scratch, "3", "20")
+        m, p_star = line["fit"]["slope"], line["results"]["pStar"]["value"]
+        drawn = (p1 - p0) / ((x1 - x0) * math.log(10))
+        print(f"     semilog line: drawn slope {drawn:.8g} MPa per ln cycle, to p {p1:.8g} MPa; "
+              f"welltest data m {m:.8g}, p* {p_star:.8g} MPa")
+        check(abs(drawn - m) <= 1e-6 * m and abs(p1 - p_star) <= 1e-9 * p_star,
+              "the semilog plot's line is the command's (its slope m and its end at p*)")
+        shown = driver.find_element(By.ID, "line-results").text
+        check(f"k = {line['results']['permeability']['value']:.4g} mD" in shown, "the semilog plot gives the command's k")
+        # A range dragged over the √t plot fits its line there, as `welltest data --sqrt-range` does.
+        Select(driver.find_element(By.ID, "line-plot")).select_by_value("squareRoot")
+        wait.until(lambda d: area.get_attribute("data-plot") == "squareRoot")
+        overlay = driver.find_element(By.CSS_SELECTOR, "#line-plot-area .u-over")
+        width = overlay.size["width"]
+        ActionChains(driver).move_to_element_with_offset(overlay, int(-0.4 * width), 0).click_and_hold() \
+            .move_by_offset(int(0.1 * width), 0).release().perform()
+        wait.until(lambda d: area.get_attribute("data-range") and area.get_attribute("data-line"))
+        a, b = area.get_attribute("data-range").split(",")
+        x0, d0, x1, d1 = map(float, area.get_attribute("data-line").split(","))
+        root = command_sqrt_line(program, folder, scratch, a, b)
+        print(f"     √t line over {a} to {b} h: drawn slope {(d1 - d0) / (x1 - x0):.8g}, welltest data's {root['fit']['slope']:.8g}")
+        check(abs((d1 - d0) / (x1 - x0) - root["fit"]["slope"]) <= 1e-6 * abs(root["fit"]["slope"]),
+              "a range dragged over the √t plot gives the command's √t line")
+
+        if screenshot:
+            for plot in ("horner", "squareRoot", "quarterRoot", "semilog"):
+                Select(driver.find_element(By.ID, "line-plot")).select_by_value(plot)
+                wait.until(lambda d: d.find_element(By.ID, "line-plot-area").get_attribute("data-plot") == plot)
+                panel = driver.find_element(By.ID, "lines-panel")
+                driver.execute_script("arguments[0].scrollIntoView()", panel)
+                panel.screenshot(screenshot.replace(".png", f"-{plot}.png"))
+
+        # Zoom and pan, each undone by a double-click: the time axis back at the data's range,
+        # and the radial-flow range left as it was.
+        def ctrl_drag(overlay, width):
+            ActionChains(driver).key_down(Keys.CONTROL).move_to_element_with_offset(overlay, int(-0.2 * width), 0) \
+                .click_and_hold().move_by_offset(int(0.3 * width), 0).release().key_up(Keys.CONTROL).perform()
+
+        def shift_drag(overlay, width):
+            ActionChains(driver).key_down(Keys.SHIFT).move_to_element_with_offset(overlay, 0, 0) \
+                .click_and_hold().move_by_offset(int(0.2 * width), 0).release().key_up(Keys.SHIFT).perform()
+
+        def wheel(overlay, width):
+            ActionChains(driver).scroll_from_origin(ScrollOrigin.from_element(overlay), 0, -200).perform()
+
+        whole, zoomed, reset = zoom_and_reset(driver, wait, "loglog-plot", ctrl_drag, "log-log, Ctrl-drag")
+        check(zoomed[0] > whole[0] and zoomed[1] < whole[1] and zoomed[1] / zoomed[0] < 0.5 * whole[1] / whole[0],
+              "a Ctrl-drag zooms the log-log plot in")
+        check(close(reset[0], whole[0]) and close(reset[1], whole[1]), "a double-click returns the log-log plot to the data's range")
+        check(driver.find_element(By.ID, "results").get_attribute("data-range") == "3,20",
+              "a zoom leaves the radial-flow range as it was")
+        whole, panned, reset = zoom_and_reset(driver, wait, "loglog-plot", shift_drag, "log-log, Shift-drag")
+        check(panned[0] < whole[0] and panned[1] < whole[1] and close(panned[1] / panned[0], whole[1] / whole[0]),
+              "a Shift-drag pans the log-log plot (to earlier times, the span kept)")
+        check(close(reset[0], whole[0]) and close(reset[1], whole[1]), "… and a double-click returns it")
+        whole, zoomed, reset = zoom_and_reset(driver, wait, "history-plot", wheel, "history, wheel")
+        check(zoomed[0] >= whole[0] and zoomed[1] <= whole[1] and zoomed[1] - zoomed[0] < whole[1] - whole[0],
+              "the wheel zooms the history in")
+        check(close(reset[0], whole[0]) and close(reset[1], whole[1]), "a double-click returns the history to the whole record")
 
         # The model over the data, then the skin slider moved ten steps of 0.1.
         driver.find_element(By.ID, "show-model").click()
