@@ -280,9 +280,10 @@ TEST_F(FieldUnits, MatchGivesItsMetricTwinsFitInFieldUnits) {
         const json &m = mj["parameters"][i], &f = fj["parameters"][i];
         const auto& [factor, unit] = perFieldUnit.at(m["label"].get<std::string>());
         EXPECT_EQ(f["unit"], unit) << f.dump();
+        const double scale = factor;  // clang before 16 cannot capture a structured binding
         const auto same = [&](const json& fv, const json& mv, const char* what) {
             const double x = mv.get<double>();
-            EXPECT_NEAR(fv.get<double>() * factor, x, 1e-8 * std::fabs(x)) << m["label"] << " " << what;
+            EXPECT_NEAR(fv.get<double>() * scale, x, 1e-8 * std::fabs(x)) << m["label"] << " " << what;
         };
         for (const char* key : {"value", "min", "max", "start"}) same(f[key], m[key], key);
         for (int end = 0; end < 2; ++end) same(f["ci95"][end], m["ci95"][end], "ci95");
