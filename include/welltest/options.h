@@ -68,8 +68,8 @@ enum class TimeSteps : int {
     // Steps chosen by an estimate of their local error (TimeScheme::bdf2
     // only): the step's solution against the quadratic extrapolated from the
     // three levels before it, which gives the third derivative the BDF2
-    // error goes with, relative to the largest change of pressure since the
-    // flow period began; the next step is the one that would meet
+    // error goes with, relative to the largest change of pressure over the
+    // step (so relative to the log-log derivative); the next step is the one that would meet
     // SolverOptions::stepTolerance, on a ladder of lengths √2 apart (at most
     // one rung up a step, so that runs of equal steps reuse the fast solve's
     // factor exactly), and a step over twice the tolerance is taken again
@@ -292,8 +292,11 @@ struct FaultCouplingSettings {
 };
 // ---- end of faults as lines --------------------------------------------
 
-// TimeSteps::adaptive's tolerance unless the caller gives one.
-inline constexpr double kDefaultStepTolerance = 1e-5;
+// TimeSteps::adaptive's tolerance unless the caller gives one: measured on
+// the validation cases (docs/time-steps.md), the storage humps within 0.1 %
+// of Δp and 0.4 % of the derivative at a quarter fewer steps than 50 a
+// decade; radial flow then takes about 45 steps a decade.
+inline constexpr double kDefaultStepTolerance = 3e-3;
 
 struct SolverOptions {
     LinearSolver solver = LinearSolver::exactLU;

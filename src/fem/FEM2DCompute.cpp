@@ -174,8 +174,13 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
             const double from = stepTimes[j - 1];
             const double end = *std::upper_bound(breaks.begin(), breaks.end(), from);
             if (j >= 2 && std::binary_search(breaks.begin(), breaks.end(), from)) {
-                // A flow period begins: the ladder restarts from its foot.
-                stepLevel = 0;
+                // A flow period begins: its first step is backward Euler and
+                // the estimate needs three levels of the period, so the
+                // ladder restarts six rungs below its foot (an eighth of the
+                // schedule's smallest step, never under 1e-5 h, well clear of
+                // the 1e-6 h within which a period's end still counts as in it).
+                stepLevel = kRestartLevel;
+                while (stepLevelLength(baseLength, stepLevel) < 1e-5 && stepLevel < 0) ++stepLevel;
                 periodStartStep = j - 1;
                 periodStart.assign(levelAt(j - 1), levelAt(j - 1) + nodeCount);
             }
@@ -364,8 +369,16 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         if (adaptive && outcome.solved() && secondOrder && j - 3 >= std::max(periodStartStep, 1) && !shortened) {
             // The estimate (StepControl.h) from the three levels before,
             // all of this flow period and past the run's first step.
-            double scale = 0.0;
-            for (int k = 0; k < nodeCount; ++k) scale = std::max(scale, std::fabs(pData[k] - periodStart[k]));
+            // A period of no flow has no change to measure against: a change
+            // of √ε of the pressures is the least the estimate refers to.
+            double stepChange = 0.0, periodChange = 0.0, largest = 0.0;
+            for (int k = 0; k < nodeCount; ++k) {
+                stepChange = std::max(stepChange, std::fabs(pData[k] - levelAt(j - 1)[k]));
+                periodChange = std::max(periodChange, std::fabs(pData[k] - periodStart[k]));
+                largest = std::max(largest, std::fabs(pData[k]));
+            }
+            const double elapsed = t - times[periodStartStep];
+            const double scale = std::max({stepChange, kPeriodChangeShare * periodChange * dt / elapsed, 1.5e-8 * largest});
             const double ratio = stepErrorEstimate(t, times[j - 1], times[j - 2], times[j - 3], pData, levelAt(j - 1),
                                                    levelAt(j - 2), levelAt(j - 3), nodeCount, scale) /
                                  options.stepTolerance;

@@ -18,9 +18,17 @@
 //     e ≈ c h³ / (c h³ + h (h + hₙ)(h + hₙ + hₙ₋₁)/6) · D                (3)
 //
 // (2/11 D at equal steps). The step's error is the largest |e| over the
-// nodes relative to the largest change of pressure since the flow period
-// began, ε = max|e| / max|p − p_start|: a tolerance on the relative error
-// of Δp of the period (a build-up's Δp counts from its own start).
+// nodes relative to the largest change of pressure over the step,
+//
+//     ε = max|e| / max(max|pⁿ⁺¹ − pⁿ|, 0.05 (h/τ) max|pⁿ⁺¹ − p_start|),    (4)
+//
+// τ the time since the flow period began: the change over the step is the
+// derivative dΔp/d ln t times h/τ, so ε bounds the error the step puts into
+// the log-log derivative, relative to it; the second term keeps a period
+// whose derivative dies away (a build-up's end, a constant-pressure
+// boundary) from asking ever shorter steps, and a change under √ε of the
+// pressures (a period of no flow) counts as that. Radial flow, Δp = m ln t,
+// gives ε ≈ 0.44 (h/t)²: 20 steps a decade are ε = 6·10⁻³.
 //
 // The controller. The step that follows has the length that would bring ε
 // to the tolerance, h (tol/ε)^(1/3), times a safety factor of 0.9, rounded
@@ -30,8 +38,11 @@
 // one level for stretches, so the fast solve's factor of that level's
 // system serves them all exactly. A step over twice the tolerance is taken
 // again at the level that estimate calls for. The first step of a run and
-// of every flow period is backward Euler; the two after it keep the level,
-// for the estimate needs three levels of the period.
+// of every flow period is backward Euler (the run's reaches the schedule's
+// first node, as the schedule's does); the two after it keep the level, for
+// the estimate needs three levels of the period, and that uncontrolled
+// start is why a period after the first starts six rungs (a factor 8) below
+// the schedule's smallest step.
 //
 // Where the schedule's nodes are. A step never crosses a change of rate of
 // any well nor the schedule's last time: it ends on it (two equal steps when
@@ -49,6 +60,8 @@ namespace welltest {
 inline constexpr double kStepLevelRatio = 1.4142135623730951;  // √2
 inline constexpr double kStepSafety = 0.9;
 inline constexpr double kStepRejection = 2.0;  // a step over this times the tolerance is taken again
+inline constexpr int kRestartLevel = -6;
+inline constexpr double kPeriodChangeShare = 0.05;       // the rung a flow period after the first starts on
 
 // (3) over the nodes: max |e| / scale for the step to t from tn with the
 // levels before (tBefore, tOlder), the step's pressures p, and the
