@@ -118,7 +118,10 @@ struct Schedule {
     // One step per time node ("schedule"), or steps chosen by their error
     // ("adaptive", bdf2 only), the time nodes then reported from them
     // (docs/time-steps.md); stepTolerance is the relative error per step.
+    // Not given: adaptive with wellbore storage and no stepsPerDecade given,
+    // the schedule otherwise (defaultTimeSteps; docs/time-steps.md).
     TimeSteps timeSteps = TimeSteps::schedule;
+    bool timeStepsGiven = false;
     double stepTolerance = kDefaultStepTolerance;
 };
 

@@ -328,6 +328,7 @@ Schedule readSchedule(const json* value, const std::string& path, UnitSystem uni
             throw ModelError(r.at("timeSteps"), "\"adaptive\" needs timeScheme \"bdf2\" (its estimate is of that "
                                                 "scheme's error); give \"schedule\" with \"backward-euler\"");
         s.timeSteps = *steps;
+        s.timeStepsGiven = true;
     }
     s.stepTolerance = r.number("stepTolerance", limits::stepTolerance, s.stepTolerance);
     r.finish();

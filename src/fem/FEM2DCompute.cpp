@@ -280,11 +280,17 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
             double targetLength = stepLength;
             if (fastSolveTuning.reuse.enabled) {
                 if (!window.serves(stepLength)) cholesky->retireFactor();
-                // Adaptive steps are not known ahead: a factor is of its own step.
+                // Adaptive steps are not known ahead, but the ladder climbs:
+                // a factor is of the rung above the step's (the step's own
+                // at the start of a period, where the rungs are short lived).
+                const bool climbing = adaptive && j - periodStartStep > 3 && !shortened;
                 if (cholesky->factorisationDue() && !adaptive)
                     target = window.targetStep(options.timeScheme, wells, wellCount, timeTable, timeNodeCount, j);
+                else if (cholesky->factorisationDue() && climbing)
+                    target = j + 1;
                 if (target > j) {
-                    targetLength = smoothStepLength(options.timeScheme, timeTable, target);
+                    targetLength = adaptive ? stepLength * kStepLevelRatio
+                                            : smoothStepLength(options.timeScheme, timeTable, target);
                     const double scale = stepLength / targetLength - 1.0;
                     factorValues.resize(system.matrixRows.size());
                     for (std::size_t k = 0; k < factorValues.size(); ++k)
