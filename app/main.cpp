@@ -64,6 +64,11 @@ int programMain(int argc, char** argv) {
                        "Time integration: bdf2 (second order, the default) or backward-euler (the library's plain "
                        "first-order scheme); overrides the model's schedule.timeScheme")
         ->check(CLI::IsMember({"bdf2", "backward-euler"}));
+    runCmd->add_option("--time-steps", run.timeSteps,
+                       "Time steps: schedule (one per time node of stepsPerDecade) or adaptive (chosen by an estimate "
+                       "of their error, bdf2 only; the time nodes reported are the same); overrides the model's "
+                       "schedule.timeSteps")
+        ->check(CLI::IsMember({"schedule", "adaptive"}));
     runCmd->add_flag("--private-blocks", run.privateBlocks,
                      "Keep the linear system in blocks of this run's own (/MYSHARE_XA.run-PID ...) instead of the "
                      "documented names, so that the run does not wait for other simulations");

@@ -30,6 +30,7 @@ struct RunOptions {
     // of the documented names: no wait for other simulations.
     bool privateBlocks = false;
     std::string timeScheme;  // empty: the model's schedule.timeScheme
+    std::string timeSteps;   // empty: the model's schedule.timeSteps
     bool plots = true;       // false: data files and summary only
     // The linear solve of every step: the fast symmetric positive-definite
     // Cholesky (results equal to the exact LU to rounding), or SuperLU's

@@ -115,6 +115,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     settings.cancel = interruptFlag();
     settings.fields = options.vtkField;  // only the VTK output reads the fields
     if (!options.timeScheme.empty()) settings.timeScheme = parseTimeScheme(options.timeScheme);
+    if (!options.timeSteps.empty()) settings.timeSteps = parseTimeSteps(options.timeSteps);
     // WELLTEST_PRIVATE_BLOCKS=1 gives the run the same set (Simulation.h).
     if (options.privateBlocks) settings.blockSet = "run-" + std::to_string(static_cast<long>(getpid()));
     // The library says at once when it waits for another simulation to free

@@ -74,6 +74,12 @@ ForwardOutcome runForward(const nlohmann::json& document, int well, const std::s
         SimulationSettings settings;
         settings.blockSet = blockSet;
         settings.cancel = cancel;
+        // One step per time node: adaptive steps are chosen by thresholds,
+        // and a Jacobian's step of 10⁻³ in a parameter can move one of
+        // several hundred choices to the next rung, a change of the order of
+        // the time error (10⁻⁵ to 10⁻⁴ of Δp) against the step's 10⁻³; on the
+        // schedule the pressures are smooth in the parameters.
+        settings.timeSteps = TimeSteps::schedule;
         SimulationResult result = simulate(model, recordsOnMesh(geometry, *meshed), meshed->mesh, settings, meshed->faultPairs);
         if (result.report.cancelled || isSet(cancel)) throw std::runtime_error("cancelled");
         checkSimulation(result, *meshed);

@@ -115,6 +115,14 @@ struct Schedule {
     // The constants of the unit conversion as the unit definitions give them
     // (welltest/unit_constants.h); "stored" gives the library's plain decimals.
     UnitConstants unitConstants = UnitConstants::exact;
+    // One step per time node ("schedule"), or steps chosen by their error
+    // ("adaptive", bdf2 only), the time nodes then reported from them
+    // (docs/time-steps.md); stepTolerance is the relative error per step.
+    // Not given: adaptive with wellbore storage and no stepsPerDecade given,
+    // the schedule otherwise (defaultTimeSteps; docs/time-steps.md).
+    TimeSteps timeSteps = TimeSteps::schedule;
+    bool timeStepsGiven = false;
+    double stepTolerance = kDefaultStepTolerance;
 };
 
 // "bdf2", "backward-euler"; parseTimeScheme gives none for other text.
@@ -126,6 +134,9 @@ const char* unitConstantsName(UnitConstants constants);
 const char* nearWellElementsName(NearWellElements elements);
 std::optional<NearWellElements> parseNearWellElements(const std::string& text);
 std::optional<UnitConstants> parseUnitConstants(const std::string& text);
+// "schedule", "adaptive"; parseTimeSteps gives none for other text.
+const char* timeStepsName(TimeSteps steps);
+std::optional<TimeSteps> parseTimeSteps(const std::string& text);
 
 struct Boundary {
     enum class Shape { circle, polygon };

@@ -22,6 +22,14 @@ const char* timeSchemeName(TimeScheme scheme) {
     return scheme == TimeScheme::bdf2 ? "bdf2" : "backward-euler";
 }
 
+const char* timeStepsName(TimeSteps steps) { return steps == TimeSteps::adaptive ? "adaptive" : "schedule"; }
+
+std::optional<TimeSteps> parseTimeSteps(const std::string& text) {
+    if (text == "adaptive") return TimeSteps::adaptive;
+    if (text == "schedule") return TimeSteps::schedule;
+    return std::nullopt;
+}
+
 std::optional<TimeScheme> parseTimeScheme(const std::string& text) {
     if (text == "bdf2") return TimeScheme::bdf2;
     if (text == "backward-euler") return TimeScheme::backwardEuler;
@@ -334,6 +342,17 @@ Schedule readSchedule(const json* value, const std::string& path, UnitSystem uni
             throw ModelError(r.at("unitConstants"), "must be \"exact\" or \"stored\" (got " + shownValue(text) + ")");
         s.unitConstants = *constants;
     }
+    if (r.has("timeSteps")) {
+        const std::string text = r.string("timeSteps", "");
+        const auto steps = parseTimeSteps(text);
+        if (!steps) throw ModelError(r.at("timeSteps"), "must be \"adaptive\" or \"schedule\" (got " + shownValue(text) + ")");
+        if (*steps == TimeSteps::adaptive && s.timeScheme != TimeScheme::bdf2)
+            throw ModelError(r.at("timeSteps"), "\"adaptive\" needs timeScheme \"bdf2\" (its estimate is of that "
+                                                "scheme's error); give \"schedule\" with \"backward-euler\"");
+        s.timeSteps = *steps;
+        s.timeStepsGiven = true;
+    }
+    s.stepTolerance = r.number("stepTolerance", limits::stepTolerance, s.stepTolerance);
     r.finish();
     return s;
 }
@@ -746,7 +765,9 @@ nlohmann::ordered_json modelToJson(const Model& m) {
     out["schedule"] = {{"stepsPerDecade", m.schedule.stepsPerDecade},
                        {"firstTime", m.schedule.firstTime},
                        {"timeScheme", timeSchemeName(m.schedule.timeScheme)},
-                       {"unitConstants", unitConstantsName(m.schedule.unitConstants)}};
+                       {"unitConstants", unitConstantsName(m.schedule.unitConstants)},
+                       {"timeSteps", timeStepsName(m.schedule.timeSteps)},
+                       {"stepTolerance", m.schedule.stepTolerance}};
     oj wells = oj::array();
     for (const Well& w : m.wells) {
         oj wj;

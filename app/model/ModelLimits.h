@@ -89,6 +89,7 @@ inline constexpr double maxGasGravity = 1.7;
 
 // schedule
 inline constexpr ValueRange stepsPerDecade{1.0, 500.0, ""};
+inline constexpr ValueRange stepTolerance{1e-6, 0.05, ""};
 inline constexpr ValueRange firstTime{1e-6, 100.0, "h"};
 
 // wells

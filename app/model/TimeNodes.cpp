@@ -59,6 +59,12 @@ bool hasStorage(const Model& model) {
 
 int startDecades(const Model& model) { return hasStorage(model) ? 1 : kStartDecades; }
 
+TimeSteps defaultTimeSteps(const Model& model) {
+    return hasStorage(model) && model.schedule.timeScheme == TimeScheme::bdf2 && !model.schedule.stepsPerDecadeGiven
+               ? TimeSteps::adaptive
+               : TimeSteps::schedule;
+}
+
 int defaultStepsPerDecade(const Model& model) {
     if (hasStorage(model)) return kStorageStepsPerDecade;
     if (model.wells.size() > 1) return kInterferenceStepsPerDecade;
@@ -89,6 +95,8 @@ void planSchedule(Model& model) {
         while (model.schedule.stepsPerDecade > 1 && scheduleFrom(model, libraryFirstTime(model)).empty())
             --model.schedule.stepsPerDecade;
     }
+    if (!model.schedule.timeStepsGiven)
+        model.schedule.timeSteps = defaultTimeSteps(model);
     alignPeriodEnds(model);
 }
 

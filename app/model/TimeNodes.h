@@ -27,6 +27,14 @@ int startDecades(const Model& model);
 // kDefaultStepsPerDecade otherwise.
 int defaultStepsPerDecade(const Model& model);
 
+// How the steps are chosen for a model that does not say: adaptive with
+// wellbore storage (bdf2) and the default stepsPerDecade, whose humps they
+// follow at a quarter fewer steps than the schedule's 50 a decade; the
+// schedule without storage, whose 20 a decade already hold radial flow and
+// which the estimate would take at some 45 (docs/time-steps.md), and where
+// the model gives stepsPerDecade (a density chosen for its cost).
+TimeSteps defaultTimeSteps(const Model& model);
+
 // The first time handed to the library: startDecades before the reported
 // one, fewer (down to the model's own) when the schedule would then need
 // more nodes than the library holds.

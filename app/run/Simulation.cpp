@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -84,6 +85,15 @@ SimulationResult simulate(const Model& model, const SolverRecords& records, cons
     SolverOptions options;
     options.solver = settings.solver;
     options.timeScheme = settings.timeScheme.value_or(model.schedule.timeScheme);
+    // Steps chosen by their error estimate BDF2's; with backward Euler or a
+    // rate-dependent skin (its drop kept per time node) the run takes the
+    // schedule's steps.
+    const bool rateDependent = std::any_of(model.wells.begin(), model.wells.end(),
+                                           [](const Well& w) { return w.nonDarcySkin > 0.0; });
+    options.timeSteps = options.timeScheme == TimeScheme::bdf2 && !rateDependent
+                            ? settings.timeSteps.value_or(model.schedule.timeSteps)
+                            : TimeSteps::schedule;
+    options.stepTolerance = model.schedule.stepTolerance;
     options.unitConstants = model.schedule.unitConstants;
     options.nearWellElements = model.mesh.nearWellElements;
     options.threads = settings.threads;

@@ -33,6 +33,7 @@ struct SimulationResult {
 struct SimulationSettings {
     LinearSolver solver = LinearSolver::cholesky;  // the program's default: the fast solve
     std::optional<TimeScheme> timeScheme;  // none: the model's schedule.timeScheme
+    std::optional<TimeSteps> timeSteps;    // none: the model's schedule.timeSteps
     int threads = 1;
     std::string blockSet;             // empty: the documented block names (or see privateBlocksAsked)
     double lockTimeoutSeconds = -1.0; // negative: wait as long as it takes

@@ -60,6 +60,28 @@ enum class TimeScheme : int {
     bdf2 = 1,
 };
 
+// How long the time steps are.
+enum class TimeSteps : int {
+    // One step from each time node of the schedule to the next: the plain
+    // entries.
+    schedule = 0,
+    // Steps chosen by an estimate of their local error (TimeScheme::bdf2
+    // only): the step's solution against the quadratic extrapolated from the
+    // three levels before it, which gives the third derivative the BDF2
+    // error goes with, relative to the largest change of pressure over the
+    // step (so relative to the log-log derivative); the next step is the one that would meet
+    // SolverOptions::stepTolerance, on a ladder of lengths √2 apart (at most
+    // one rung up a step, so that runs of equal steps reuse the fast solve's
+    // factor exactly), and a step over twice the tolerance is taken again
+    // shorter. Steps end exactly on every change of rate and on the last
+    // time; the other time nodes of the schedule are reported from the
+    // quadratic through the step's level and the two before it (the
+    // polynomial BDF2 collocates), so the reported times are the schedule's
+    // whatever the steps. Not with a rate-dependent skin (refused with one
+    // line). src/fem/StepControl.h has the equations.
+    adaptive = 1,
+};
+
 // Which values the unit-conversion constants of the well terms and of the
 // diffusivity take (welltest/unit_constants.h derives both sets).
 enum class UnitConstants : int {
@@ -150,6 +172,10 @@ struct RunReport {
     // time (h). With FieldTimes::all the slices hold every value instead.
     int nonFiniteNode = 0;
     double nonFiniteTime = 0.0;
+    // How the steps were chosen, and (TimeSteps::adaptive) the steps taken
+    // again shorter, which stepsComputed does not count.
+    TimeSteps timeSteps = TimeSteps::schedule;
+    int rejectedSteps = 0;
 };
 
 // Receives every line the library writes (without its line end), in place of
@@ -266,6 +292,12 @@ struct FaultCouplingSettings {
 };
 // ---- end of faults as lines --------------------------------------------
 
+// TimeSteps::adaptive's tolerance unless the caller gives one: measured on
+// the validation cases (docs/time-steps.md), the storage humps within 0.1 %
+// of Δp and 0.4 % of the derivative at a quarter fewer steps than 50 a
+// decade; radial flow then takes about 45 steps a decade.
+inline constexpr double kDefaultStepTolerance = 3e-3;
+
 struct SolverOptions {
     LinearSolver solver = LinearSolver::exactLU;
     TimeScheme timeScheme = TimeScheme::backwardEuler;
@@ -340,6 +372,11 @@ struct SolverOptions {
     // first time (h) of FieldTimes::fromTime.
     FieldTimes fieldTimes = FieldTimes::all;
     double fieldsFromTime = 0.0;
+
+    // How long the steps are (see TimeSteps), and the relative local error
+    // per step that TimeSteps::adaptive holds them to (0 < tolerance < 0.1).
+    TimeSteps timeSteps = TimeSteps::schedule;
+    double stepTolerance = kDefaultStepTolerance;
 };
 
 }  // namespace welltest

@@ -84,6 +84,8 @@ py::dict reportToPython(const RunReport& r) {
     d["failed_solves"] = r.failedSolves;
     d["solver"] = r.solverUsed == LinearSolver::cholesky ? "cholesky" : "exactLU";
     d["time_scheme"] = r.timeScheme == TimeScheme::bdf2 ? "bdf2" : "backwardEuler";
+    d["time_steps"] = r.timeSteps == TimeSteps::adaptive ? "adaptive" : "schedule";
+    d["rejected_steps"] = r.rejectedSteps;
     d["threads"] = r.threads;
     d["blas"] = r.blas;
     d["factorisations"] = r.factorisations;

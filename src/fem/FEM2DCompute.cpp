@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "fem/RunLock.h"
 #include "fem/SegmentAssembly.h"
 #include "fem/SolverThreads.h"
+#include "fem/StepControl.h"
 #include "fem/StepScheme.h"
 #include "fem/StorageChange.h"
 #include "fem/StepSystem.h"
@@ -125,30 +127,86 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
     FactorWindow window;
     window.refactoriseAfter = fastSolveTuning.reuse.refactoriseAfter;
     std::vector<double> factorValues;
+
+    // Steps of the engine's own (TimeSteps::adaptive): their times, the last
+    // four levels, the level where the flow period began, the ladder's
+    // rung and the next time node to report.
+    const bool adaptive = options.timeSteps == TimeSteps::adaptive && bdf2 && !nonDarcy.active() && timeNodeCount > 1;
+    statistics.timeSteps = adaptive ? TimeSteps::adaptive : TimeSteps::schedule;
+    std::vector<double> stepTimes;
+    std::vector<std::vector<double>> ring;
+    std::vector<double> periodStart;
+    std::vector<double> breaks;  // changes of rate of any well, and the last time
+    int stepLevel = 0, periodStartStep = 0, nextNode = 1;
+    double baseLength = 0.0;
+    bool shortened = false;      // the step was cut to end on a break
+    if (adaptive) {
+        stepTimes.assign(1, 0.0);
+        ring.assign(4, std::vector<double>(pData, pData + nodeCount));
+        periodStart.assign(pData, pData + nodeCount);
+        for (int j = 1; j < timeNodeCount; ++j)
+            if (j + 1 == timeNodeCount || ratesChangeBetween(wells, wellCount, timeTable[j], timeTable[j + 1]))
+                breaks.push_back(timeTable[j]);
+        // The schedule's smallest step: the one after its first node.
+        baseLength = timeNodeCount > 2 ? timeTable[2] - timeTable[1] : timeTable[1];
+    }
+    // Level n of the steps: a row of the history, or of the ring.
+    const auto levelAt = [&](int n) -> const double* {
+        return adaptive ? ring[n % 4].data() : pressureHistory[n].data() + 1;
+    };
+    const std::vector<double>& times = adaptive ? stepTimes : timeTable;
     statistics.setupSeconds = secondsSince(runStart);
 
-    for (int j = 1; j < timeNodeCount; ++j) {
+    for (int j = 1;; ++j) {
+        if (!adaptive && j >= timeNodeCount) break;
+        if (adaptive && !(stepTimes[j - 1] < breaks.back())) break;
         if (options.cancel && std::atomic_ref<const int>(*options.cancel).load(std::memory_order_relaxed) != 0) {
             statistics.cancelled = true;
             break;
         }
-        if (progressStep) std::atomic_ref<int>(*progressStep).store(j, std::memory_order_relaxed);
+        if (progressStep)
+            std::atomic_ref<int>(*progressStep)
+                .store(adaptive ? std::min(nextNode, timeNodeCount - 1) : j, std::memory_order_relaxed);
         const auto stepStart = Clock::now();
-        const double dt = timeTable[j] - timeTable[j - 1];
-        const double t = timeTable[j];
+        if (adaptive) {
+            // The first step reaches the schedule's first node, as a
+            // schedule's does; the others take their rung of the ladder.
+            const double from = stepTimes[j - 1];
+            const double end = *std::upper_bound(breaks.begin(), breaks.end(), from);
+            if (j >= 2 && std::binary_search(breaks.begin(), breaks.end(), from)) {
+                // A flow period begins: its first step is backward Euler and
+                // the estimate needs three levels of the period, so the
+                // ladder restarts six rungs below its foot (an eighth of the
+                // schedule's smallest step, never under 1e-5 h, well clear of
+                // the 1e-6 h within which a period's end still counts as in it).
+                stepLevel = kRestartLevel;
+                while (stepLevelLength(baseLength, stepLevel) < 1e-5 && stepLevel < 0) ++stepLevel;
+                periodStartStep = j - 1;
+                periodStart.assign(levelAt(j - 1), levelAt(j - 1) + nodeCount);
+            }
+            const double length = j == 1 ? timeTable[1] : stepLevelLength(baseLength, stepLevel);
+            const double h = stepTowards(from, length, end);
+            shortened = h < length;
+            stepTimes.resize(j + 1);
+            stepTimes[j] = h == end - from ? end : from + h;
+        }
+        const double dt = times[j] - times[j - 1];
+        const double t = times[j];
 
         const double* capacityLevel = pData;
+        bool secondOrder = false;
         double stepLength = dt;
         double currentWeight = 1.0, previousWeight = 0.0;
         if (bdf2) {
             const bool restart = j == 1 || !previousSolved ||
-                                 ratesChangeBetween(wells, wellCount, timeTable[j - 1], t);
+                                 ratesChangeBetween(wells, wellCount, times[j - 1], t);
             const StepScheme scheme =
-                chooseStepScheme(options.timeScheme, dt, j >= 2 ? timeTable[j - 1] - timeTable[j - 2] : 0.0, restart);
+                chooseStepScheme(options.timeScheme, dt, j >= 2 ? times[j - 1] - times[j - 2] : 0.0, restart);
+            secondOrder = scheme.secondOrder;
             if (scheme.secondOrder) {
-                const std::vector<double>& older = pressureHistory[j - 2];
+                const double* older = levelAt(j - 2);
                 for (int k = 0; k < nodeCount; ++k)
-                    combinedLevel[k] = scheme.currentWeight * pData[k] - scheme.previousWeight * older[k + 1];
+                    combinedLevel[k] = scheme.currentWeight * pData[k] - scheme.previousWeight * older[k];
                 for (int r : fixedNodes) combinedLevel[r - 1] = pData[r - 1];
                 capacityLevel = combinedLevel.data();
                 stepLength = scheme.effectiveDt;
@@ -163,8 +221,8 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
         faultCoupling.assemble(system);
         matrixFlow.assemble(lists, system, bData, stepLength, currentWeight, previousWeight);
         if (changingStorage)
-            addRedistribution(system, wells, wellCount, options.changingStorage, fixedNode, bData, t, timeTable[j - 1],
-                              j >= 2 ? timeTable[j - 2] : 0.0, currentWeight, previousWeight);
+            addRedistribution(system, wells, wellCount, options.changingStorage, fixedNode, bData, t, times[j - 1],
+                              j >= 2 ? times[j - 2] : 0.0, currentWeight, previousWeight);
         if (nonDarcy.active())
             nonDarcy.addStep(system, timeTable, j, capacityLevel, fixedNode, bData, stepLength, currentWeight,
                              previousWeight);
@@ -181,37 +239,37 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
             // change, where the slope breaks.
             const double* guess = nullptr;
             const int levels = fastSolveTuning.guessLevels;
-            const bool smooth1 = j >= 2 && !ratesChangeBetween(wells, wellCount, timeTable[j - 1], t);
+            const bool smooth1 = j >= 2 && !ratesChangeBetween(wells, wellCount, times[j - 1], t);
             const bool smooth2 = smooth1 && j >= 3 &&
-                                 !ratesChangeBetween(wells, wellCount, timeTable[j - 2], timeTable[j - 1]);
+                                 !ratesChangeBetween(wells, wellCount, times[j - 2], times[j - 1]);
             const bool smooth3 = smooth2 && j >= 4 &&
-                                 !ratesChangeBetween(wells, wellCount, timeTable[j - 3], timeTable[j - 2]);
+                                 !ratesChangeBetween(wells, wellCount, times[j - 3], times[j - 2]);
             if (fastSolveTuning.reuse.enabled && previousSolved && smooth1 && levels >= 2) {
                 firstGuess.resize(nodeCount);
-                const std::vector<double>& older = pressureHistory[j - 2];
-                const double t2 = timeTable[j - 1], t1 = timeTable[j - 2];
+                const double* older = levelAt(j - 2);
+                const double t2 = times[j - 1], t1 = times[j - 2];
                 if (smooth3 && levels >= 4) {
                     // Cubic through the last four levels (Lagrange weights).
-                    const std::vector<double>& oldest = pressureHistory[j - 3];
-                    const std::vector<double>& fourth = pressureHistory[j - 4];
-                    const double t0 = timeTable[j - 3], tm = timeTable[j - 4];
+                    const double* oldest = levelAt(j - 3);
+                    const double* fourth = levelAt(j - 4);
+                    const double t0 = times[j - 3], tm = times[j - 4];
                     const double lm = (t - t0) * (t - t1) * (t - t2) / ((tm - t0) * (tm - t1) * (tm - t2));
                     const double l0 = (t - tm) * (t - t1) * (t - t2) / ((t0 - tm) * (t0 - t1) * (t0 - t2));
                     const double l1 = (t - tm) * (t - t0) * (t - t2) / ((t1 - tm) * (t1 - t0) * (t1 - t2));
                     const double l2 = (t - tm) * (t - t0) * (t - t1) / ((t2 - tm) * (t2 - t0) * (t2 - t1));
                     for (int k = 0; k < nodeCount; ++k)
-                        firstGuess[k] = l2 * pData[k] + l1 * older[k + 1] + l0 * oldest[k + 1] + lm * fourth[k + 1];
+                        firstGuess[k] = l2 * pData[k] + l1 * older[k] + l0 * oldest[k] + lm * fourth[k];
                 } else if (smooth2 && levels >= 3) {
-                    const std::vector<double>& oldest = pressureHistory[j - 3];
-                    const double t0 = timeTable[j - 3];
+                    const double* oldest = levelAt(j - 3);
+                    const double t0 = times[j - 3];
                     const double l0 = (t - t1) * (t - t2) / ((t0 - t1) * (t0 - t2));
                     const double l1 = (t - t0) * (t - t2) / ((t1 - t0) * (t1 - t2));
                     const double l2 = (t - t0) * (t - t1) / ((t2 - t0) * (t2 - t1));
                     for (int k = 0; k < nodeCount; ++k)
-                        firstGuess[k] = l2 * pData[k] + l1 * older[k + 1] + l0 * oldest[k + 1];
+                        firstGuess[k] = l2 * pData[k] + l1 * older[k] + l0 * oldest[k];
                 } else {
                     const double slope = dt / (t2 - t1);
-                    for (int k = 0; k < nodeCount; ++k) firstGuess[k] = pData[k] + slope * (pData[k] - older[k + 1]);
+                    for (int k = 0; k < nodeCount; ++k) firstGuess[k] = pData[k] + slope * (pData[k] - older[k]);
                 }
                 guess = firstGuess.data();
             }
@@ -222,10 +280,17 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
             double targetLength = stepLength;
             if (fastSolveTuning.reuse.enabled) {
                 if (!window.serves(stepLength)) cholesky->retireFactor();
-                if (cholesky->factorisationDue())
+                // Adaptive steps are not known ahead, but the ladder climbs:
+                // a factor is of the rung above the step's (the step's own
+                // at the start of a period, where the rungs are short lived).
+                const bool climbing = adaptive && j - periodStartStep > 3 && !shortened;
+                if (cholesky->factorisationDue() && !adaptive)
                     target = window.targetStep(options.timeScheme, wells, wellCount, timeTable, timeNodeCount, j);
+                else if (cholesky->factorisationDue() && climbing)
+                    target = j + 1;
                 if (target > j) {
-                    targetLength = smoothStepLength(options.timeScheme, timeTable, target);
+                    targetLength = adaptive ? stepLength * kStepLevelRatio
+                                            : smoothStepLength(options.timeScheme, timeTable, target);
                     const double scale = stepLength / targetLength - 1.0;
                     factorValues.resize(system.matrixRows.size());
                     for (std::size_t k = 0; k < factorValues.size(); ++k)
@@ -307,15 +372,66 @@ void FemDriver::runTimeSteps(const std::vector<std::array<int, 3>>& elementTable
                                "the step keeps the pressures of the previous step.",
                                j, outcome.status);
         }
+        if (adaptive && outcome.solved() && secondOrder && j - 3 >= std::max(periodStartStep, 1) && !shortened) {
+            // The estimate (StepControl.h) from the three levels before,
+            // all of this flow period and past the run's first step.
+            // A period of no flow has no change to measure against: a change
+            // of √ε of the pressures is the least the estimate refers to.
+            double stepChange = 0.0, periodChange = 0.0, largest = 0.0;
+            for (int k = 0; k < nodeCount; ++k) {
+                stepChange = std::max(stepChange, std::fabs(pData[k] - levelAt(j - 1)[k]));
+                periodChange = std::max(periodChange, std::fabs(pData[k] - periodStart[k]));
+                largest = std::max(largest, std::fabs(pData[k]));
+            }
+            const double elapsed = t - times[periodStartStep];
+            const double scale = std::max({stepChange, kPeriodChangeShare * periodChange * dt / elapsed, 1.5e-8 * largest});
+            const double ratio = stepErrorEstimate(t, times[j - 1], times[j - 2], times[j - 3], pData, levelAt(j - 1),
+                                                   levelAt(j - 2), levelAt(j - 3), nodeCount, scale) /
+                                 options.stepTolerance;
+            const int next = nextStepLevel(stepLevel, ratio);
+            if (ratio > kStepRejection && next < stepLevel) {
+                // Taken again shorter, from the level before.
+                std::copy(levelAt(j - 1), levelAt(j - 1) + nodeCount, pData);
+                stepLevel = next;
+                ++statistics.rejectedSteps;
+                const double total = secondsSince(stepStart) - analysis;
+                statistics.setupSeconds += analysis;
+                statistics.assemblySeconds += assembly;
+                statistics.factorisationSeconds += outcome.factorisationSeconds;
+                statistics.otherSeconds += total - assembly - outcome.factorisationSeconds;
+                --j;
+                continue;
+            }
+            stepLevel = next;
+        }
         previousSolved = outcome.solved();
         matrixFlow.finish(pData, previousSolved);
         if (nonDarcy.active() && !previousSolved) nonDarcy.failedStep(j);
         if (!previousSolved) ++statistics.failedSolves;
 
-        std::vector<double>& row = pressureHistory[j];
-        row.resize(nodeCount + 1);  // whole already unless the caller retires rows
-        for (int k = 0; k < nodeCount; ++k) row[k + 1] = pData[k];
-        if (rowsDone && j >= 4) rowsDone(j - 4);
+        if (!adaptive) {
+            std::vector<double>& row = pressureHistory[j];
+            row.resize(nodeCount + 1);  // whole already unless the caller retires rows
+            for (int k = 0; k < nodeCount; ++k) row[k + 1] = pData[k];
+            if (rowsDone && j >= 4) rowsDone(j - 4);
+            statistics.timeNodesReached = j + 1;
+        } else {
+            // The time nodes up to the step's end, from its level and the
+            // one or two before it, as the step's scheme has them.
+            ring[j % 4].assign(pData, pData + nodeCount);
+            const double* before = levelAt(j - 1);
+            const double* older = secondOrder ? levelAt(j - 2) : before;
+            for (; nextNode < timeNodeCount && timeTable[nextNode] <= t; ++nextNode) {
+                const NodeWeights w =
+                    nodeWeights(timeTable[nextNode], secondOrder ? times[j - 2] : 0.0, times[j - 1], t, secondOrder);
+                std::vector<double>& row = pressureHistory[nextNode];
+                row.resize(nodeCount + 1);
+                for (int k = 0; k < nodeCount; ++k)
+                    row[k + 1] = w.end * pData[k] + w.before * before[k] + w.older * older[k];
+                if (rowsDone && nextNode >= 4) rowsDone(nextNode - 4);
+            }
+            statistics.timeNodesReached = nextNode;
+        }
 
         const double total = secondsSince(stepStart) - analysis;
         statistics.setupSeconds += analysis;

@@ -89,6 +89,10 @@
 // and the wellbore, so the step adds (W/Δt)(Δⁿ⁺¹ − Δ̃) to the right-hand
 // side, Δⁿ⁺¹ from the predicted sand-face rate (NonDarcySkin).
 //
+// Steps (SolverOptions::timeSteps): one from each time node to the next, or
+// (TimeSteps::adaptive) the engine's own, of lengths chosen by an estimate
+// of their local error, the time nodes reported from them (StepControl.h).
+//
 // The shared blocks hold (K + α₀(M + W)/Δt) and its right-hand side as
 // assembled, whichever solve runs, and the solution.
 #pragma once
@@ -121,6 +125,9 @@ struct RunStatistics {
     int factorisations = 0;   // numeric factorisations
     int iterations = 0;       // iterations of an iterative solve, all steps
     int secondOrderSteps = 0; // steps taken by BDF2 (the others by backward Euler)
+    TimeSteps timeSteps = TimeSteps::schedule;
+    int rejectedSteps = 0;    // adaptive steps taken again shorter (not in stepCount)
+    int timeNodesReached = 1; // rows 0 … timeNodesReached − 1 of the history are the run's
     double assemblySeconds = 0.0;       // element and segment assembly
     double factorisationSeconds = 0.0;  // dgssv (ordering, LU, solves), or the numeric Cholesky and its solves
     double otherSeconds = 0.0;          // everything else of the steps: packing, copies, buffers

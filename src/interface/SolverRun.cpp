@@ -49,6 +49,8 @@ void fillReport(RunReport& report, const RunStatistics& statistics, int timeNode
     report.assemblySeconds = statistics.assemblySeconds;
     report.solveSeconds = statistics.factorisationSeconds;
     report.otherSeconds = statistics.otherSeconds;
+    report.timeSteps = statistics.timeSteps;
+    report.rejectedSteps = statistics.rejectedSteps;
 }
 
 }  // namespace
@@ -110,6 +112,23 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
     if (rateDependentSkinWells(nonDarcy, static_cast<int>(a.wells->size())) > 1) {
         refuse(a, "welltest: a rate-dependent skin is modelled on one well of a run; give D > 0 to one well only");
         return 0;
+    }
+    if (options.timeSteps == TimeSteps::adaptive) {
+        if (options.timeScheme != TimeScheme::bdf2) {
+            refuse(a, "welltest: steps chosen by their error need the time scheme bdf2 (the estimate is of its error); "
+                      "give TimeScheme::bdf2 or TimeSteps::schedule");
+            return 0;
+        }
+        if (!(options.stepTolerance > 0.0 && options.stepTolerance < 0.1)) {
+            refuse(a, "welltest: the step tolerance must lie between 0 and 0.1 (a relative error per step), got " +
+                          std::to_string(options.stepTolerance));
+            return 0;
+        }
+        if (rateDependentSkinWells(nonDarcy, static_cast<int>(a.wells->size())) > 0) {
+            refuse(a, "welltest: steps chosen by their error are not taken with a rate-dependent skin (its drop is "
+                      "kept per time node); give TimeSteps::schedule");
+            return 0;
+        }
     }
     if (auto why = faultCouplingRefusal(options.faultCouplings, nglib::Ng_GetNP_2D(a.mesh))) {
         refuse(a, *why);
@@ -192,7 +211,7 @@ int runSolver(const SolverArguments& a, const FluidModel& fluid, const SolverOpt
 
     const RunStatistics& statistics = driver.statistics;
     // A cancelled run returns the time nodes it computed.
-    const int computed = statistics.cancelled ? statistics.stepCount + 1 : timeNodeCount;
+    const int computed = statistics.cancelled ? statistics.timeNodesReached : timeNodeCount;
     retireRows(keeping, history, computed - 1, mesh.nodeCount, timeTable);
     if (options.report) {
         fillReport(*options.report, statistics, timeNodeCount);

@@ -179,6 +179,14 @@ const BadCase kBadCases[] = {
      "schedule: needs more than the library's 1000 time nodes; lower stepsPerDecade, raise firstTime or shorten the flow periods"},
     {"fractional steps per decade", [](json& m) { m["schedule"] = {{"stepsPerDecade", 2.5}}; },
      "schedule.stepsPerDecade: must be a whole number (got 2.5)"},
+    {"unknown time steps", [](json& m) { m["schedule"] = {{"timeSteps", "auto"}}; },
+     "schedule.timeSteps: must be \"adaptive\" or \"schedule\" (got \"auto\")"},
+    {"adaptive steps on backward Euler",
+     [](json& m) { m["schedule"] = {{"timeScheme", "backward-euler"}, {"timeSteps", "adaptive"}}; },
+     "schedule.timeSteps: \"adaptive\" needs timeScheme \"bdf2\" (its estimate is of that scheme's error); give "
+     "\"schedule\" with \"backward-euler\""},
+    {"step tolerance out of range", [](json& m) { m["schedule"] = {{"stepTolerance", 0.5}}; },
+     "schedule.stepTolerance: must be between 1e-06 and 0.05 (got 0.5)"},
 };
 
 class BadInput : public testing::TestWithParam<BadCase> {};

@@ -145,12 +145,16 @@ std::vector<Case> casesAsWritten() {
         out.push_back(radialCase("storage and skin, S = " + std::to_string(static_cast<int>(s)), s, 0.2, big,
                                  analytic::RadialBoundary::Infinite, 0));
     family("storage and skin", 1);
+    // A high skin behind storage: the hump is the steepest turn of the
+    // standard cases (its derivative the hardest for the time steps).
+    out.push_back(radialCase("storage and skin, S = 20", 20.0, 0.2, big, analytic::RadialBoundary::Infinite, 0));
+    out.back().family = "high skin";
     out.push_back(radialCase("closed circle, r_e = 300 m", 0, 0, {{"shape", "circle"}, {"radius", 300}},
                              analytic::RadialBoundary::NoFlowCircle, 300.0));
     out.push_back(radialCase("constant-pressure circle, r_e = 300 m", 0, 0,
                              {{"shape", "circle"}, {"radius", 300}, {"condition", "constantPressure"}},
                              analytic::RadialBoundary::ConstantPressureCircle, 300.0));
-    family("bounded circle", 5);
+    family("bounded circle", 6);
     // Fault lines across the whole reservoir (their ends beyond the circle),
     // and the strip of the barrier's earlier form.
     for (double d : {5.0, 20.0, 100.0})
@@ -161,7 +165,7 @@ std::vector<Case> casesAsWritten() {
     out.push_back(faultCase("sealing fault at 100 m (boundary edge)",
                             {{"shape", "polygon"}, {"points", {{-3000, -3000}, {100, -3000}, {100, 3000}, {-3000, 3000}}}},
                             json()));
-    family("sealing fault", 7);
+    family("sealing fault", 8);
     {
         Case c;
         c.name = "observation well at 150 m";
@@ -377,6 +381,9 @@ Outcome runCase(const Case& c, std::optional<welltest::TimeScheme> scheme, const
         checkSimulation(result, meshed);
         out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         out.nodes = meshed.statistics.nodes;
+        out.steps = result.report.stepsComputed;
+        for (const welltest::TimeSlice& s : result.slices) out.times.push_back(s.time);
+        out.plannedTimes = plannedTimeNodes(model);
         if (options.report)
             std::fprintf(stderr, "%s: steps %d factorisations %d iterations %d setup %.3f assembly %.3f solve %.3f other %.3f mesh %.3f\n",
                          c.name.c_str(), result.report.stepsComputed, result.report.factorisations, result.report.iterations,

@@ -51,6 +51,9 @@ inline const std::vector<double> kWindows = {0.01, 0.1, 1.0, 10.0, 100.0};
 struct Outcome {
     std::vector<Errors> windows;  // per decade from 0.01 h
     int nodes = 0;
+    int steps = 0;                     // time steps the engine took
+    std::vector<double> times;         // of the run's time slices
+    std::vector<double> plannedTimes;  // the schedule's time nodes for the model
     double seconds = 0.0;
     std::string failure;
 };
