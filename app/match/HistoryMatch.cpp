@@ -750,7 +750,8 @@ static MatchResult fitInMetric(const MatchProblem& problem, const MatchControl& 
         result.discretisation.reason = "turned off (discretisationShift, --no-discretisation-shift)";
     } else {
         result.discretisation = estimateDiscretisationShift(setup.parameters.modelAt(x), setup.parameters, problem.data,
-                                                            setup.periods, s, setup.well, J, best.residuals, runner);
+                                                            setup.periods, s, setup.well, J, best.residuals, runner,
+                                                            shown);
         if (cancelled()) throw std::runtime_error("the match was cancelled");
     }
     const double latest = setup.misfit.latestTime();
