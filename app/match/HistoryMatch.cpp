@@ -229,7 +229,7 @@ MatchSetup prepareInMetric(const MatchProblem& problem, bool allowNoParameters,
     for (const FreeParameter& p : s.parameters) initialPressureFree |= p.path == "/reservoir/initialPressure";
     if (!initialPressureFree)
         if (const std::optional<std::string> w =
-                heldInitialPressureWarning(problem.data, periods, start.reservoir.initialPressure))
+                heldInitialPressureWarning(problem.data, periods, start.reservoir.initialPressure, noteUnits))
             warnings.push_back(*w);
     std::vector<ResolvedParameter> shown = parameters.parameters();
     return MatchSetup{std::move(document), std::move(start), well, std::move(periods),
@@ -820,7 +820,7 @@ static MatchResult fitInMetric(const MatchProblem& problem, const MatchControl& 
     if (setup.misfit.historyPoints()) {
         std::vector<double> t, r;
         setup.misfit.historyResiduals(best.history, t, r);
-        result.judgement = judgeFit(setup.periods, t, r);
+        result.judgement = judgeFit(setup.periods, t, r, shown);
         result.warnings.insert(result.warnings.end(), result.judgement.notes.begin(), result.judgement.notes.end());
         if (!result.judgement.reproduces) {
             for (FittedParameter& f : result.parameters) f.determined = false;

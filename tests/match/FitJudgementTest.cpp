@@ -103,6 +103,11 @@ TEST(FitJudgement, AModelThatMissesTheDataIsToldFromNoiseAndFromASmallDiscretisa
             EXPECT_NE(j.verdict.find("period 2"), std::string::npos) << "where it fails: " << j.verdict;
             EXPECT_EQ(j.verdict.find("period 1"), std::string::npos) << j.verdict;
             EXPECT_TRUE(j.periods[1].fails && !j.periods[0].fails);
+            // A field file's verdict: the same judgement, its pressures in psi.
+            const FitJudgement field = judgeFit(r.periods, time, residual, UnitSystem::field);
+            EXPECT_EQ(field.reproduces, j.reproduces);
+            EXPECT_NE(field.verdict.find(" psi, "), std::string::npos) << field.verdict;
+            EXPECT_EQ(field.verdict.find("MPa"), std::string::npos) << field.verdict;
         }
     }
 }
