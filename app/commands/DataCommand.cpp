@@ -316,9 +316,8 @@ int dataCommand(const DataOptions& o, const Console& console) {
     // before anything is written.
     std::optional<InterpretationModel> written;
     if (!o.writeModel.empty()) {
-        if (field) throw ModelError("--write-model", "writes model files in metric units only (match takes either): leave --units field out");
         if (gas) throw ModelError("--write-model", "writes a liquid well's model; a gas test's model is not written yet");
-        written = interpretationModel({o.gaugeFile, o.import, fp, &test, &analyses}, o.writeModel);
+        written = interpretationModel({o.gaugeFile, o.import, fp, &test, &analyses, *units}, o.writeModel);
     }
     // The plots above are drawn in the program's units; the results are
     // given in the user's.

@@ -29,8 +29,17 @@ const PeriodAnalysis* radialFlowPeriod(const std::vector<PeriodAnalysis>& analys
     return found;
 }
 
-// Four significant digits: a start and bounds, not results.
+// Four significant digits: a start and bounds, not results. Tidied in
+// metric units, so that a field file starts its match where the metric
+// one does.
 double tidy(double v) { return std::stod(significant(v, 4)); }
+
+// A metric value as the file writes it: in its units, to fifteen digits (a
+// property typed in feet comes back as typed, not 32.800000000000004).
+double written(double metric, Quantity quantity, UnitSystem units) {
+    if (units == UnitSystem::metric) return metric;
+    return std::stod(significant(fromMetric(metric, quantity, units), 15));
+}
 
 }  // namespace
 
@@ -47,6 +56,11 @@ InterpretationModel interpretationModel(const InterpretationInputs& in, const st
     const PeriodAnalysis* radial = radialFlowPeriod(*in.analyses);
     if (!radial) throw ModelError("--write-model", "no semilog line gave k to start from: give --semilog-range");
     InterpretationModel out;
+    const UnitSystem units = in.units;
+    const auto w = [&](double metric, Quantity q) { return written(metric, q, units); };
+    const auto withUnit = [&](double metric, Quantity q) {
+        return significant(fromMetric(metric, q, units)) + " " + unitName(q, units);
+    };
     const LineResult* semilog = nullptr;
     const LineResult* unitSlope = nullptr;
     for (const LineResult& l : radial->lines) {
@@ -57,7 +71,7 @@ InterpretationModel interpretationModel(const InterpretationInputs& in, const st
     const double skin = resultValue(*semilog, "skin").value_or(0.0);
     double storage = 0.01;
     if (const auto c = unitSlope ? resultValue(*unitSlope, "storage") : std::nullopt) storage = *c;
-    else out.notes.push_back("--write-model: no unit slope gave C; the model starts from 0.01 m3/MPa");
+    else out.notes.push_back("--write-model: no unit slope gave C; the model starts from " + withUnit(storage, Quantity::storage));
 
     const MeasuredTest& test = *in.test;
     // The reservoir reaches ten times as far as the test saw: sqrt(4 η t) at
@@ -66,7 +80,7 @@ InterpretationModel interpretationModel(const InterpretationInputs& in, const st
     double end = 0.0;
     for (const FlowPeriod& p : test.periods) end += p.duration;
     const double radius = std::max(1000.0, std::pow(10.0, std::ceil(std::log10(10.0 * std::sqrt(4.0 * eta * end)))));
-    out.notes.push_back("--write-model: a circle of " + significant(radius) + " m with no flow across it, ten times as far as "
+    out.notes.push_back("--write-model: a circle of " + withUnit(radius, Quantity::length) + " with no flow across it, ten times as far as "
                         "the test saw; k, S and C from the lines of " + periodName(test.periods, radial->response.period));
 
     const std::filesystem::path folder = file.parent_path();
@@ -74,9 +88,9 @@ InterpretationModel interpretationModel(const InterpretationInputs& in, const st
     oj well;
     well["name"] = "W1";
     well["location"] = oj::array({0, 0});
-    well["radius"] = *fp.wellRadius;
+    well["radius"] = w(*fp.wellRadius, Quantity::length);
     well["skin"] = std::round(skin * 1000.0) / 1000.0;
-    well["storage"] = tidy(storage);
+    well["storage"] = w(tidy(storage), Quantity::storage);
     if (!o.ratesFile.empty()) {
         oj f;
         f["rateFile"] = relativeTo(o.ratesFile, folder);
@@ -91,7 +105,7 @@ InterpretationModel interpretationModel(const InterpretationInputs& in, const st
         well["flowPeriods"] = f;
     } else {
         oj periods = oj::array();
-        for (const FlowPeriod& p : test.periods) periods.push_back({{"duration", p.duration}, {"rate", p.rate}});
+        for (const FlowPeriod& p : test.periods) periods.push_back({{"duration", p.duration}, {"rate", w(p.rate, Quantity::liquidRate)}});
         well["flowPeriods"] = periods;
     }
 
@@ -118,22 +132,23 @@ InterpretationModel interpretationModel(const InterpretationInputs& in, const st
     if (o.edits.decimatePerDecade > 0) import["decimate"] = o.edits.decimatePerDecade;
 
     oj model;
+    if (units != UnitSystem::metric) model["units"] = unitSystemName(units);
     model["description"] = "The interpretation of " + std::filesystem::path(in.gaugeFile).filename().string() +
                            " by welltest data: the lines' k, S and C as the start of a match";
     // The pressure when period 1 began: the last reading at or before time
     // 0 (the match frees it).
     double initial = test.gauge.pressure.front();
     for (std::size_t i = 0; i < test.gauge.size() && test.gauge.time[i] <= 0.0; ++i) initial = test.gauge.pressure[i];
-    model["reservoir"] = {{"initialPressure", tidy(initial)},
+    model["reservoir"] = {{"initialPressure", w(tidy(initial), Quantity::pressure)},
                           {"permeability", std::round(k * 1000.0) / 1000.0},
-                          {"thickness", *fp.thickness},
-                          {"viscosity", *fp.viscosity},
+                          {"thickness", w(*fp.thickness, Quantity::length)},
+                          {"viscosity", w(*fp.viscosity, Quantity::viscosity)},
                           {"volumeFactor", *fp.volumeFactor},
                           {"porosity", *fp.porosity},
-                          {"totalCompressibility", *fp.totalCompressibility}};
+                          {"totalCompressibility", w(*fp.totalCompressibility, Quantity::compressibility)}};
     model["schedule"] = {{"stepsPerDecade", 20}, {"firstTime", 0.001}};
     model["wells"] = oj::array({well});
-    model["boundary"] = {{"shape", "circle"}, {"centre", oj::array({0, 0})}, {"radius", radius}, {"condition", "noFlow"}};
+    model["boundary"] = {{"shape", "circle"}, {"centre", oj::array({0, 0})}, {"radius", w(radius, Quantity::length)}, {"condition", "noFlow"}};
     oj match;
     match["data"] = relativeTo(in.gaugeFile, folder);
     match["column"] = test.gauge.report.pressureColumn;
@@ -141,7 +156,9 @@ InterpretationModel interpretationModel(const InterpretationInputs& in, const st
     match["parameters"] =
         oj::array({{{"path", "/reservoir/permeability"}, {"min", tidy(k / 20.0)}, {"max", tidy(k * 20.0)}},
                    {{"path", "/wells/0/skin"}, {"min", -5}, {"max", tidy(std::max(50.0, 2.0 * skin))}},
-                   {{"path", "/wells/0/storage"}, {"min", tidy(storage / 20.0)}, {"max", tidy(storage * 20.0)}}});
+                   {{"path", "/wells/0/storage"},
+                     {"min", w(tidy(storage / 20.0), Quantity::storage)},
+                     {"max", w(tidy(storage * 20.0), Quantity::storage)}}});
     model["match"] = match;
     // The program's own reader has the last word on what it wrote.
     parseModelRelativeTo(model.dump(), folder);

@@ -15,6 +15,7 @@
 #include "data/ImportOptions.h"
 #include "data/Interpretation.h"
 #include "data/MeasuredTest.h"
+#include "model/UnitSystem.h"
 
 namespace welltest::app {
 
@@ -24,6 +25,11 @@ struct InterpretationInputs {
     FormationProperties properties;        // metric
     const MeasuredTest* test = nullptr;
     const std::vector<PeriodAnalysis>* analyses = nullptr;
+    // The units the file is written in: a field file carries the
+    // properties, rates, start and bounds in ft, cp, 1/psi, psi, bbl/d and
+    // bbl/psi, the same numbers as the metric file's converted, so that the
+    // two matches fit the same.
+    UnitSystem units = UnitSystem::metric;
 };
 
 // The model file for `file` (paths in it relative to its folder), and the

@@ -23,7 +23,7 @@ constexpr int kMaxStepsPerDecade = 500;
 
 }  // namespace
 
-RefinedModel refinedModel(const nlohmann::json& model) {
+RefinedModel refinedModel(const nlohmann::json& model, UnitSystem shown) {
     const Model parsed = parseModel(model.dump());
     RefinedModel out;
     out.document = model;
@@ -44,8 +44,9 @@ RefinedModel refinedModel(const nlohmann::json& model) {
     mesh["wellSegments"] = segments;
     const double ratio = std::max(1.2, std::pow(m.ringRatio, 1.0 / kMeshFactor));
     mesh["ringRatio"] = ratio;
-    out.description = "1.5x nodes per direction (farSize " + significant(m.farSize) + " -> " +
-                      significant(m.farSize / kMeshFactor) + " m, wellSegments " + std::to_string(m.wellSegments) +
+    const auto length = [&](double v) { return significant(fromMetric(v, Quantity::length, shown)); };
+    out.description = "1.5x nodes per direction (farSize " + length(m.farSize) + " -> " + length(m.farSize / kMeshFactor) +
+                      " " + unitName(Quantity::length, shown) + ", wellSegments " + std::to_string(m.wellSegments) +
                       " -> " + std::to_string(segments) + ", ringRatio " + significant(m.ringRatio) + " -> " +
                       significant(ratio) + ")";
     // Twice the steps per decade, or as many as the library's nodes hold.
@@ -72,7 +73,8 @@ DiscretisationEstimate estimateDiscretisationShift(const nlohmann::json& fitted,
                                                    const MeasuredData& data, const std::vector<FlowPeriod>& periods,
                                                    const MatchSettings& settings, int well,
                                                    const std::vector<std::vector<double>>& J,
-                                                   const std::vector<double>& residuals, ForwardRunner& runner) {
+                                                   const std::vector<double>& residuals, ForwardRunner& runner,
+                                                   UnitSystem shown) {
     const auto started = std::chrono::steady_clock::now();
     DiscretisationEstimate e;
     const std::size_t P = parameters.size();
@@ -83,7 +85,7 @@ DiscretisationEstimate estimateDiscretisationShift(const nlohmann::json& fitted,
     RefinedModel refined;
     std::vector<double> fine;
     try {
-        refined = refinedModel(fitted);
+        refined = refinedModel(fitted, shown);
         const Model model = parseModel(refined.document.dump());
         std::vector<std::string> notes;
         const Misfit misfit(data, periods, plannedTimeNodes(model), reportedFirstTime(model), settings, notes);

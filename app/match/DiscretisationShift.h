@@ -33,6 +33,7 @@
 #include "match/MeasuredData.h"
 #include "match/ParameterSpace.h"
 #include "model/Model.h"
+#include "model/UnitSystem.h"
 
 namespace welltest::app {
 
@@ -47,7 +48,9 @@ struct RefinedModel {
 // The model document refined as above. Steps per decade are doubled, or
 // raised as far as the library's 1000 time nodes allow (said in the
 // description). Throws ModelError when the refined model is refused.
-RefinedModel refinedModel(const nlohmann::json& model);
+// `shown`: the units its description quotes the mesh's sizes in (the
+// document itself is metric).
+RefinedModel refinedModel(const nlohmann::json& model, UnitSystem shown = UnitSystem::metric);
 
 struct DiscretisationEstimate {
     bool estimated = false;
@@ -64,6 +67,7 @@ DiscretisationEstimate estimateDiscretisationShift(const nlohmann::json& fitted,
                                                    const MeasuredData& data, const std::vector<FlowPeriod>& periods,
                                                    const MatchSettings& settings, int well,
                                                    const std::vector<std::vector<double>>& J,
-                                                   const std::vector<double>& residuals, ForwardRunner& runner);
+                                                   const std::vector<double>& residuals, ForwardRunner& runner,
+                                                   UnitSystem shown = UnitSystem::metric);
 
 }  // namespace welltest::app

@@ -121,8 +121,11 @@ std::optional<double> staticPressure(const MeasuredData& data, const std::vector
 }
 
 FitJudgement judgeFit(const std::vector<FlowPeriod>& periods, const std::vector<double>& time,
-                      const std::vector<double>& residual) {
+                      const std::vector<double>& residual, UnitSystem shown) {
     FitJudgement j;
+    const auto pressure = [&](double v) {
+        return text(fromMetric(v, Quantity::pressure, shown)) + " " + unitName(Quantity::pressure, shown);
+    };
     // The model is smooth between neighbouring points, so the high
     // frequencies of the residuals are the gauge's; a smooth misfit, however
     // large, leaves them alone.
@@ -194,9 +197,9 @@ FitJudgement judgeFit(const std::vector<FlowPeriod>& periods, const std::vector<
     }
     if (anyFails) {
         j.reproduces = false;
-        j.verdict = "the model does not reproduce the data: RMS misfit " + text(j.rms) + " MPa, " +
-                    text(j.rms / sigma) + " times the gauge's scatter of " + text(sigma) +
-                    " MPa (estimated from the data)" + (where.empty() ? "" : "; " + where) +
+        j.verdict = "the model does not reproduce the data: RMS misfit " + pressure(j.rms) + ", " +
+                    text(j.rms / sigma) + " times the gauge's scatter of " + pressure(sigma) +
+                    " (estimated from the data)" + (where.empty() ? "" : "; " + where) +
                     "; the intervals hold for a model that is wrong: check the model (its boundaries, its "
                     "reservoir, a fixed initial pressure) before reporting its parameters";
     }
@@ -207,15 +210,18 @@ FitJudgement judgeFit(const std::vector<FlowPeriod>& periods, const std::vector<
 // a static record that disagrees with it can only be met by distorting
 // every other parameter.
 std::optional<std::string> heldInitialPressureWarning(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
-                                                      double initialPressure) {
+                                                      double initialPressure, UnitSystem shown) {
     const std::optional<double> record = staticPressure(data, periods);
     if (!record) return std::nullopt;
     const double sigma = staticScatter(data, periods).value_or(kScatterFloor);
     const double off = initialPressure - *record;
     if (std::fabs(off) <= std::max(kStaticRecordMargin * sigma, kStaticRecordLeast)) return std::nullopt;
-    return "the initial pressure is held at the model's " + text(initialPressure) + " MPa, " +
-           text(std::fabs(off)) + " MPa " + (off > 0 ? "above" : "below") + " the data's static record before the "
-           "first rate (" + text(*record) + " MPa): the fit can meet it only by distorting the other parameters; "
+    const auto pressure = [&](double v) {
+        return text(fromMetric(v, Quantity::pressure, shown)) + " " + unitName(Quantity::pressure, shown);
+    };
+    return "the initial pressure is held at the model's " + pressure(initialPressure) + ", " +
+           pressure(std::fabs(off)) + " " + (off > 0 ? "above" : "below") + " the data's static record before the "
+           "first rate (" + pressure(*record) + "): the fit can meet it only by distorting the other parameters; "
            "free it (--parameter /reservoir/initialPressure:MIN:MAX:linear) or correct it";
 }
 

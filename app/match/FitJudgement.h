@@ -29,6 +29,8 @@
 // own discretisation error or a small misfit: a note, not a verdict.
 #pragma once
 
+#include "model/UnitSystem.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,8 +74,9 @@ struct FitJudgement {
 };
 
 // `time` and `residual` (model − data, MPa) of the history points.
+// The verdict quotes its pressures in `shown` (psi for a field file).
 FitJudgement judgeFit(const std::vector<FlowPeriod>& periods, const std::vector<double>& time,
-                      const std::vector<double>& residual);
+                      const std::vector<double>& residual, UnitSystem shown = UnitSystem::metric);
 
 // The static record before the first rate (points at or before time 0, or
 // before the first flow period that flows): their mean pressure, if any.
@@ -82,6 +85,7 @@ std::optional<double> staticPressure(const MeasuredData& data, const std::vector
 // With the initial pressure held at `initialPressure` (MPa), a warning
 // when the static record lies farther from it than 5 σ (and 0.001 MPa).
 std::optional<std::string> heldInitialPressureWarning(const MeasuredData& data, const std::vector<FlowPeriod>& periods,
-                                                      double initialPressure);
+                                                      double initialPressure,
+                                                      UnitSystem shown = UnitSystem::metric);
 
 }  // namespace welltest::app

@@ -229,7 +229,7 @@ MatchSetup prepareInMetric(const MatchProblem& problem, bool allowNoParameters,
     for (const FreeParameter& p : s.parameters) initialPressureFree |= p.path == "/reservoir/initialPressure";
     if (!initialPressureFree)
         if (const std::optional<std::string> w =
-                heldInitialPressureWarning(problem.data, periods, start.reservoir.initialPressure))
+                heldInitialPressureWarning(problem.data, periods, start.reservoir.initialPressure, noteUnits))
             warnings.push_back(*w);
     std::vector<ResolvedParameter> shown = parameters.parameters();
     return MatchSetup{std::move(document), std::move(start), well, std::move(periods),
@@ -558,9 +558,21 @@ LocalFit localFit(const MatchSetup& setup, const MatchSettings& s, MatchEvaluato
 }  // namespace
 
 static MatchResult fitInMetric(const MatchProblem& problem, const MatchControl& control,
-                               UnitSystem shown = UnitSystem::metric) {
+                               const FileUnits* fileUnits = nullptr) {
     const auto started = std::chrono::steady_clock::now();
+    const UnitSystem shown = fileUnits ? fileUnits->system : UnitSystem::metric;
     const MatchSetup setup = prepareInMetric(problem, false, shown);
+    // What the console says of a parameter is in the file's units: its
+    // unit, a value, and a difference of values (a shift, a half-width).
+    const auto unitOf = [&](const ResolvedParameter& p) { return fileUnits ? parameterUnit(p.path, *fileUnits) : NumberUnit{}; };
+    const auto shownValues = [&](std::vector<double> x) {
+        for (std::size_t j = 0; j < x.size() && j < setup.parameters.parameters().size(); ++j)
+            x[j] = fromMetric(x[j], unitOf(setup.parameters.parameters()[j]), shown);
+        return x;
+    };
+    const auto shownParameter = [&](const ResolvedParameter& p) { return fileUnits ? inFileUnits(p, *fileUnits) : p; };
+    std::vector<ResolvedParameter> shownParameters;
+    for (const ResolvedParameter& p : setup.parameters.parameters()) shownParameters.push_back(shownParameter(p));
     for (const std::string& n : setup.notes)
         if (control.note) control.note(n);
     for (const std::string& w : setup.warnings)
@@ -647,7 +659,7 @@ static MatchResult fitInMetric(const MatchProblem& problem, const MatchControl& 
     for (std::size_t i = 0; i < starts.size(); ++i) {
         if (global.used && control.note)
             control.note("local fit " + std::to_string(i + 1) + " of " + std::to_string(starts.size()) + " from " +
-                         valuesText(setup.parameters.fromScaled(starts[i]), setup.parameters.parameters()));
+                         valuesText(shownValues(setup.parameters.fromScaled(starts[i])), shownParameters));
         const int before = evaluator.runs();
         const auto t = std::chrono::steady_clock::now();
         // Each local fit has the cap a match without the stage would have,
@@ -738,7 +750,8 @@ static MatchResult fitInMetric(const MatchProblem& problem, const MatchControl& 
         result.discretisation.reason = "turned off (discretisationShift, --no-discretisation-shift)";
     } else {
         result.discretisation = estimateDiscretisationShift(setup.parameters.modelAt(x), setup.parameters, problem.data,
-                                                            setup.periods, s, setup.well, J, best.residuals, runner);
+                                                            setup.periods, s, setup.well, J, best.residuals, runner,
+                                                            shown);
         if (cancelled()) throw std::runtime_error("the match was cancelled");
     }
     const double latest = setup.misfit.latestTime();
@@ -763,11 +776,13 @@ static MatchResult fitInMetric(const MatchProblem& problem, const MatchControl& 
             f.discretisationShift = setup.parameters.fromScaled(j, u[j] + d) - x[j];
             f.discretisationError = setup.parameters.fromScaled(j, u[j] + error) - x[j];
             half = noiseHalf + std::fabs(error);
+            const double per = metricPerUnit(unitOf(f.parameter), shown);
+            const std::string unit = shownParameters[j].unit;
             if (std::fabs(d) > noiseHalf && std::isfinite(noiseHalf))
                 result.warnings.push_back(
-                    f.parameter.label + ": the refined model moves it by " + significant(*f.discretisationShift, 2) +
-                    (f.parameter.unit.empty() ? "" : " " + f.parameter.unit) + ", more than the noise's half-width ±" +
-                    significant(0.5 * (f.noiseUpper95 - f.noiseLower95), 2) +
+                    f.parameter.label + ": the refined model moves it by " + significant(*f.discretisationShift / per, 2) +
+                    (unit.empty() ? "" : " " + unit) + ", more than the noise's half-width ±" +
+                    significant(0.5 * (f.noiseUpper95 - f.noiseLower95) / per, 2) +
                     ": the discretisation, not the gauge, limits it; more steps per decade "
                     "(schedule.stepsPerDecade) or a finer mesh (mesh.wellSegments, mesh.farSize, mesh.wellSize) "
                     "would reduce it");
@@ -775,7 +790,7 @@ static MatchResult fitInMetric(const MatchProblem& problem, const MatchControl& 
         interval(half, f.lower95, f.upper95);
         f.meshNoise = noise[j] * toMPa;
         f.stepSignal = signal[j] * toMPa;
-        judge(f, !unseen[j], f.parameter.distance ? investigation : kInfinity, latest);
+        judge(f, !unseen[j], f.parameter.distance ? investigation : kInfinity, latest, unitOf(f.parameter), shown);
         if (!f.warning.empty()) result.warnings.push_back(f.warning);
         result.parameters.push_back(f);
     }
@@ -792,7 +807,8 @@ static MatchResult fitInMetric(const MatchProblem& problem, const MatchControl& 
             if (f.atBound) {
                 const bool lower = f.value - f.parameter.lower < f.parameter.upper - f.value;
                 held += (held.empty() ? "" : ", ") + f.parameter.label + " at its " + (lower ? "lower" : "upper") +
-                        " bound " + significant(lower ? f.parameter.lower : f.parameter.upper);
+                        " bound " + significant(fromMetric(lower ? f.parameter.lower : f.parameter.upper,
+                                                           unitOf(f.parameter), shown));
             }
         if (!held.empty())
             stopped(MatchStop::atBound, "stopped with " + held + ": the misfit would fall beyond it, so this is no "
@@ -804,7 +820,7 @@ static MatchResult fitInMetric(const MatchProblem& problem, const MatchControl& 
     if (setup.misfit.historyPoints()) {
         std::vector<double> t, r;
         setup.misfit.historyResiduals(best.history, t, r);
-        result.judgement = judgeFit(setup.periods, t, r);
+        result.judgement = judgeFit(setup.periods, t, r, shown);
         result.warnings.insert(result.warnings.end(), result.judgement.notes.begin(), result.judgement.notes.end());
         if (!result.judgement.reproduces) {
             for (FittedParameter& f : result.parameters) f.determined = false;
@@ -852,7 +868,7 @@ MatchResult fitModel(const MatchProblem& problem, const MatchControl& control) {
             control.progress(shown);
         };
     }
-    MatchResult result = fitInMetric(metric, inMetric, units.system);
+    MatchResult result = fitInMetric(metric, inMetric, &units);
     resultInFileUnits(result, problem, units);
     return result;
 }

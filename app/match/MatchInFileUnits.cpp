@@ -119,6 +119,7 @@ void resultInFileUnits(MatchResult& result, const MatchProblem& problem, const F
         f.noiseUpper95 = converted(f.noiseUpper95, unit, s, false);
         if (f.parameter.scale == ParameterScale::linear) f.standardError /= per;  // of ln x on a log scale: no unit
         if (f.discretisationShift) *f.discretisationShift /= per;
+        if (f.discretisationError) *f.discretisationError /= per;
         f.parameter = inFileUnits(f.parameter, units);
     }
     // A match run again from the fitted model starts at the fit.

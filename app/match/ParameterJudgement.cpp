@@ -33,24 +33,31 @@ double investigationRadius(const Model& model, const ReservoirParams& reservoir,
     return 2.0 * std::sqrt(eta * hours);
 }
 
-void judge(FittedParameter& f, bool seen, double investigation, double latest) {
+void judge(FittedParameter& f, bool seen, double investigation, double latest, NumberUnit unit, UnitSystem units) {
     const ResolvedParameter& p = f.parameter;
     std::vector<std::string> doubts;
+    const auto shown = [&](double v) { return significant(std::isfinite(v) ? fromMetric(v, unit, units) : v); };
+    const auto pressure = [&](double v) {
+        return significant(fromMetric(v, Quantity::pressure, units)) + " " + unitName(Quantity::pressure, units);
+    };
+    const auto length = [&](double v) {
+        return significant(fromMetric(v, Quantity::length, units)) + " " + unitName(Quantity::length, units);
+    };
     const double span = p.upper - p.lower;
     if (!seen) {
         f.determined = false;
-        doubts.push_back("its step changes the pressures by " + significant(f.stepSignal) +
-                         " MPa (RMS), no more than a new mesh alone does (" + significant(f.meshNoise) + " MPa)");
+        doubts.push_back("its step changes the pressures by " + pressure(f.stepSignal) +
+                         " (RMS), no more than a new mesh alone does (" + pressure(f.meshNoise) + ")");
     } else if (!std::isfinite(f.standardError)) {
         f.determined = false;
         doubts.push_back("the data do not depend on it");
     } else if (p.scale == ParameterScale::log ? f.upper95 / f.lower95 > kWideFactor
                                               : f.upper95 - f.lower95 > 2.0 * kWideShareOfBounds * span) {
         f.determined = false;
-        doubts.push_back("its 95 % interval [" + significant(f.lower95) + ", " + significant(f.upper95) + "] is wide");
+        doubts.push_back("its 95 % interval [" + shown(f.lower95) + ", " + shown(f.upper95) + "] is wide");
     }
     if (std::isfinite(f.standardError) && (f.lower95 < p.lower || f.upper95 > p.upper))
-        doubts.push_back("its 95 % interval reaches past its bounds [" + significant(p.lower) + ", " + significant(p.upper) + "]");
+        doubts.push_back("its 95 % interval reaches past its bounds [" + shown(p.lower) + ", " + shown(p.upper) + "]");
     // A log-scale parameter is at a bound within a relative 1e-6 of it (an
     // absolute tolerance would hold λ = 5e-8 at a lower bound of 1e-10).
     const bool log = p.scale == ParameterScale::log;
@@ -66,8 +73,8 @@ void judge(FittedParameter& f, bool seen, double investigation, double latest) {
         // Nothing farther could show in the data either.
         f.determined = false;
         f.upper95 = kInfinity;
-        doubts.push_back("at " + significant(f.value) + " m it lies beyond the radius of investigation of the data (about " +
-                         significant(investigation) + " m after " + significant(latest) + " h), which cannot see it");
+        doubts.push_back("at " + length(f.value) + " it lies beyond the radius of investigation of the data (about " +
+                         length(investigation) + " after " + significant(latest) + " h), which cannot see it");
     }
     if (doubts.empty()) return;
     f.warning = p.label + ": ";

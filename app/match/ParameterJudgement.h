@@ -17,6 +17,7 @@
 
 #include "match/ParameterSpace.h"
 #include "model/Model.h"
+#include "model/UnitSystem.h"
 
 namespace welltest::app {
 
@@ -49,6 +50,9 @@ double investigationRadius(const Model& model, const ReservoirParams& reservoir,
 // Sets `determined`, `atBound`, `warning` (and an unbounded upper end for
 // a distance beyond `investigation`, m, after `latest`, h); `seen` is false
 // where the parameter's step did not stand out from the mesh's noise.
-void judge(FittedParameter& f, bool seen, double investigation, double latest);
+// The warning quotes values in `units` (the parameter's own `unit`, the
+// pressures and distances in psi and ft in a field file); `f` stays metric.
+void judge(FittedParameter& f, bool seen, double investigation, double latest, NumberUnit unit = {},
+           UnitSystem units = UnitSystem::metric);
 
 }  // namespace welltest::app

@@ -261,7 +261,16 @@ void bindData(py::module_& m) {
             checkWindow(window);
             app::LineRanges lr;
             lr.unitSlope = lineRange(ranges, "unit_slope_range");
-            lr.semilog = lineRange(ranges, "semilog_range");
+            // Several semilog ranges, as --semilog-range given again: the
+            // first line and the later ones.
+            if (ranges.contains("semilog_range")) {
+                const py::list given = ranges["semilog_range"].cast<py::list>();
+                for (std::size_t i = 0; i < given.size(); ++i) {
+                    const std::pair<double, double> r = app::parseRange(given[i].cast<std::string>(), "semilog_range");
+                    if (i == 0) lr.semilog = r;
+                    else lr.laterSemilog.push_back(r);
+                }
+            }
             lr.squareRoot = lineRange(ranges, "sqrt_range");
             lr.quarterRoot = lineRange(ranges, "quarter_root_range");
             lr.cartesian = lineRange(ranges, "cartesian_range");

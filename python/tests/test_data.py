@@ -32,6 +32,8 @@ CASES = {
                 "--sqrt-range", "0.01,0.05", "--area", 1e6, "--bourdet-L", 0.2],
                lambda t: t.shift(0.002).cut(30, 31).decimate(20),
                {"period": 2, "semilog_range": (5, 40), "sqrt_range": [0.01, 0.05], "area": 1e6, "window": 0.2}),
+    "two semilog lines": (["--period", 2, "--semilog-range", "1,5", "--semilog-range", "10,40"], lambda t: t,
+                          {"period": 2, "semilog_range": [(1, 5), "10,40"]}),
 }
 
 
@@ -279,3 +281,55 @@ def test_gas_pseudo_time_and_period_kinds_equal_the_programs(program, tmp_path):
     assert any("pseudo-time" in n for n in written["gas"]["notes"])
     with pytest.raises(welltest.DataError, match="pseudo_time: is the pseudo-time of a gas"):
         test.analyse(pseudo_time=True, thickness=15)
+
+
+def _e1(x):
+    """The exponential integral E1: its series to x = 1, beyond it the
+    rational form of Abramowitz and Stegun 5.1.56 (error below 5e-5 of
+    x e^x E1)."""
+    x = np.asarray(x, dtype=float)
+    small = np.minimum(x, 1.0)
+    series = -np.euler_gamma - np.log(small)
+    term = np.ones_like(small)
+    for k in range(1, 30):
+        term = term * -small / k
+        series -= term / k
+    large = np.maximum(x, 1.0)
+    rational = (large**2 + 2.334733 * large + 0.250621) / (large**2 + 3.330657 * large + 1.681534)
+    return np.where(x <= 1.0, series, rational * np.exp(-large) / large)
+
+
+# A well 50 m from a sealing fault, drawn down at 80 m³/d: the line source
+# and its image, E1(r_w²/4ηt) + E1(L²/ηt). Two semilog ranges, before the
+# fault is felt and after the image has joined: each line with its points,
+# the second's slope double the first's and the fault's distance from where
+# they cross, as the program reports them.
+def test_several_semilog_lines_give_each_line_and_the_fault(program, tmp_path):
+    k, h, mu, b, phi, ct, rw, q, distance = 50.0, 10.0, 1.0, 1.2, 0.15, 0.001, 0.1, 80.0, 50.0
+    eta = k / (281.45833 * mu * phi * ct)
+    m = 1.8664785 * q * mu * b / (2 * h * k)  # the slope per ln cycle of one well
+    t = np.geomspace(0.001, 100, 300)
+    p = 30 - m * (_e1(rw**2 / (4 * eta * t)) + _e1(distance**2 / (eta * t)))
+    gauge = tmp_path / "fault.csv"
+    gauge.write_text("time_h,pressure_MPa\n0,30\n" + "".join(f"{a!r},{c!r}\n" for a, c in zip(t, p)))
+    test = welltest.read_gauge(gauge, [q], [100])
+    a = test.analyse(**PROPERTIES, semilog_range=[(0.01, 0.3), (40, 100)])
+
+    first, second = a.lines(1, "semilog")
+    assert a.line("semilog", 1, 2) == second and a.line("semilog", 1, 3) is None
+    assert first["results"]["permeability"]["value"] == pytest.approx(k, rel=0.01)
+    assert second["results"]["slopeRatio"]["value"] == pytest.approx(2, rel=0.03)
+    assert a.fault_distance() == pytest.approx(distance, rel=0.1)  # the crossing of two lines, as the program tests it
+    # Each line's own points: the fit of each is the least-squares line of its range.
+    for number, line in [(1, first), (2, second)]:
+        x, y, slope, intercept = a.points("semilog", 1, number)
+        chosen = (a.response(1).dt >= line["range"]["from_h"]) & (a.response(1).dt <= line["range"]["to_h"])
+        np.testing.assert_allclose(np.polyfit(x[chosen], y[chosen], 1), [slope, intercept], rtol=1e-9)
+    # One range alone has no second line and no fault.
+    assert welltest.read_gauge(gauge, [q], [100]).analyse(**PROPERTIES, semilog_range="0.01,0.3").fault_distance() is None
+
+    out = tmp_path / "out"
+    program("data", gauge, "--durations", 100, "--rates", q, *PROPERTY_OPTIONS, "--semilog-range", "0.01,0.3",
+            "--semilog-range", "40,100", "-o", out)
+    with open(out / "results.json") as f:
+        assert a.results == json.load(f)

@@ -83,6 +83,18 @@ def _shortest(v):
     return text[:-2] if text.endswith(".0") else text
 
 
+def _ranges(value):
+    """One range, or a list of them: "5,40", (5, 40), [(1, 5), (10, 40)],
+    ["1,5", "10,40"]."""
+    if value is None:
+        return []
+    if isinstance(value, np.ndarray):
+        return list(value) if value.ndim == 2 else [value]
+    several = isinstance(value, (list, tuple)) and len(value) > 0 and all(
+        isinstance(r, (str, list, tuple, np.ndarray)) for r in value)
+    return list(value) if several else [value]
+
+
 def _range_text(value, name):
     if value is None:
         return None
@@ -157,41 +169,56 @@ class Analysis:
     periods: tuple
     text: str
     warnings: tuple
-    _x: dict  # (period, plot) → the x of every point on that line's plot
+    # (period, index of the line among the period's lines) → the x of every
+    # point on that line's plot: a period may have several semilog lines.
+    _x: dict
 
-    def lines(self, period=None):
+    def lines(self, period=None, plot=None):
         """The lines of a period (the first analysed when None), as
-        results.json holds them."""
-        return self._period(period)["lines"]
+        results.json holds them; with ``plot``, only that plot's (the
+        semilog lines of every ``semilog_range`` given, in their order)."""
+        lines = self._period(period)["lines"]
+        return lines if plot is None else [l for l in lines if l["plot"] == plot]
 
-    def line(self, plot, period=None):
+    def line(self, plot, period=None, number=1):
         """One line (``plot`` is "unitSlope", "semilog", "horner", "squareRoot",
         "quarterRoot" or "cartesian") of a period, or None when it was not
-        drawn."""
-        return next((l for l in self.lines(period) if l["plot"] == plot), None)
+        drawn; ``number`` counts a plot's lines from 1 (semilog line 2 is
+        the second ``semilog_range``'s)."""
+        found = self.lines(period, plot)
+        return found[number - 1] if 1 <= number <= len(found) else None
 
-    def value(self, plot, key, period=None):
+    def value(self, plot, key, period=None, number=1):
         """A result such as ``value("semilog", "permeability")``; None when
         the line or the result is not there."""
-        line = self.line(plot, period)
+        line = self.line(plot, period, number)
         if line is None or key not in line["results"]:
             return None
         return line["results"][key]["value"]
 
-    def points(self, plot, period=None):
+    def fault_distance(self, period=None):
+        """The distance (m) of a sealing fault from the first two semilog
+        lines of a period (the second's slope against the first's and where
+        they cross); None when the period has no second line, or its lines
+        give none (a second line not steeper than the first, no φ or c_t)."""
+        return self.value("semilog", "faultDistance", period, 2)
+
+    def points(self, plot, period=None, number=1):
         """The points of a line's plot and the line: ``(x, y, slope,
         intercept)`` with y = Δp (the unit slope: log10 Δt and log10 Δp),
-        so that ``slope * x + intercept`` draws the line."""
+        so that ``slope * x + intercept`` draws the line; ``number`` as in
+        :meth:`line`."""
         response = self.response(period)
-        line = self.line(plot, response.period)
+        line = self.line(plot, response.period, number)
         if line is None:
-            raise KeyError(f"{response.name} has no {plot} line")
+            raise KeyError(f"{response.name} has no {plot} line" + (f" {number}" if number != 1 else ""))
         if plot == "unitSlope":
             with np.errstate(divide="ignore", invalid="ignore"):  # a Δp of 0 or below has no place on log axes
                 y = np.log10(response.dp)
         else:
             y = response.dp
-        return self._x[(response.period, plot)], y, line["fit"]["slope"], line["fit"]["intercept"]
+        index = next(i for i, l in enumerate(self._period(response.period)["lines"]) if l is line)
+        return self._x[(response.period, index)], y, line["fit"]["slope"], line["fit"]["intercept"]
 
     def response(self, period=None):
         """The response of an analysed period (the first when None)."""
@@ -332,7 +359,11 @@ class MeasuredTest:
         r_w m, A m², C_A, k mD) give the results that need them. A range is
         the elapsed times ``(A, B)`` in h of a line; without one, the unit
         slope and the semilog line are found from the data and the others
-        are not drawn.
+        are not drawn. ``semilog_range`` may be a list of ranges, as
+        ``--semilog-range`` given again: each later range is a semilog line
+        of its own with its k and S, and the second against the first gives
+        the slopes' ratio, their crossing time and a sealing fault's
+        distance (``line("semilog", number=2)``, :meth:`Analysis.fault_distance`).
 
         A gas well: ``gas`` is its composition file (as ``welltest gas``
         reads it) and ``temperature`` the reservoir's in °C; the lines are
@@ -350,16 +381,17 @@ class MeasuredTest:
                       "gas": None if gas is None else os.fspath(gas), "temperature": temperature,
                       "pseudo_time": bool(pseudo_time)}
         ranges = {name: _range_text(value, name) for name, value in [
-            ("unit_slope_range", unit_slope_range), ("semilog_range", semilog_range), ("sqrt_range", sqrt_range),
+            ("unit_slope_range", unit_slope_range), ("sqrt_range", sqrt_range),
             ("quarter_root_range", quarter_root_range), ("cartesian_range", cartesian_range)]}
+        ranges["semilog_range"] = [_range_text(r, "semilog_range") for r in _ranges(semilog_range)]
         d = _call(self._files, _GAUGE_NAMES, self._native.analyse, None if period is None else int(period),
                   float(window), properties, ranges)
         results = json.loads(d["results"])
         responses = tuple(_response(r) for r in d["responses"])
         x = {}
         for period_results, xs in zip(results["periods"], d["line_x"]):
-            for line, values in zip(period_results["lines"], xs):
-                x[(period_results["period"], line["plot"])] = values
+            for index, values in enumerate(xs):
+                x[(period_results["period"], index)] = values
         texts = tuple(_argument_names(w, _GAUGE_NAMES) for w in d["warnings"])
         _warn(texts)
         return Analysis(results=results, periods=responses, text=d["text"], warnings=texts, _x=x)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,13 @@ std::string drawdown(int n = 20, const std::string& header = "time_h,pressure_MP
     std::string s = header + "-0.5,30\n0,30\n";
     for (int i = 1; i <= n; ++i) s += std::to_string(0.1 * i) + "," + std::to_string(30 - 0.5 - 0.1 * std::log(i)) + "\n";
     return s;
+}
+
+// Fifteen significant digits, as a model file writes a property in its units.
+std::string significant15(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
 }
 
 }  // namespace
@@ -179,6 +187,66 @@ TEST_F(DataProgram, WriteModelCarriesTheInterpretationToAMatch) {
               std::string::npos)
         << err;
     EXPECT_FALSE(fs::exists(dir_ / "wm-refused"));
+}
+
+// The same interpretation written with --units field: the properties,
+// start and bounds in ft, cp, 1/psi, psi and bbl/psi, and a match of it that
+// fits what the metric file's match fits, values converted.
+TEST_F(DataProgram, WriteModelInFieldUnitsMatchesAsTheMetricOne) {
+    constexpr double kPsi = 6.894757293168361e-3;  // MPa
+    constexpr double kFt = 0.3048;                 // m
+    constexpr double kBbl = 0.158987294928;        // m³
+    const auto typed = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return std::string(text);
+    };
+    const std::string data = "data " + kExample + "build-up.csv --rates-file " + kExample + "rates.csv --cut 30,30.5 --decimate 30";
+    const std::string field = " --units field --thickness " + typed(10.0 / kFt) + " --viscosity 1 --volume-factor 1.2"
+                              " --porosity 0.15 --compressibility " + typed(0.001 * kPsi) + " --well-radius " + typed(0.1 / kFt);
+    const fs::path metricModel = dir_ / "twins" / "metric.json", fieldModel = dir_ / "twins" / "field.json";
+    fs::create_directories(metricModel.parent_path());
+    for (const auto& [properties, model] : {std::pair{kProperties, metricModel}, std::pair{field, fieldModel}}) {
+        ASSERT_EQ(welltest(data + properties + " --write-model " + model.string() + " -o " +
+                           (dir_ / ("twins-data-" + model.stem().string())).string()),
+                  0)
+            << read(dir_ / "stderr.txt");
+        ASSERT_EQ(welltest("match " + model.string() + " --engine analytic -o " +
+                           (dir_ / ("twins-match-" + model.stem().string())).string()),
+                  0)
+            << read(dir_ / "stderr.txt");
+    }
+    const json m = json::parse(read(metricModel)), f = json::parse(read(fieldModel));
+    EXPECT_FALSE(m.contains("units"));
+    EXPECT_EQ(f["units"], "field");
+    EXPECT_EQ(f["reservoir"]["thickness"].get<double>(), std::stod(significant15(10.0 / kFt)));
+    EXPECT_NEAR(f["reservoir"]["totalCompressibility"].get<double>(), 0.001 * kPsi, 1e-12 * 0.001 * kPsi);
+    EXPECT_NEAR(f["reservoir"]["initialPressure"].get<double>() * kPsi, m["reservoir"]["initialPressure"].get<double>(), 1e-9);
+    EXPECT_NEAR(f["boundary"]["radius"].get<double>() * kFt, m["boundary"]["radius"].get<double>(), 1e-8);
+    EXPECT_EQ(f["wells"][0]["flowPeriods"], m["wells"][0]["flowPeriods"]);  // the rate file states m³/d
+    // The free parameters' start and bounds, C in bbl/psi.
+    const json& mc = m["match"]["parameters"][2];
+    const json& fc = f["match"]["parameters"][2];
+    for (const char* key : {"min", "max"})
+        EXPECT_NEAR(fc[key].get<double>() * kBbl / kPsi, mc[key].get<double>(), 1e-10 * mc[key].get<double>()) << key;
+
+    const json mFit = json::parse(read(dir_ / "twins-match-metric" / "match.json"));
+    const json fFit = json::parse(read(dir_ / "twins-match-field" / "match.json"));
+    for (const auto& [label, perMetric] : {std::pair{"k", 1.0}, std::pair{"S", 1.0}, std::pair{"C", kBbl / kPsi}}) {
+        const auto value = [&](const json& fit) {
+            for (const json& q : fit["parameters"])
+                if (q["label"] == label) return q["value"].get<double>();
+            ADD_FAILURE() << label << " not in " << fit["parameters"].dump();
+            return 0.0;
+        };
+        const double metric = value(mFit);
+        EXPECT_NEAR(value(fFit) * perMetric, metric, 1e-8 * std::abs(metric)) << label;
+    }
+    EXPECT_NEAR(mFit["parameters"][0]["value"].get<double>(), 50.0, 1.0);
+    // The RMS, 0.0003 MPa, is a difference of pressures near 30 MPa whose
+    // last bits the twins' conversions move: to 1e-8 MPa.
+    const double rms = mFit["misfit"]["historyRmsMPa"].get<double>();
+    EXPECT_NEAR(fFit["misfit"]["historyRmsPsi"].get<double>() * kPsi, rms, 1e-8);
 }
 
 TEST_F(DataProgram, ExampleDataAreWhatTheGeneratorWrites) {

@@ -309,6 +309,35 @@ TEST_F(FieldUnits, MatchGivesItsMetricTwinsFitInFieldUnits) {
                 metricFitted["wells"][0]["flowPeriods"][0]["rate"].get<double>(), 1e-8);
 }
 
+// A global stage's notes of a field match: each local fit's start in the
+// file's units (C in bbl/psi, p_i in psi), none in metric ones.
+TEST_F(FieldUnits, GlobalStageNotesAreInTheFilesUnits) {
+    const fs::path examples(WELLTEST_EXAMPLES_DIR);
+    json metricModel = json::parse(readFile(examples / "match" / "build-up.json"));
+    metricModel["match"]["data"] = (examples / "data" / "build-up.csv").string();
+    json fieldModel = fieldTwin(metricModel);
+    for (json& p : fieldModel["match"]["parameters"])
+        if (p["path"] == "/wells/0/storage")
+            p["min"] = p["min"].get<double>() * kPsi / kBbl, p["max"] = p["max"].get<double>() * kPsi / kBbl;
+    const fs::path file = dir_ / "global-field.json";
+    std::ofstream(file) << fieldModel.dump(2);
+    const std::string command = std::string(WELLTEST_PROGRAM) + " match " + file.string() + " --rates-file " +
+                                (examples / "data" / "rates.csv").string() + " --engine analytic --global-stage on -o " +
+                                (dir_ / "global-field").string() + " > " + (dir_ / "stdout.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir_ / "stdout.txt");
+    const std::string printed = readFile(dir_ / "stdout.txt");
+    std::istringstream lines(printed);
+    int notes = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("local fit ") != std::string::npos && line.find(" from ") != std::string::npos) {
+            ++notes;
+            EXPECT_NE(line.find(" bbl/psi"), std::string::npos) << line;
+            EXPECT_NE(line.find(" psi"), std::string::npos) << line;
+            EXPECT_EQ(line.find("MPa"), std::string::npos) << line;
+        }
+    EXPECT_GE(notes, 1) << printed;
+}
+
 // Refusals of a field model: the value as written, the range in its units,
 // rounded inwards so that every value shown as allowed is.
 std::string refusal(const json& model) {

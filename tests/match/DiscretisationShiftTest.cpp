@@ -155,3 +155,20 @@ TEST(DiscretisationShift, WhereTheModelErrorIsSmallTheIntervalStaysNearTheNoises
                     half / noise);
     }
 }
+
+// The console's line of the refinement quotes the mesh's far size in the
+// file's units; the refined document stays metric.
+TEST(DiscretisationShift, TheRefinementIsDescribedInTheFilesUnits) {
+    const json model = json::parse(R"({
+      "reservoir": { "initialPressure": 30, "permeability": 50, "thickness": 10, "viscosity": 1,
+                     "volumeFactor": 1.2, "porosity": 0.15, "totalCompressibility": 0.001 },
+      "wells": [ { "name": "W1", "location": [0, 0], "radius": 0.1,
+                   "flowPeriods": [ { "duration": 24, "rate": 80 } ] } ],
+      "boundary": { "shape": "circle", "radius": 1000 },
+      "mesh": { "farSize": 304.8 }
+    })");
+    const RefinedModel metric = refinedModel(model), field = refinedModel(model, UnitSystem::field);
+    EXPECT_NE(metric.description.find("farSize 304.8 -> 203.2 m,"), std::string::npos) << metric.description;
+    EXPECT_NE(field.description.find("farSize 1000 -> 666.7 ft,"), std::string::npos) << field.description;
+    EXPECT_EQ(field.document, metric.document);
+}

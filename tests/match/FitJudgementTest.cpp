@@ -103,6 +103,11 @@ TEST(FitJudgement, AModelThatMissesTheDataIsToldFromNoiseAndFromASmallDiscretisa
             EXPECT_NE(j.verdict.find("period 2"), std::string::npos) << "where it fails: " << j.verdict;
             EXPECT_EQ(j.verdict.find("period 1"), std::string::npos) << j.verdict;
             EXPECT_TRUE(j.periods[1].fails && !j.periods[0].fails);
+            // A field file's verdict: the same judgement, its pressures in psi.
+            const FitJudgement field = judgeFit(r.periods, time, residual, UnitSystem::field);
+            EXPECT_EQ(field.reproduces, j.reproduces);
+            EXPECT_NE(field.verdict.find(" psi, "), std::string::npos) << field.verdict;
+            EXPECT_EQ(field.verdict.find("MPa"), std::string::npos) << field.verdict;
         }
     }
 }
@@ -133,4 +138,33 @@ TEST(FitJudgement, AtBoundIsRelativeOnALogScale) {
         judge(f, true, 1e9, 1.0);
         EXPECT_EQ(f.atBound, c.atBound) << c.value << " in [" << c.lower << ", " << c.upper << "]";
     }
+}
+
+// A field file's doubts quote its units: a barrier's distance and the
+// radius of investigation in ft, C's interval and bounds in bbl/psi; the
+// parameter itself stays metric.
+TEST(ParameterJudgement, DoubtsAreQuotedInTheFilesUnits) {
+    FittedParameter barrier;
+    barrier.parameter.label = "L";
+    barrier.parameter.distance = true;
+    barrier.parameter.lower = 10.0, barrier.parameter.upper = 3048.0;
+    barrier.value = 609.6, barrier.standardError = 0.01;
+    barrier.lower95 = 600.0, barrier.upper95 = 620.0;
+    judge(barrier, true, 304.8, 72.0, {Quantity::length, false}, UnitSystem::field);
+    EXPECT_NE(barrier.warning.find("at 2000 ft it lies beyond the radius of investigation of the data (about 1000 ft "
+                                   "after 72 h)"),
+              std::string::npos)
+        << barrier.warning;
+    EXPECT_DOUBLE_EQ(barrier.value, 609.6);
+
+    FittedParameter c;
+    c.parameter.label = "C";
+    c.parameter.scale = ParameterScale::log;
+    const double perBblPsi = 0.158987294928 / 6.894757293168361e-3;  // m³/MPa
+    c.parameter.lower = 0.001 * perBblPsi, c.parameter.upper = 0.1 * perBblPsi;
+    c.value = 0.01 * perBblPsi, c.standardError = 0.5;
+    c.lower95 = 0.0005 * perBblPsi, c.upper95 = 0.2 * perBblPsi;
+    judge(c, true, 1e9, 72.0, {Quantity::storage, false}, UnitSystem::field);
+    EXPECT_NE(c.warning.find("its 95 % interval [0.0005, 0.2] is wide"), std::string::npos) << c.warning;
+    EXPECT_NE(c.warning.find("reaches past its bounds [0.001, 0.1]"), std::string::npos) << c.warning;
 }
