@@ -14,7 +14,8 @@ data --cut`, a column the file lacks refused with the program's message.
 
     studio_browser_check.py WELLTEST EXAMPLES_DATA SCRATCH [--screenshot PNG]
 
-(--screenshot also saves the straight-line plots beside PNG, as PNG-semilog.png …)
+(--screenshot also saves the straight-line plots beside PNG, as PNG-semilog.png …, and the
+Data panel with a cut set, as PNG-import.png)
 """
 import json
 import math
@@ -321,6 +322,10 @@ def main():
         time.sleep(0.5)
         session = json.loads((folder / "welltest-studio.json").read_text())
         check(session.get("import") == {"cut": ["30,40"]}, f"the session keeps the import options ({session.get('import')})")
+        if screenshot:
+            panel = driver.find_element(By.ID, "data-panel")
+            driver.execute_script("arguments[0].scrollIntoView()", panel)
+            panel.screenshot(screenshot.replace(".png", "-import.png"))
         # A column the file lacks: the program's message, under the form.
         set_import("pressure-column", "Pressure (bar)")
         wait.until(lambda d: d.find_element(By.ID, "import-error").text)
