@@ -36,6 +36,7 @@ DataImportOptions studioImportOptions(const nlohmann::json& import) {
     if (!import.is_object()) throw ModelError("import", "must be an object of welltest data's import options");
 
     CLI::App parser("import");
+    parser.set_help_flag();  // none: "help" is no import option
     addDataImportOptions(parser, options);
     std::vector<std::string> args;
     for (const auto& [key, value] : import.items()) {

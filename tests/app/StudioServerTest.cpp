@@ -313,6 +313,7 @@ TEST_F(StudioServerTest, ImportOptionsReadTheFilesAsTheDataCommandsFlags) {
     httplib::Client c = client();
     const std::pair<json, std::string> refusals[] = {
         {{{"no-such-option", 1}}, "import.no-such-option: is not an option of welltest data"},
+        {{{"help", true}}, "import.help: is not an option of welltest data"},
         {{{"rates-file", "rates.csv"}}, "import.rates-file: is chosen on the page"},
         {{{"sort", "yes"}}, "import.sort: is a flag"},
         {{{"time-unit", {"h", "s"}}}, "import.time-unit: takes one value"},
