@@ -13,6 +13,7 @@
 #include "data/PeriodResponse.h"
 #include "model/ModelFile.h"
 #include "plot/StraightLineFigures.h"
+#include "studio/StudioImport.h"
 
 namespace welltest::app {
 
@@ -54,6 +55,7 @@ struct DataRequest {
     double window = 0.1;
     std::optional<int> period;
     LineRanges ranges;
+    DataImportOptions import;  // welltest data's reading options; the rate file is `rates`
 };
 
 DataRequest dataRequest(const StudioFolder& folder, const nlohmann::json& q) {
@@ -61,6 +63,8 @@ DataRequest dataRequest(const StudioFolder& folder, const nlohmann::json& q) {
     DataRequest r;
     r.gauge = fileOf(folder, q, "gauge", true);
     r.rates = fileOf(folder, q, "rates", false);
+    r.import = studioImportOptions(q.value("import", nlohmann::json()));
+    r.import.ratesFile = r.rates;
     const nlohmann::json p = q.value("properties", nlohmann::json::object());
     FormationProperties& fp = r.properties;
     fp.thickness = positive(p, "thickness", "properties");
@@ -105,13 +109,9 @@ DataRequest dataRequest(const StudioFolder& folder, const nlohmann::json& q) {
     return r;
 }
 
-// As `welltest data` reads a test: a dense record averaged unless told.
-MeasuredTest loadTest(const DataRequest& r) {
-    DataImportOptions import;
-    import.edits.decimatePerDecade = kAutomaticDecimation;
-    import.ratesFile = r.rates;
-    return loadMeasuredTest(r.gauge, import);
-}
+// As `welltest data` reads a test with the same options (a dense record
+// averaged unless told).
+MeasuredTest loadTest(const DataRequest& r) { return loadMeasuredTest(r.gauge, r.import); }
 
 oj finiteArray(const std::vector<double>& v) {
     oj a = oj::array();

@@ -41,6 +41,34 @@ const numberOf = (id) => {
   return v === "" ? null : Number(v);
 };
 
+// The import options, keyed by welltest data's flags (app/studio/StudioImport.h):
+// an empty field or an unticked box leaves the command's default.
+const importFields = () => [...document.querySelectorAll("[data-option]")];
+
+function importOptions() {
+  const options = {};
+  for (const el of importFields()) {
+    const key = el.dataset.option;
+    if (el.type === "checkbox") {
+      if (el.checked) options[key] = true;
+      continue;
+    }
+    const v = el.value.trim();
+    if (v === "") continue;
+    // Cuts are separated by ";" (a cut between two date-times has a comma of its own).
+    options[key] = key === "cut" ? v.split(";").map((c) => c.trim()).filter(Boolean) : v;
+  }
+  return options;
+}
+
+function setImportOptions(options = {}) {
+  for (const el of importFields()) {
+    const v = options[el.dataset.option];
+    if (el.type === "checkbox") el.checked = v === true;
+    else el.value = v === undefined || v === null ? "" : Array.isArray(v) ? v.join("; ") : v;
+  }
+}
+
 function request() {
   const properties = {};
   for (const k of propertyKeys) {
@@ -56,6 +84,7 @@ function request() {
     period: Number($("period").value) || null,
     semilogRange: from !== null && to !== null ? [from, to] : null,
     lineRanges,
+    import: importOptions(),
   };
 }
 
@@ -105,6 +134,8 @@ function showPreview(d) {
     ["time 0", escapeHtml(`${p.timeZero.dateTime ?? ""} ${p.timeZero.from}`)],
     ["periods", d.periods.map((f, i) => `${i + 1}: ${f.duration} h at ${f.rate} m³/d`).join("; ")],
   ];
+  if (p.edits?.length)
+    rows.push(["edits", p.edits.map((e) => escapeHtml(`${e.edit} ${e.detail}: ${e.pointsBefore} → ${e.pointsAfter} points`)).join("; ")]);
   if (p.rates) rows.splice(3, 0, ["rates", `${escapeHtml(p.rates.source ?? "")} (${escapeHtml(p.rates.unit)})`]);
   const findings = [...d.quality, ...p.warnings];
   $("preview").innerHTML =
@@ -369,7 +400,27 @@ async function showModel() {
 
 const report = (f) => (...a) => f(...a).catch((e) => status(e.message, true));
 
-$("open").addEventListener("click", report(() => open(false)));
+// The files read (again): a refusal of a file or an option is shown by the
+// form with the program's message, and the preview no longer stands for the files.
+async function read(keepRange) {
+  $("import-error").textContent = "";
+  const modelShown = model !== null;
+  try {
+    await open(keepRange);
+  } catch (e) {
+    $("import-error").textContent = e.message;
+    $("preview").innerHTML = `<p class="error">not read: ${escapeHtml(e.message)}</p>`;
+    throw e;
+  }
+  if (modelShown) await showModel();
+}
+
+$("open").addEventListener("click", report(() => read(false)));
+for (const el of importFields())
+  el.addEventListener("change", report(async () => {
+    if (!$("gauge").value) return saveSession();
+    await read(true);
+  }));
 $("apply-range").addEventListener("click", report(analyse));
 $("line-plot").addEventListener("change", () => data && drawLinePlot());
 $("period").addEventListener("change", report(async () => {
@@ -399,11 +450,12 @@ drop.addEventListener("drop", (e) => { e.preventDefault(); $("drop").classList.r
   await listFiles(session);
   for (const k of propertyKeys) if (session.properties?.[k] !== undefined) $(`prop-${k}`).value = session.properties[k];
   if (session.lineRanges) lineRanges = session.lineRanges;
+  setImportOptions(session.import);
   if (session.bourdetL !== undefined) $("bourdetL").value = $("bourdetL-value").textContent = session.bourdetL;
   if (session.gauge) {
     if (session.semilogRange) [$("range-from").value, $("range-to").value] = session.semilogRange;
     if (session.period) $("period").add(new Option("", session.period)), $("period").value = session.period;
-    await open(true);
+    await read(true);
     if (session.model?.permeability) $("model-k").value = session.model.permeability;
     if (session.model?.storage) $("model-C").value = session.model.storage;
     if (session.model?.skin !== undefined) { setSkin(session.model.skin); await showModel(); }

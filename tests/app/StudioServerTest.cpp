@@ -270,3 +270,65 @@ TEST_F(StudioServerTest, ThePeriodsStraightLinePlotsCarryTheResultsLines) {
     for (const json& p : first["plots"]) drawdown.insert(p["plot"]);
     EXPECT_EQ(drawdown, (std::set<std::string>{"semilog", "squareRoot", "quarterRoot", "cartesian"}));
 }
+
+// The import options of the data request are welltest data's flags, read by
+// its parser: a cut given on the page removes the points the command's
+// --cut removes and gives its results; an option the command lacks, a flag
+// given a value, a file named here, or a value the import refuses comes back
+// with the program's message naming the option.
+TEST_F(StudioServerTest, ImportOptionsReadTheFilesAsTheDataCommandsFlags) {
+    const StudioFolder folder(work_);
+    json request = dataRequest("build-up.csv");
+    request["period"] = 2;
+    const json plain = studioData(folder, request);
+    request["import"] = {{"cut", {"30,40"}}, {"pressure-column", "Pressure (psia)"}, {"time-unit", ""}, {"sort", false}};
+    const json cut = studioData(folder, request);
+
+    const fs::path out = dir_ / "command";
+    const std::string command = std::string(WELLTEST_PROGRAM) + " data " + (work_ / "build-up.csv").string() +
+                                " --rates-file " + (work_ / "rates.csv").string() +
+                                " --period 2 --cut 30,40 --pressure-column 'Pressure (psia)'"
+                                " --thickness 10 --viscosity 1 --volume-factor 1.2 --porosity 0.15"
+                                " --compressibility 0.001 --well-radius 0.1 -q -o " + out.string() + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream file(out / "results.json");
+    const json expected = json::parse(file);
+
+    const json& time = cut["history"]["time"];
+    EXPECT_LT(time.size(), plain["history"]["time"].size());
+    for (const json& t : time) EXPECT_FALSE(t.get<double>() > 30.0 && t.get<double>() < 40.0) << t;
+    const auto semilog = [](const json& results) {
+        for (const json& l : results["periods"][0]["lines"])
+            if (l["plot"] == "semilog") return l["results"];
+        return json();
+    };
+    ASSERT_TRUE(semilog(expected).is_object()) << expected.dump();
+    for (const char* key : {"permeability", "skin"}) {
+        SCOPED_TRACE(key);
+        EXPECT_DOUBLE_EQ(semilog(cut["results"])[key]["value"].get<double>(), semilog(expected)[key]["value"].get<double>());
+    }
+    EXPECT_NE(semilog(cut["results"]), semilog(plain["results"]));
+
+    // Refused, through the server, with the option's name.
+    httplib::Client c = client();
+    const std::pair<json, std::string> refusals[] = {
+        {{{"no-such-option", 1}}, "import.no-such-option: is not an option of welltest data"},
+        {{{"help", true}}, "import.help: is not an option of welltest data"},
+        {{{"rates-file", "rates.csv"}}, "import.rates-file: is chosen on the page"},
+        {{{"sort", "yes"}}, "import.sort: is a flag"},
+        {{{"time-unit", {"h", "s"}}}, "import.time-unit: takes one value"},
+        {{{"decimate", "many"}}, "--decimate"},
+        {{{"pressure-column", "Pressure (bar)"}}, "Pressure (bar)"},
+        {{{"cut", {"90,80"}}}, "cut"},
+        {json::array({1}), "import: must be an object"},
+    };
+    for (const auto& [import, message] : refusals) {
+        SCOPED_TRACE(import.dump());
+        json r = request;
+        r["import"] = import;
+        const auto answer = c.Post("/api/data", withToken(), r.dump(), "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+        EXPECT_NE(errorOf(answer).find(message), std::string::npos) << errorOf(answer);
+    }
+}

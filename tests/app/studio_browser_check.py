@@ -8,11 +8,14 @@ page and compared with `welltest data --semilog-range` on the same range
 plot compared with the command's, zoom and pan on the plots each undone by
 a double-click, the skin slider moved and the model's curve seen to change
 (the time it took is logged, not asserted), and the page reloaded, then the
-studio started anew on the folder, each resuming from the session file.
+studio started anew on the folder, each resuming from the session file; an
+import option (a cut) set on the page and k and S compared with `welltest
+data --cut`, a column the file lacks refused with the program's message.
 
     studio_browser_check.py WELLTEST EXAMPLES_DATA SCRATCH [--screenshot PNG]
 
-(--screenshot also saves the straight-line plots beside PNG, as PNG-semilog.png …)
+(--screenshot also saves the straight-line plots beside PNG, as PNG-semilog.png …, and the
+Data panel with a cut set, as PNG-import.png)
 """
 import json
 import math
@@ -45,12 +48,12 @@ def check(condition, what):
         failures.append(what)
 
 
-def command_line(program, folder, scratch, a, b):
-    """Period 2's semilog line in results.json of `welltest data` on the range."""
-    out = scratch / f"data-{a}-{b}"
+def command_line(program, folder, scratch, a, b, extra=()):
+    """Period 2's semilog line in results.json of `welltest data` on the range (with the flags `extra`)."""
+    out = scratch / ("-".join(["data", a, b, *extra]).replace("/", "_").replace(",", "_"))
     if not (out / "results.json").exists():
         subprocess.run([program, "data", str(folder / "build-up.csv"), "--rates-file", str(folder / "rates.csv"),
-                        "--period", "2", "--semilog-range", f"{a},{b}", *COMMAND_PROPERTIES, "-o", str(out), "-q"],
+                        "--period", "2", "--semilog-range", f"{a},{b}", *COMMAND_PROPERTIES, *extra, "-o", str(out), "-q"],
                        check=True, timeout=60)
     results = json.loads((out / "results.json").read_text())
     return next(l for l in results["periods"][0]["lines"] if l["plot"] == "semilog")
@@ -66,9 +69,9 @@ def command_sqrt_line(program, folder, scratch, a, b):
     return next(l for l in results["periods"][0]["lines"] if l["plot"] == "squareRoot")
 
 
-def command_results(program, folder, scratch, a, b):
+def command_results(program, folder, scratch, a, b, extra=()):
     """k and S of period 2's semilog line from `welltest data` on the range."""
-    line = command_line(program, folder, scratch, a, b)
+    line = command_line(program, folder, scratch, a, b, extra)
     return line["results"]["permeability"]["value"], line["results"]["skin"]["value"]
 
 
@@ -103,11 +106,11 @@ def page_results(driver):
     return k, s
 
 
-def compare(driver, program, folder, scratch, how):
+def compare(driver, program, folder, scratch, how, extra=()):
     a = driver.find_element(By.ID, "range-from").get_attribute("value")
     b = driver.find_element(By.ID, "range-to").get_attribute("value")
     k, s = page_results(driver)
-    kc, sc = command_results(program, folder, scratch, a, b)
+    kc, sc = command_results(program, folder, scratch, a, b, extra)
     print(f"     {how}: range {a} to {b} h: page k {k:.6g} mD, S {s:.6g}; welltest data k {kc:.6g} mD, S {sc:.6g}")
     check(abs(k - kc) <= 1e-3 * abs(kc), f"{how}: k within 0.1 % of welltest data's")
     check(abs(s - sc) <= 1e-3 * max(abs(sc), 1.0), f"{how}: S within 0.1 % of welltest data's")
@@ -303,6 +306,31 @@ def main():
         wait.until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "1")
         wait.until(lambda d: d.find_elements(By.ID, "result-k"))
         check(page_results(driver)[0] == k_before, "a later studio on the folder resumes the session")
+
+        # An import option set on the page reads the files again through the command's import:
+        # a cut in the build-up shows in the preview, and k and S are those of `welltest data --cut`.
+        def set_import(option, value):
+            field = driver.find_element(By.ID, f"import-{option}")
+            driver.execute_script("arguments[0].value = arguments[1];"
+                                  "arguments[0].dispatchEvent(new Event('change'))", field, value)
+
+        set_import("cut", "30,40")
+        wait.until(lambda d: "cut" in d.find_element(By.ID, "preview-table").text)
+        wait.until(lambda d: d.find_elements(By.ID, "result-k") and page_results(d)[0] != k_before)
+        print(f"     preview after the cut: {driver.find_element(By.ID, 'preview-table').text.splitlines()[-1]}")
+        compare(driver, program, folder, scratch, "cut 30,40 h", ("--cut", "30,40"))
+        time.sleep(0.5)
+        session = json.loads((folder / "welltest-studio.json").read_text())
+        check(session.get("import") == {"cut": ["30,40"]}, f"the session keeps the import options ({session.get('import')})")
+        if screenshot:
+            panel = driver.find_element(By.ID, "data-panel")
+            driver.execute_script("arguments[0].scrollIntoView()", panel)
+            panel.screenshot(screenshot.replace(".png", "-import.png"))
+        # A column the file lacks: the program's message, under the form.
+        set_import("pressure-column", "Pressure (bar)")
+        wait.until(lambda d: d.find_element(By.ID, "import-error").text)
+        refusal = driver.find_element(By.ID, "import-error").text
+        check("Pressure (bar)" in refusal, f"a refused option shows the program's message ({refusal})")
     finally:
         if driver:
             driver.quit()
