@@ -245,12 +245,9 @@ TEST_F(FieldUnits, OverlayGivesItsMetricTwinsOverlayInPsi) {
     EXPECT_NE(printed.find(" psi\n"), std::string::npos) << printed;
 }
 
-// match of a field model and of its metric twin on the same gauge (the
-// example build-up, by the analytical engine): the same fit, each value,
-// bound and interval converted, to 1e-8 (the twins differ in their last
-// bits, which the fit's path carries to about 1e-9). The field file's bounds on C are
-// its own (bbl/psi); the fitted file keeps its layout and units.
-TEST_F(FieldUnits, MatchGivesItsMetricTwinsFitInFieldUnits) {
+// The example build-up's match model (its data named by an absolute path)
+// and its field twin, whose bounds on C are its own (bbl/psi).
+std::pair<json, json> buildUpMatchTwins() {
     const fs::path examples(WELLTEST_EXAMPLES_DIR);
     json metricModel = json::parse(readFile(examples / "match" / "build-up.json"));
     metricModel["match"]["data"] = (examples / "data" / "build-up.csv").string();
@@ -258,6 +255,18 @@ TEST_F(FieldUnits, MatchGivesItsMetricTwinsFitInFieldUnits) {
     for (json& p : fieldModel["match"]["parameters"])
         if (p["path"] == "/wells/0/storage")
             p["min"] = p["min"].get<double>() * kPsi / kBbl, p["max"] = p["max"].get<double>() * kPsi / kBbl;
+    return {metricModel, fieldModel};
+}
+
+// match of a field model and of its metric twin on the same gauge (the
+// example build-up, by the analytical engine): the same fit, each value,
+// bound and interval converted, to 1e-8 (the twins differ in their last
+// bits, which the fit's path carries to about 1e-9). The field file's bounds on C are
+// its own (bbl/psi); the fitted file keeps its layout and units.
+TEST_F(FieldUnits, MatchGivesItsMetricTwinsFitInFieldUnits) {
+    const fs::path examples(WELLTEST_EXAMPLES_DIR);
+    const std::pair<json, json> twins = buildUpMatchTwins();
+    const json &metricModel = twins.first, &fieldModel = twins.second;
     const auto match = [&](const json& model, const std::string& name) {
         const fs::path file = dir_ / (name + ".json"), out = dir_ / name;
         std::ofstream(file) << model.dump(2);
@@ -313,12 +322,7 @@ TEST_F(FieldUnits, MatchGivesItsMetricTwinsFitInFieldUnits) {
 // file's units (C in bbl/psi, p_i in psi), none in metric ones.
 TEST_F(FieldUnits, GlobalStageNotesAreInTheFilesUnits) {
     const fs::path examples(WELLTEST_EXAMPLES_DIR);
-    json metricModel = json::parse(readFile(examples / "match" / "build-up.json"));
-    metricModel["match"]["data"] = (examples / "data" / "build-up.csv").string();
-    json fieldModel = fieldTwin(metricModel);
-    for (json& p : fieldModel["match"]["parameters"])
-        if (p["path"] == "/wells/0/storage")
-            p["min"] = p["min"].get<double>() * kPsi / kBbl, p["max"] = p["max"].get<double>() * kPsi / kBbl;
+    const json fieldModel = buildUpMatchTwins().second;
     const fs::path file = dir_ / "global-field.json";
     std::ofstream(file) << fieldModel.dump(2);
     const std::string command = std::string(WELLTEST_PROGRAM) + " match " + file.string() + " --rates-file " +

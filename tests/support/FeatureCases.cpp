@@ -219,6 +219,17 @@ FeatureCase featureCase(const std::string& name) {
     throw std::out_of_range("no feature case named " + name);
 }
 
+EngineCase everythingOverADrawdownAndBuildUp() {
+    EngineCase c = featureCase("everything").engine;
+    WellRecord& well = c.wells[0];
+    well.periodCount = 3;
+    well.periodDurations = {};
+    well.periodDurations[0] = 4.0, well.periodDurations[1] = 4.0, well.periodDurations[2] = 4.0;
+    const double rate = c.wellRateTerms[0][0];
+    c.wellRateTerms[0] = {0.0, rate, 0.0};
+    return c;
+}
+
 std::vector<double> wellPressures(const EngineCase& c, const PressureHistory& history) {
     const std::vector<int>& nodes = c.wells.at(0).nodes;
     std::vector<double> p;

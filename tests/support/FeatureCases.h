@@ -24,6 +24,12 @@ std::vector<FeatureCase> featureCases();
 // The case of that name (throws std::out_of_range when there is none).
 FeatureCase featureCase(const std::string& name);
 
+// The case with every term over three periods of 4 h: no flow, a drawdown
+// and a build-up. The rate sets in after a still start, so the field starts
+// uniform and the response is smooth from time 0. The time table is the
+// caller's.
+EngineCase everythingOverADrawdownAndBuildUp();
+
 // Pressure of well 0 at every time node: the mean over its production nodes.
 std::vector<double> wellPressures(const EngineCase& c, const PressureHistory& history);
 

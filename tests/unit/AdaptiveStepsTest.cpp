@@ -44,13 +44,7 @@ PressureHistory runWith(const EngineCase& c, TimeSteps steps, double tolerance, 
 // Every term in play ("everything"), no flow, a drawdown and a build-up of
 // 4 h each, on the library's schedule from 0.01 h.
 EngineCase drawdownAndBuildUp(int nodesPerDecade) {
-    EngineCase c = featureCase("everything").engine;
-    WellRecord& well = c.wells[0];
-    well.periodCount = 3;
-    well.periodDurations = {};
-    well.periodDurations[0] = 4.0, well.periodDurations[1] = 4.0, well.periodDurations[2] = 4.0;
-    const double rate = c.wellRateTerms[0][0];
-    c.wellRateTerms[0] = {0.0, rate, 0.0};
+    EngineCase c = everythingOverADrawdownAndBuildUp();
     const int last = buildTimeSchedule(c.timeTable, 1, c.wells, nodesPerDecade, 0.01, 12.0);
     c.timeTable.resize(last + 1);
     return c;
@@ -122,7 +116,9 @@ TEST(AdaptiveSteps, NodesInsideAStepAndLadderLengths) {
     // the same lengths); odd ones √2 between.
     for (int level = -6; level <= 6; ++level) {
         EXPECT_DOUBLE_EQ(stepLevelLength(0.3, level), 0.3 * std::pow(2.0, level / 2.0)) << level;
-        if (level % 2 == 0) EXPECT_EQ(stepLevelLength(0.3, level), std::ldexp(0.3, level / 2)) << level;
+        if (level % 2 == 0) {
+            EXPECT_EQ(stepLevelLength(0.3, level), std::ldexp(0.3, level / 2)) << level;
+        }
     }
     // One rung up at most; down as far as the estimate asks.
     EXPECT_EQ(nextStepLevel(3, 1e-9), 4);

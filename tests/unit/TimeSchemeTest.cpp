@@ -82,15 +82,9 @@ TEST(TimeScheme, Bdf2IsSecondOrderAndBackwardEulerFirst) {
 // anisotropy) and a build-up after the drawdown: the restart at the rate
 // change and the first step are backward Euler, and second order survives.
 TEST(TimeScheme, Bdf2StaysSecondOrderWithEveryTermAndARateChange) {
-    EngineCase c = featureCase("everything").engine;
     // Smooth from the start: the rate sets in after an initial period of
     // no flow, and the field starts uniform.
-    WellRecord& well = c.wells[0];
-    well.periodCount = 3;
-    well.periodDurations = {};
-    well.periodDurations[0] = 4.0, well.periodDurations[1] = 4.0, well.periodDurations[2] = 4.0;
-    const double rate = c.wellRateTerms[0][0];
-    c.wellRateTerms[0] = {0.0, rate, 0.0};
+    EngineCase c = everythingOverADrawdownAndBuildUp();
     const std::vector<double> bdf2 = errorsAsStepsHalve(c, TimeScheme::bdf2, 12.0, 12);
     // 4.3 and 5.2 here: still above 4 where the restarts' own errors are
     // not yet negligible (24 → 96 steps give 5.2 and 4.5).
