@@ -115,7 +115,7 @@ unshare -m sh -c "mount -t tmpfs -o mode=1777 tmpfs /dev/shm && '$BUILD_DIR/test
   echo "Δp / derivative, % (signed at the times, worst of the first decade last). The engine's 32 segments a wing put its"
   echo "own F_CD = 2 0.28 % high at 0.01 h, 0.13 % at 0.1 h, 0.07 % at 1 h (F_CD = 10: 0.05 %, 10⁴: 0.02 %, against 128"
   echo "segments and their extrapolation): against the converged fracture the well on the fracture is 0.14 % low at"
-  echo "0.01 h for F_CD = 2 (the wellbore circle 0.92 %; the main table's rows use 64 segments); this table is against the engine as it runs:"
+  echo "0.01 h for F_CD = 2 (the wellbore circle 0.92 %; the main table's rows use 64 segments); this table is against the engine as it ran then (its segments graded towards the tip only; graded towards both ends since, the 32 segments are within 0.045 % of the converged fracture):"
   echo
   echo "| F_CD | mesh | nodes | 0.01 h | 0.1 h | 1 h | 10 h | 100 h | worst 0.01–0.1 h |"
   echo "|---|---|---|---|---|---|---|---|---|"

@@ -20,7 +20,7 @@ template complex uniformFluxFractureResponse<complex>(complex, double);
 
 real solvedFractureResponse(real k, double conductivity, int n) {
     std::vector<real> x(n + 1);
-    for (int j = 0; j <= n; ++j) x[j] = std::sin(std::numbers::pi_v<real> * j / (2.0L * n));
+    for (int j = 0; j <= n; ++j) x[j] = 0.5L * (1.0L - std::cos(std::numbers::pi_v<real> * j / n));
     const int m = n + 1;
     using Matrix = Eigen::Matrix<real, Eigen::Dynamic, Eigen::Dynamic>;
     using Vector = Eigen::Matrix<real, Eigen::Dynamic, 1>;

@@ -9,9 +9,13 @@
 //
 // Solved (infinite or finite conductivity; Cinco-Ley, Samaniego &
 // Dominguez 1978): n segments a wing of constant flux density f_j on
-// 0 ≤ x ≤ 1 (graded towards the tip, x_j = sin(πj/2n), where the flux is
-// singular), the mirror wing carrying the same, so that at each segment's
-// middle ξ_i the reservoir pressure equals the fracture's:
+// 0 ≤ x ≤ 1, graded towards both ends, x_j = (1 − cos(πj/n))/2: the tip,
+// where the flux is singular, and the well, where a fracture of low
+// conductivity takes its flow early and its pressure falls steeply (a grading
+// towards the tip only, sin(πj/2n), left +1.8 % of Δp at F_CD = 0.5 and
+// t_D = 1e-3 with 32 segments; this one 0.03 %). The mirror wing carries the
+// same, so that at each segment's middle ξ_i the reservoir pressure equals
+// the fracture's:
 //
 //   Σ_j f_j ∫_{seg j ∪ mirror} K0(k|ξ_i − x′|) dx′ = p_w − (2π/F_CD) ∫₀^{ξ_i} Q(ξ) dξ,
 //   Q(ξ) = ∫_ξ^1 f  (the flow along the wing),   2 Σ_j f_j Δx_j = 1,

@@ -1,6 +1,7 @@
 #include "analytical/ImageLattice.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <numbers>
 
@@ -70,18 +71,27 @@ real reduce(real u, real period) { return u - period * std::floor(u / period + 0
 constexpr real kDirectFrom = 0.1L;   // Re(k) P from which the row is summed directly
 constexpr int kPoissonTerms = 2000;  // at most; k²P²/(16π²J²) < 2e-11 below kDirectFrom
 
+//
+// `ownOut`: the row through the well's centre (u = v = 0) less the well's
+// own K0, the regular part there: directly without the n = 0 term, or by
+// Poisson at u = 10⁻⁵ P less K0(k u) (off by (u/P)² of the regular part;
+// Re(k) P < kDirectFrom there, so no e^{2k} amplifies the cancellation).
 template <class T>
-T rowSum(T k, real u, real v, real period) {
+T rowSum(T k, real u, real v, real period, bool ownOut = false) {
     u = reduce(u, period);
     v = std::fabs(v);
     const real reKP = realPart(k) * period;
     if (reKP >= kDirectFrom) {
-        T sum = besselK0(static_cast<T>(k * std::hypot(u, v)));
+        T sum = ownOut ? T(0.0L) : besselK0(static_cast<T>(k * std::hypot(u, v)));
         for (int n = 1; reKP * (n - 0.5L) < 50.0L; ++n) {
             sum += besselK0(static_cast<T>(k * std::hypot(u - n * period, v))) +
                    besselK0(static_cast<T>(k * std::hypot(u + n * period, v)));
         }
         return sum;
+    }
+    if (ownOut) {
+        const real off = 1e-5L * period;
+        return rowSum(k, off, 0.0L, period) - besselK0(static_cast<T>(k * off));
     }
     // Poisson summation, the k = 0 part of j ≥ 1 in closed form; cos(κ_j u)
     // and e^{−vκ_j} by their recurrences.
@@ -109,10 +119,10 @@ T rowSum(T k, real u, real v, real period) {
 
 // Σ_m Σ_n K0(k √((u − mP_u)² + (v − nP_v)²)), P_u ≤ P_v.
 template <class T>
-T latticeSum(T k, real u, real v, real pu, real pv) {
+T latticeSum(T k, real u, real v, real pu, real pv, bool ownOut = false) {
     u = reduce(u, pu);
     v = reduce(v, pv);  // the nearest row is n = 0
-    T sum = rowSum(k, u, v, pu);
+    T sum = rowSum(k, u, v, pu, ownOut);
     // The other rows: Σ_{n≠0} e^{−ε|v − nP_v|} for v ∈ [−P_v/2, P_v/2).
     const real av = std::fabs(v);
     auto otherRows = [&](T eps) {
@@ -138,22 +148,56 @@ double nearestWall(const ImageWalls& w) {
     return d;
 }
 
+namespace {
+
+// The image sum at (ex, ey); `ownOut` (at the well's centre only): less
+// the well's own source, whose images are those of the first image of
+// each axis (offset 0).
 template <class T>
-T imageSum(const ImageWalls& walls, T k, double ex, double ey) {
+T sumOfImages(const ImageWalls& walls, T k, double ex, double ey, bool ownOut) {
     const AxisImages xs = axisImages(walls.x), ys = axisImages(walls.y);
     T sum = 0.0L;
-    for (const Image& a : xs.images) {
-        for (const Image& b : ys.images) {
+    for (std::size_t i = 0; i < xs.images.size(); ++i) {
+        for (std::size_t j = 0; j < ys.images.size(); ++j) {
+            const Image& a = xs.images[i];
+            const Image& b = ys.images[j];
+            const bool own = ownOut && i == 0 && j == 0;
             const real sign = a.sign * b.sign;
             const real u = ex - a.offset, v = ey - b.offset;
             T term;
-            if (xs.period == 0.0L && ys.period == 0.0L) term = besselK0(k * std::hypot(u, v));
-            else if (ys.period == 0.0L) term = rowSum(k, u, v, xs.period);
-            else if (xs.period == 0.0L) term = rowSum(k, v, u, ys.period);
-            else if (xs.period <= ys.period) term = latticeSum(k, u, v, xs.period, ys.period);
-            else term = latticeSum(k, v, u, ys.period, xs.period);
+            if (xs.period == 0.0L && ys.period == 0.0L) term = own ? T(0.0L) : besselK0(k * std::hypot(u, v));
+            else if (ys.period == 0.0L) term = rowSum(k, u, v, xs.period, own);
+            else if (xs.period == 0.0L) term = rowSum(k, v, u, ys.period, own);
+            else if (xs.period <= ys.period) term = latticeSum(k, u, v, xs.period, ys.period, own);
+            else term = latticeSum(k, v, u, ys.period, xs.period, own);
             sum += sign * term;
         }
+    }
+    return sum;
+}
+
+}  // namespace
+
+template <class T>
+T imageSum(const ImageWalls& walls, T k, double ex, double ey) {
+    return sumOfImages(walls, k, ex, ey, false);
+}
+
+template <class T>
+T imagesAtTheWell(const ImageWalls& walls, T k) {
+    return sumOfImages(walls, k, 0.0, 0.0, true);
+}
+
+template <class T>
+T wedgeImagesAtTheWell(const Wedge& w, T k) {
+    // The wedge's images less the well itself (j = 0, +φ), at its centre.
+    const real rho = w.apexDistance, phi = w.angle;
+    const real mirrorSign = conditionSign(w.condition);
+    T sum = 0.0L;
+    for (int j = 0; j < w.order; ++j) {
+        const real turn = 2.0L * kPi * j / w.order;
+        if (j > 0) sum += besselK0(static_cast<T>(k * (2.0L * rho * std::sin(turn / 2.0L))));
+        sum += mirrorSign * besselK0(static_cast<T>(k * (2.0L * rho * std::fabs(std::sin(phi - turn / 2.0L)))));
     }
     return sum;
 }
@@ -179,6 +223,11 @@ T wedgeImageSum(const Wedge& w, T k, double ex, double ey) {
 
 template real wedgeImageSum<real>(const Wedge&, real, double, double);
 template complex wedgeImageSum<complex>(const Wedge&, complex, double, double);
+
+template real wedgeImagesAtTheWell<real>(const Wedge&, real);
+template complex wedgeImagesAtTheWell<complex>(const Wedge&, complex);
+template real imagesAtTheWell<real>(const ImageWalls&, real);
+template complex imagesAtTheWell<complex>(const ImageWalls&, complex);
 
 template real imageSum<real>(const ImageWalls&, real, double, double);
 template complex imageSum<complex>(const ImageWalls&, complex, double, double);

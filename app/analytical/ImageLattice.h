@@ -75,6 +75,11 @@ struct Wedge {
 template <class T>
 T wedgeImageSum(const Wedge& wedge, T k, double ex, double ey);
 
+// The images' sum at the well's centre without the well's own source: the
+// regular part R(k), whose sand-face mean is I0(k) R(k) (WellResponse.h).
+template <class T>
+T wedgeImagesAtTheWell(const Wedge& wedge, T k);
+
 // The distance from the well to the nearest wall (0: none).
 double nearestWall(const ImageWalls& walls);
 
@@ -82,5 +87,7 @@ double nearestWall(const ImageWalls& walls);
 // source included. T is real or complex.
 template <class T>
 T imageSum(const ImageWalls& walls, T k, double ex, double ey);
+template <class T>
+T imagesAtTheWell(const ImageWalls& walls, T k);
 
 }  // namespace welltest::analytic

@@ -74,10 +74,25 @@ T compositeResponse(const WellCase& c, T k, T k2, real r) {
     return inner(radius) * outerValue(r) / pOuterR * std::exp(-k2 * (r - radius)) / denominator;
 }
 
+// The sand face's mean of the images: each image at distance d from the
+// well's centre has the mean K0(kd) I0(k) over the sand face (Graf's
+// addition theorem), its value at one point of it, K0(k|d − e|), is off by
+// about 1/d of itself and turns with the frame (2.5e-4 of Δp at d = 200).
+// So A = [K0(k) + I0(k) R(k)] / (k K1(k)), R the images at the centre less
+// the well's own source (imagesAtTheWell, no cancellation of the own K0),
+// scaled: [k0(k) + i0(k) e^{2k} R] / (k k1(k)). From Re k = 2000 on R is
+// left out, before e^{2k} overflows: an image nearer than 2.05 (a wall
+// 1.025 r_w away) would be needed for it to reach e^{−100} of the well's term.
+template <class T>
+T withImagesAtTheWell(T k, T k0, T k1, T images) {
+    if (std::real(k) > 2000.0L) return k0 / (k * k1);
+    return (k0 + scaledI0(k) * std::exp(2.0L * k) * images) / (k * k1);
+}
+
 // A_r of a vertical well of radius 1 at distance r from its centre (r = 1:
 // the sand face; the image sums take the point itself, (pointX, pointY),
-// unless `sandFace`: the storage's denominator asks for the sand face of a
-// case whose point is elsewhere), scaled forms throughout: with i_ν(z) = I_ν e^{−z} and
+// unless `sandFace`, the sand face's mean (withImagesAtTheWell): the well's own
+// answer, and the storage's denominator of a case whose point is elsewhere), scaled forms throughout: with i_ν(z) = I_ν e^{−z} and
 // k_ν(z) = K_ν e^{z}, numerator and denominator are divided by
 // I(k r_e) e^{−k}, leaving e^{2k − 2kr_e} on the terms with K(k r_e).
 template <class T>
@@ -96,7 +111,7 @@ T verticalResponse(const WellCase& c, T k, T k2, real r, bool sandFace) {
         }
         return k0 * std::exp(k - k * r) / (k * k1);
     case OuterBoundary::walls: {
-        if (sandFace) return imageSum(c.walls, k, 1.0, 0.0) * std::exp(k) / (k * k1);
+        if (sandFace) return withImagesAtTheWell(k, k0, k1, imagesAtTheWell(c.walls, k));
         return imageSum(c.walls, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
     }
     case OuterBoundary::wedge: {
@@ -106,7 +121,7 @@ T verticalResponse(const WellCase& c, T k, T k2, real r, bool sandFace) {
             if (sandFace) return (besselK0(k) + wedgeSeriesRegularPart(c.wedge, k)) * std::exp(k) / (k * k1);
             return wedgeSeriesSum(c.wedge, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
         }
-        if (sandFace) return wedgeImageSum(c.wedge, k, 1.0, 0.0) * std::exp(k) / (k * k1);
+        if (sandFace) return withImagesAtTheWell(k, k0, k1, wedgeImagesAtTheWell(c.wedge, k));
         return wedgeImageSum(c.wedge, k, c.pointX, c.pointY) * std::exp(k) / (k * k1);
     }
     case OuterBoundary::closedCircle:

@@ -74,7 +74,10 @@ namespace welltest::analytic {
 
 // Segments a wing of a solved fracture, and the Stehfest terms its
 // transform takes (more amplify the segments' small error; fewer lose
-// accuracy).
+// accuracy). 32 segments graded towards both ends leave at most 0.045 % of
+// Δp and of the derivative from the converged fracture (128 and 256
+// segments extrapolated in 1/n²) for F_CD from 0.5 to 10⁴ and t_D(x_f) from
+// 1e-3 to 1e4; 24 would leave 0.08 %, too little room for the inversion's.
 inline constexpr int kDefaultFractureSegments = 32;
 inline constexpr int kFractureStehfestTerms = 12;
 

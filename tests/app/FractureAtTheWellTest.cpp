@@ -65,9 +65,10 @@ Worst worstDifferences(double conductivityRatio) {
             times.push_back(p.x);
             numerical.push_back(kInitial - p.y);
         }
-    // 64 segments a wing: the engine's 32 put F_CD = 2 0.28 % high at 0.01 h
-    // (64: 0.08 %, against 128 and their extrapolation). Every fourth time
-    // node (five a decade): the solved fracture costs milliseconds a value.
+    // 64 segments a wing: 0.01 % of Δp from the converged fracture (128 and
+    // 256 extrapolated), the engine's default 32 up to 0.045 % (0.04 % more
+    // here at F_CD = 10⁴). Every fourth time node (five a decade): the solved
+    // fracture costs milliseconds a value.
     AnalyticalModel mapped = analyticalModel(model);
     analytic::DimensionalCase reference = mapped.wells[0];
     reference.dimensionless.fractureSegments = 64;

@@ -196,6 +196,52 @@ TEST(CatalogueBoundaries, LateTimeFormsOfTheBoundaries) {
     EXPECT_LT(relative(wellPressure(circle, 1e7, Inversion::stehfest), pseudoSteadyStatePressure(1e7, 500.0) + 2.0), 1e-8);
 }
 
+// The images act on the well through their mean over its sand face, which
+// no turn of the frame moves: a sealing fault 20 r_w away across x, across
+// y and as the leaky fault of no conductance (its own sand-face mean
+// K0(2dk) I0(k) by quadrature, LeakyFault.h); a rectangle's edge 20 r_w away
+// across x or across y (its far edge at constant pressure: Talbot, the
+// complex lattice sums); a 90° corner as walls or as the wedge's images,
+// mirrored about its bisector. Taken at the one point (1, 0) of the sand
+// face, the fault across x moved Δp by 0.25 % of the fault across y.
+TEST(CatalogueBoundaries, ImagesAtTheSandFaceDoNotTurnWithTheFrame) {
+    auto storageAndSkin = [](WellCase c) {
+        c.storage = 100.0;
+        c.skin = 2.0;
+        return c;
+    };
+    const double d = 20.0;
+    WellCase leaky = storageAndSkin(WellCase{});
+    leaky.leakyFault = {d, 0.0};
+    struct Pair {
+        const char* name;
+        WellCase a, b;
+    };
+    auto wedgeAt = [&](double fromFirst, double fromSecond) {
+        WellCase c = storageAndSkin(WellCase{});
+        c.boundary = OuterBoundary::wedge;
+        c.wedge = {2, std::hypot(fromFirst, fromSecond), std::atan2(fromFirst, fromSecond), kNoFlow};
+        return c;
+    };
+    const std::vector<Pair> pairs = {
+        {"fault across x, across y", storageAndSkin(walls({0.0, d}, {})), storageAndSkin(walls({}, {0.0, d}))},
+        {"fault across y, leaky fault sealing", storageAndSkin(walls({}, {0.0, d})), leaky},
+        {"rectangle's edge across x, across y", storageAndSkin(walls({d, 400.0, kNoFlow, kConstant}, {150.0, 250.0})),
+         storageAndSkin(walls({150.0, 250.0}, {d, 400.0, kNoFlow, kConstant}))},
+        {"corner as walls, turned", storageAndSkin(walls({d, 0.0}, {3.0 * d, 0.0})),
+         storageAndSkin(walls({3.0 * d, 0.0}, {d, 0.0}))},
+        {"corner as wedge images, mirrored", wedgeAt(d, 3.0 * d), wedgeAt(3.0 * d, d)},
+    };
+    for (const Pair& p : pairs) {
+        const Inversion a = preferredInversion(p.a), b = preferredInversion(p.b);
+        for (double tD : {1e3, 1e4, 1e6}) {
+            EXPECT_LT(relative(wellPressure(p.a, tD, a), wellPressure(p.b, tD, b)), 1e-5) << p.name << " at t_D " << tD;
+            EXPECT_LT(relative(wellPressureDerivative(p.a, tD, a), wellPressureDerivative(p.b, tD, b)), 1e-5)
+                << p.name << " at t_D " << tD;
+        }
+    }
+}
+
 // The two-zone radial composite: with M = F = 1 the homogeneous reservoir,
 // infinite or in either circle, to rounding (its transform and its
 // inversion, at the well and at points inside and outside the inner zone);
