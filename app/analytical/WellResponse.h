@@ -106,7 +106,7 @@ struct RadialComposite {
     double diffusivityRatio = 1.0;  // F = η_inner / η_outer
     // The outer zone's fissures on its own time and permeability (none:
     // the inner zone's f(s), see above); MatrixFlow::none a single porosity.
-    std::optional<DoublePorosity> outerPorosity;
+    std::optional<DoublePorosity> outerPorosity = std::nullopt;
     bool any() const { return radius > 0.0; }
 };
 

@@ -304,8 +304,9 @@ TEST(AnalyticalProgram, CheckOnTheFissuredAndChangingStorageExamples) {
             << report["analyticalModel"];
         for (const json& p : report["periods"]) {
             EXPECT_LT(p["pressureChange"].get<double>(), 0.003) << name << " " << p.dump();
-            if (storage || p["period"] == 1)
+            if (storage || p["period"] == 1) {
                 EXPECT_LT(p["derivative"].get<double>(), 0.01) << name << " " << p.dump();
+            }
         }
     }
     fs::remove_all(dir);
@@ -487,7 +488,9 @@ TEST(AnalyticalProgram, SlowMatchAnalyticThenNumerical) {
     EXPECT_GT(report["meshings"].get<int>(), 0);
     EXPECT_LE(report["iterations"].get<int>(), 10);
     for (const json& p : report["parameters"])
-        if (p["label"] == "k") EXPECT_NEAR(p["value"].get<double>(), 50.0, 0.25) << p.dump();
+        if (p["label"] == "k") {
+            EXPECT_NEAR(p["value"].get<double>(), 50.0, 0.25) << p.dump();
+        }
     std::ifstream console(dir / "console.txt");
     const std::string text((std::istreambuf_iterator<char>(console)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("starts the numerical engine's"), std::string::npos) << text;

@@ -398,7 +398,9 @@ TEST_F(GasData, DeconvolutionInPseudoPressureGivesThePermeability) {
         }
         const json r = json::parse(read(out / "results.json"));
         rms = r.at("misfit").at("rms_MPa").get<double>();
-        if (!options.empty()) EXPECT_TRUE(r.contains("gas"));
+        if (!options.empty()) {
+            EXPECT_TRUE(r.contains("gas"));
+        }
         return 1.8664785 * g.viscosity * g.volumeFactor / (2.0 * c.thickness * (sum / n));
     };
     double rmsGas = 0.0, rmsPressure = 0.0;

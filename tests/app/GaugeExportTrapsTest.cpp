@@ -312,7 +312,9 @@ TEST_F(GaugeExportTraps, EachLoadsWithTheTruthOrIsRefusedNamingTheRemedy) {
             ASSERT_TRUE(lines.count("semilog") && (lines.count("unitSlope") || !e.storage || period == 1)) << results.dump(1);
             EXPECT_NEAR(lines["semilog"]["permeability"]["value"].get<double>(), kPermeability, 0.02 * kPermeability);
             EXPECT_NEAR(lines["semilog"]["skin"]["value"].get<double>(), kSkin, kSkinTolerance);
-            if (period == 0 && e.storage) EXPECT_NEAR(lines["unitSlope"]["storage"]["value"].get<double>(), kStorage, 0.02 * kStorage);
+            if (period == 0 && e.storage) {
+                EXPECT_NEAR(lines["unitSlope"]["storage"]["value"].get<double>(), kStorage, 0.02 * kStorage);
+            }
         }
         // The findings are in summary.json too.
         const json summary = json::parse(read(folder / "out" / "summary.json"));
@@ -324,8 +326,9 @@ TEST_F(GaugeExportTraps, EachLoadsWithTheTruthOrIsRefusedNamingTheRemedy) {
             EXPECT_NE(read(folder / "out" / "data.csv").find("T08:00:00Z,"), std::string::npos);
         }
         // A smooth record has no spike: the trend's curvature is no outlier.
-        if (e.arguments.find("--drop-outliers") == std::string::npos)
+        if (e.arguments.find("--drop-outliers") == std::string::npos) {
             EXPECT_TRUE(summary["dataQuality"]["spikes"].empty()) << summary["dataQuality"].dump(1);
+        }
     }
 }
 

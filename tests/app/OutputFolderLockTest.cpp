@@ -2,9 +2,11 @@
 // cleans what a killed one left beside it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,10 +113,12 @@ TEST_F(OutputFolderLock, LeftoversOfAKilledCommandAreRemoved) {
     EXPECT_TRUE(fs::exists(dir_ / ".other.partial-AbC123"));
 }
 
-// Two runs of different models into one folder at once: one writes it, the
-// other fails naming the one that holds it; the folder holds one model's
-// results, whole.
-TEST_F(OutputFolderLock, TwoRunsIntoOneFolderNeverBothSucceed) {
+// A second run into a folder that a first is writing is refused, naming
+// the first, and the folder holds the first's model. The first is held
+// still (SIGSTOP) once its lock names it, so that the two overlap however
+// loaded the machine: left to race, the first could end before the second
+// starts, and then both succeed rightly.
+TEST_F(OutputFolderLock, ASecondRunIntoAFolderBeingWrittenIsRefused) {
     for (const int rate : {40, 90}) {
         std::ofstream(dir_ / ("m" + std::to_string(rate) + ".json")) << R"({
           "reservoir": { "initialPressure": 30, "permeability": 50, "thickness": 10, "viscosity": 1,
@@ -125,20 +129,43 @@ TEST_F(OutputFolderLock, TwoRunsIntoOneFolderNeverBothSucceed) {
           "boundary": { "shape": "circle", "radius": 300 } })";
     }
     const std::string out = (dir_ / "out").string();
-    const std::string line = "( " + std::string(WELLTEST_PROGRAM) + " -q run " + (dir_ / "m40.json").string() + " -o " +
-                             out + " --no-plots > " + (dir_ / "a.txt").string() + " 2>&1; echo $? > " +
-                             (dir_ / "a.rc").string() + " ) & ( " + WELLTEST_PROGRAM + " -q run " +
-                             (dir_ / "m90.json").string() + " -o " + out + " --no-plots > " + (dir_ / "b.txt").string() +
-                             " 2>&1; echo $? > " + (dir_ / "b.rc").string() + " ) & wait";
-    ASSERT_EQ(std::system(line.c_str()), 0);
-    const int a = std::stoi(readFile(dir_ / "a.rc")), b = std::stoi(readFile(dir_ / "b.rc"));
-    ASSERT_EQ(a + b, 1) << "exit statuses " << a << " and " << b << ":\n" << readFile(dir_ / "a.txt") << readFile(dir_ / "b.txt");
-    const std::string refused = readFile(dir_ / (a ? "a.txt" : "b.txt"));
-    EXPECT_NE(refused.find("is being written by another welltest command (process "), std::string::npos) << refused;
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        const std::string log = (dir_ / "a.txt").string(), model = (dir_ / "m40.json").string();
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) dup2(fd, STDOUT_FILENO), dup2(fd, STDERR_FILENO);
+        execl(WELLTEST_PROGRAM, WELLTEST_PROGRAM, "-q", "run", model.c_str(), "-o", out.c_str(), "--no-plots",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The lock names its holder just after it is taken.
+    const fs::path lock = dir_ / ".out.lock";
+    bool named = false;
+    for (int i = 0; i < 60000 && !named; ++i) {
+        named = readFile(lock).find(" run ") != std::string::npos;
+        if (!named) {
+            int status = 0;
+            if (waitpid(first, &status, WNOHANG) == first) FAIL() << "the first run ended before it was seen:\n" << readFile(dir_ / "a.txt");
+            usleep(1000);
+        }
+    }
+    ASSERT_TRUE(named) << "no lock naming the first run within 60 s";
+    ASSERT_EQ(kill(first, SIGSTOP), 0);
+    const std::string second = std::string(WELLTEST_PROGRAM) + " -q run " + (dir_ / "m90.json").string() + " -o " + out +
+                               " --no-plots > " + (dir_ / "b.txt").string() + " 2>&1";
+    const int refusedStatus = std::system(second.c_str());
+    ASSERT_EQ(kill(first, SIGCONT), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir_ / "a.txt");
+    EXPECT_NE(refusedStatus, 0);
+    const std::string refused = readFile(dir_ / "b.txt");
+    EXPECT_NE(refused.find("is being written by another welltest command (process " + std::to_string(first)),
+              std::string::npos) << refused;
     EXPECT_NE(refused.find(" run "), std::string::npos) << "the holder's command line: " << refused;
     const std::string summary = readFile(dir_ / "out" / "summary.json");
-    EXPECT_NE(summary.find(a ? "\"rate\": 90.0" : "\"rate\": 40.0"), std::string::npos)
-        << "the folder holds the model that was run:\n" << summary;
+    EXPECT_NE(summary.find("\"rate\": 40.0"), std::string::npos) << "the folder holds the model that was run:\n" << summary;
 }
 
 }  // namespace
