@@ -88,14 +88,14 @@ TEST(AnalyticalBarriers, SealingBarrierAnswersAsTheWallItMakes) {
     std::vector<Case> cases;
     {
         json m = rectangle(400);
-        m["barriers"] = {line(-300, 100, 900, 100)};
+        m["barriers"] = json::array({line(-300, 100, 900, 100)});
         cases.push_back({"a line across the rectangle", m, rectangle(100), 1e-9});
     }
     {
         // Drawn the other way, past both edges; a second barrier behind it
         // (outside the compartment) is not felt.
         json m = rectangle(400);
-        m["barriers"] = {line(1100, 100, -500, 100), line(0, 300, 100, 300)};
+        m["barriers"] = json::array({line(1100, 100, -500, 100), line(0, 300, 100, 300)});
         cases.push_back({"a line past the edges, one behind it", m, rectangle(100), 1e-9});
     }
     {
@@ -103,14 +103,14 @@ TEST(AnalyticalBarriers, SealingBarrierAnswersAsTheWallItMakes) {
         json strip = line(-300, 102, 900, 102);
         strip["form"] = "strip";
         strip["width"] = 4.0;
-        m["barriers"] = {strip};
+        m["barriers"] = json::array({strip});
         cases.push_back({"a strip, its face toward the well", m, rectangle(100), 1e-9});
     }
     {
         // The east fault reaches only the north one: it closes the
         // compartment once the north fault has.
         json m = rectangle(400);
-        m["barriers"] = {line(250, -200, 250, 100), line(-300, 100, 900, 100)};
+        m["barriers"] = json::array({line(250, -200, 250, 100), line(-300, 100, 900, 100)});
         json reference = rectangle(100, "noFlow");
         reference["boundary"]["points"] = {{-300, -200}, {250, -200}, {250, 100}, {-300, 100}};
         cases.push_back({"two perpendicular faults", m, reference, 1e-9});
@@ -154,23 +154,23 @@ TEST(AnalyticalBarriers, RefusesBarriersWithoutAWallNamingThem) {
     };
     std::vector<Case> cases;
     json leakyInRectangle = rectangle(400);
-    leakyInRectangle["barriers"] = {line(-300, 100, 900, 100)};
+    leakyInRectangle["barriers"] = json::array({line(-300, 100, 900, 100)});
     leakyInRectangle["barriers"][0]["permeabilityMultiplier"] = 0.01;
     cases.push_back({leakyInRectangle, "barriers[0].permeabilityMultiplier", "leaky"});
     json shortLeaky = example("leaky-fault.json");
     shortLeaky["barriers"][0]["end"] = {20, 500};
     cases.push_back({shortLeaky, "barriers[0]", "leaky fault ending within the model's reach"});
     json oblique = rectangle(400);
-    oblique["barriers"] = {line(-300, 100, 900, 150)};
+    oblique["barriers"] = json::array({line(-300, 100, 900, 150)});
     cases.push_back({oblique, "barriers[0]", "oblique"});
     json ending = rectangle(400);
-    ending["barriers"] = {line(-300, 100, 400, 100)};
+    ending["barriers"] = json::array({line(-300, 100, 400, 100)});
     cases.push_back({ending, "barriers[0]", "ending inside the domain"});
     json through = rectangle(400);
-    through["barriers"] = {line(-300, 0.05, 900, 0.05)};
+    through["barriers"] = json::array({line(-300, 0.05, 900, 0.05)});
     cases.push_back({through, "barriers[0]", "through the well"});
     json behind = rectangle(400);
-    behind["barriers"] = {line(-300, 40, 900, 40)};  // the observation well at y = 50
+    behind["barriers"] = json::array({line(-300, 40, 900, 40)});  // the observation well at y = 50
     cases.push_back({behind, "wells[1].location", "beyond a barrier"});
     json smallCircle = sealedFaultInCircle();
     smallCircle["boundary"]["radius"] = 500;
@@ -219,7 +219,7 @@ TEST(AnalyticalBarriers, CheckOfFaultModels) {
     fs::create_directories(dir);
     json corner = rectangle(400);
     corner["wells"].erase(1);
-    corner["barriers"] = {line(-300, 100, 900, 100), line(250, -200, 250, 100)};
+    corner["barriers"] = json::array({line(-300, 100, 900, 100), line(250, -200, 250, 100)});
     std::ofstream(dir / "corner.json") << corner.dump(2);
     std::ofstream(dir / "fault.json") << sealedFaultInCircle().dump(2);
     std::ofstream(dir / "leaky.json") << example("leaky-fault.json").dump(2);

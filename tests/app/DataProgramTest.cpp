@@ -232,7 +232,8 @@ TEST_F(DataProgram, WriteModelInFieldUnitsMatchesAsTheMetricOne) {
 
     const json mFit = json::parse(read(dir_ / "twins-match-metric" / "match.json"));
     const json fFit = json::parse(read(dir_ / "twins-match-field" / "match.json"));
-    for (const auto& [label, perMetric] : {std::pair{"k", 1.0}, std::pair{"S", 1.0}, std::pair{"C", kBbl / kPsi}}) {
+    for (const auto& [name, perMetric] : {std::pair{"k", 1.0}, std::pair{"S", 1.0}, std::pair{"C", kBbl / kPsi}}) {
+        const std::string label = name;  // clang before 16 cannot capture a structured binding
         const auto value = [&](const json& fit) {
             for (const json& q : fit["parameters"])
                 if (q["label"] == label) return q["value"].get<double>();
