@@ -16,6 +16,7 @@
 #include "output/OutputFolder.h"
 #include "run/ImpossibleResults.h"
 #include "run/Interrupt.h"
+#include "run/ReportedResults.h"
 #include "run/RunOutputs.h"
 #include "run/Simulation.h"
 
@@ -39,6 +40,25 @@ std::string formatSeconds(double s) {
     return text;
 }
 
+// A measured duration as a reader wants it: two figures below 10 s (a run of
+// 0.46 s is not "0 s"), whole seconds above.
+std::string durationText(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, s < 1.0 ? "%.2f" : s < 10.0 ? "%.1f" : "%.0f", s);
+    return text;
+}
+
+// The time nodes as wells.csv and summary.json count them, and the ones the
+// engine computed besides (a decade before the first reported time, so that
+// the start of the time stepping is gone by then).
+std::string timeNodesText(const Model& model, const SimulationResult& result) {
+    const std::size_t reported = reportedTimeNodeCount(model, result);
+    std::string text = std::to_string(reported) + " time nodes";
+    if (static_cast<std::size_t>(result.timeNodeCount) > reported)
+        text += " written (" + std::to_string(result.timeNodeCount) + " computed)";
+    return text;
+}
+
 // The model answered by the analytical catalogue: the same outputs as a
 // library run, less the mesh and its pictures.
 int runAnalytical(const RunOptions& options, const Console& console, const Model& model,
@@ -57,8 +77,7 @@ int runAnalytical(const RunOptions& options, const Console& console, const Model
     result.impossible = impossible;
     const analytic::Inversion inversion = mapped.wells[mapped.activeWell].inversion;
     console.note("analytical engine: " + mapped.description + "; " + analytic::inversionName(inversion) +
-                 " inversion, " + std::to_string(result.timeNodeCount) + " time nodes in " +
-                 formatSeconds(result.seconds) + " s");
+                 " inversion, " + timeNodesText(model, result) + " in " + durationText(result.seconds) + " s");
     RunTimes times;
     times.simulation = result.seconds;
     OutputChoices choices;
@@ -138,8 +157,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     }
     for (const std::string& line : impossible) console.warning("kept although it cannot be right: " + line);
     result.impossible = impossible;
-    console.note("simulation: " + std::to_string(result.timeNodeCount) + " time nodes in " +
-                 std::to_string(static_cast<int>(result.seconds + 0.5)) + " s");
+    console.note("simulation: " + timeNodesText(model, result) + " in " + durationText(result.seconds) + " s");
 
     RunTimes times;
     times.meshing = meshed.seconds;

@@ -23,6 +23,15 @@ const Well* logLogSchedule(const Model& model, std::size_t i) {
     return source;
 }
 
+std::size_t reportedTimeNodeCount(const Model& model, const SimulationResult& result) {
+    const double from = reportedFirstTime(model);
+    std::size_t count = 0;
+    if (!result.records.wells.empty())
+        for (const auto& point : result.records.wells.front().history)
+            if (!(point.x > 0.0 && point.x < from * (1.0 - 1e-9))) ++count;
+    return count;
+}
+
 ReportedResults reportedResults(const Model& model, const SimulationResult& result) {
     ReportedResults out;
     out.fromTime = reportedFirstTime(model);

@@ -44,4 +44,9 @@ const Well* logLogSchedule(const Model& model, std::size_t i);
 
 ReportedResults reportedResults(const Model& model, const SimulationResult& result);
 
+// How many time nodes reportedResults keeps (the time 0 and those from the
+// first reported time on): the count wells.csv and summary.json's
+// timeNodes give, where the simulation computed more.
+std::size_t reportedTimeNodeCount(const Model& model, const SimulationResult& result);
+
 }  // namespace welltest::app
