@@ -1,5 +1,6 @@
 #include "plot/MeshPlot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -302,11 +303,15 @@ MeshLayout meshLayout(const Model& model, const Geometry& g, const MeshData& mes
 }
 
 MeshPicture plotMesh(const std::filesystem::path& stem, const std::string& title, const Model& model,
-                     const Geometry& g, const MeshData& mesh, const Window& win) {
-    const MeshLayout L = meshLayout(model, g, mesh, win);
+                     const Geometry& g, const MeshData& mesh, const Window& win, const MeshField* field,
+                     FigureFormats formats) {
+    MeshLayout L = meshLayout(model, g, mesh, win);
+    // The colour bar and its numbers and label to the right of everything else.
+    const double barLeft = L.page.width + 10.0;
+    if (field) L.page.width += 150;
     writeFigure(stem, L.page, [&](plstream& pls, FigureDevice device) {
         const double W = L.page.width, H = L.page.height;
-        const bool meshLines = device == FigureDevice::png || L.svgMeshLines;
+        const bool meshLines = !field && (device == FigureDevice::png || L.svgMeshLines);
         pls.adv(0);
         pls.vpor(L.frame.x0 / W, L.frame.x1 / W, L.frame.y0 / H, L.frame.y1 / H);
         pls.wind(win.lower.x, win.upper.x, win.lower.y, win.upper.y);
@@ -318,11 +323,23 @@ MeshPicture plotMesh(const std::filesystem::path& stem, const std::string& title
         pls.mtex("b", 3.0, 0.5, 0.5, "x (m)");
         pls.mtex("l", L.yLabelOffsetChars, 0.5, 0.5, "y (m)");
         std::string heading = title;
-        if (!meshLines) heading += " (mesh lines in the PNG)";
+        if (!field && !meshLines) heading += " (mesh lines in the PNG)";
         pls.mtex("t", 1.5, 0.5, 0.5, heading.c_str());
 
+        if (field) {
+            useSequentialColours(pls);
+            const PixelBox box = asBox(win);
+            for (const auto& t : mesh.triangles) {
+                const Point a = mesh.nodes[t[0] - 1], b = mesh.nodes[t[1] - 1], c = mesh.nodes[t[2] - 1];
+                if (!segmentMeetsBox(a, b, box) && !segmentMeetsBox(b, c, box) && !segmentMeetsBox(c, a, box)) continue;
+                const double mean = (field->values[t[0] - 1] + field->values[t[1] - 1] + field->values[t[2] - 1]) / 3.0;
+                PLFLT x[] = {a.x, b.x, c.x}, y[] = {a.y, b.y, c.y};
+                pls.col1(std::clamp(field->scale.position(mean), 0.0, 1.0));
+                pls.fill(3, x, y);
+            }
+        }
         // Sub-domains other than the reservoir, filled by their outlines.
-        for (const OutlineLoop& loop : L.fills) {
+        for (const OutlineLoop& loop : field ? std::vector<OutlineLoop>{} : L.fills) {
             std::vector<PLFLT> x, y;
             for (Point p : loop.points) x.push_back(p.x), y.push_back(p.y);
             pls.col0(loop.hole ? colour::background : fillColour(fillItem(g.subdomains[loop.subdomain - 1].kind)));
@@ -370,7 +387,10 @@ MeshPicture plotMesh(const std::filesystem::path& stem, const std::string& title
             pls.ptex(m.nameAt.x, m.nameAt.y, 1.0, 0.0, 0.0, m.name.c_str());
         }
         drawLegend(pls, L.legend, L.placement.box, L.placement.columns, W, H);
-    });
+        if (field)
+            drawColourBar(pls, field->scale, field->label, (barLeft + 10.0) / W, (barLeft + 35.0) / W, L.frame.y0 / H,
+                          L.frame.y1 / H);
+    }, formats);
     return {L.nodesInWindow, L.svgMeshLines};
 }
 
