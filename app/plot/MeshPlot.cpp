@@ -227,6 +227,32 @@ Legend legendOf(const std::vector<bool>& drawn) {
     return legend;
 }
 
+// The part of a convex polygon inside the window (Sutherland–Hodgman):
+// PLplot's own clipping of a filled polygon leaves out corners of the
+// window that a triangle reaching past two sides of it covers.
+std::vector<Point> clippedToWindow(std::vector<Point> poly, const Window& w) {
+    const auto clip = [&poly](auto inside, auto cross) {
+        std::vector<Point> out;
+        for (std::size_t k = 0; k < poly.size(); ++k) {
+            const Point a = poly[k], b = poly[(k + 1) % poly.size()];
+            if (inside(a)) out.push_back(a);
+            if (inside(a) != inside(b)) out.push_back(cross(a, b));
+        }
+        poly = std::move(out);
+    };
+    const auto atX = [](double x) {
+        return [x](Point a, Point b) { return Point{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
+    };
+    const auto atY = [](double y) {
+        return [y](Point a, Point b) { return Point{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
+    };
+    clip([&](Point p) { return p.x >= w.lower.x; }, atX(w.lower.x));
+    clip([&](Point p) { return p.x <= w.upper.x; }, atX(w.upper.x));
+    clip([&](Point p) { return p.y >= w.lower.y; }, atY(w.lower.y));
+    clip([&](Point p) { return p.y <= w.upper.y; }, atY(w.upper.y));
+    return poly;
+}
+
 void writeTick(PLINT, PLFLT value, char* text, PLINT length, PLPointer data) {
     std::snprintf(text, static_cast<std::size_t>(length), "%s", static_cast<const LinearTicks*>(data)->label(value).c_str());
 }
@@ -333,9 +359,12 @@ MeshPicture plotMesh(const std::filesystem::path& stem, const std::string& title
                 const Point a = mesh.nodes[t[0] - 1], b = mesh.nodes[t[1] - 1], c = mesh.nodes[t[2] - 1];
                 if (!segmentMeetsBox(a, b, box) && !segmentMeetsBox(b, c, box) && !segmentMeetsBox(c, a, box)) continue;
                 const double mean = (field->values[t[0] - 1] + field->values[t[1] - 1] + field->values[t[2] - 1]) / 3.0;
-                PLFLT x[] = {a.x, b.x, c.x}, y[] = {a.y, b.y, c.y};
+                const std::vector<Point> part = clippedToWindow({a, b, c}, win);
+                if (part.size() < 3) continue;
+                std::vector<PLFLT> x, y;
+                for (Point p : part) x.push_back(p.x), y.push_back(p.y);
                 pls.col1(std::clamp(field->scale.position(mean), 0.0, 1.0));
-                pls.fill(3, x, y);
+                pls.fill(static_cast<PLINT>(x.size()), x.data(), y.data());
             }
         }
         // Sub-domains other than the reservoir, filled by their outlines.
