@@ -92,7 +92,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     const std::vector<FieldTime> fieldPictures = fieldTimes(model, options.fieldPngTimes);
     for (const FieldTime& t : fieldPictures)
         console.note("--field-png " + shortest(t.asked) + " h: the pressure field of the nearest time node, " +
-                     shortest(t.node) + " h, in " + fieldStem(t.asked) + ".png");
+                     fieldTimeText(t.node) + " h, in " + fieldStem(t.asked) + ".png");
     OutputFolder folder(options.outputDir.empty() ? defaultOutputDir(options.modelFile, "") : options.outputDir);
 
     throwIfInterrupted();

@@ -38,6 +38,12 @@ std::vector<FieldTime> fieldTimes(const Model& model, const std::vector<double>&
 
 std::string fieldStem(double asked) { return "field-" + shortest(asked) + "h"; }
 
+std::string fieldTimeText(double hours) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", hours);
+    return text;
+}
+
 std::vector<std::string> writeFieldPictures(const OutputFolder& folder, const Model& model, const MeshedModel& meshed,
                                             const SimulationResult& result, const std::vector<FieldTime>& times) {
     std::vector<std::string> files;
@@ -64,7 +70,7 @@ std::vector<std::string> writeFieldPictures(const OutputFolder& folder, const Mo
         files.push_back(stem + ".csv");
 
         char title[200];
-        std::snprintf(title, sizeof title, "Pressure at %s h (time node nearest %s h)", shortest(ft.node).c_str(),
+        std::snprintf(title, sizeof title, "Pressure at %s h (time node nearest %s h)", fieldTimeText(ft.node).c_str(),
                       shortest(ft.asked).c_str());
         const FigureFormats png{true, false};
         plotMesh(folder.file(stem), title, model, meshed.geometry, mesh, modelWindow(meshed.geometry), &field, png);
@@ -73,7 +79,7 @@ std::vector<std::string> writeFieldPictures(const OutputFolder& folder, const Mo
         for (std::size_t i = 0; i < model.wells.size(); ++i) {
             const std::string name = stem + "-" + model.wells[i].name;
             std::snprintf(title, sizeof title, "Pressure around %s at %s h", model.wells[i].name.c_str(),
-                          shortest(ft.node).c_str());
+                          fieldTimeText(ft.node).c_str());
             plotMesh(folder.file(name), title, model, meshed.geometry, mesh, wellWindow(model, meshed.geometry, i),
                      &field, png);
             checkWrittenPicture(folder.file(name + ".png"));

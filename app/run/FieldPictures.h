@@ -28,6 +28,9 @@ std::vector<FieldTime> fieldTimes(const Model& model, const std::vector<double>&
 // The file stem of a time's pictures: "field-10h", "field-0.5h".
 std::string fieldStem(double asked);
 
+// A time node as pictures and the console show it: 4 significant digits.
+std::string fieldTimeText(double hours);
+
 // Writes <stem>.png (the whole model), <stem>-<well>.png (around each well)
 // and <stem>.csv (x, y in m and the pressure of every node in the run's
 // pressure unit) for every time; the run kept those times' fields
