@@ -220,6 +220,9 @@ Legend legendOf(const std::vector<bool>& drawn) {
     line(Item::segment, "conductive segment");
     box(Item::zone, "zone");
     box(Item::ring, "damaged ring (skin)");
+    // Edges without their fill (a field picture colours the triangles).
+    if (!drawn[static_cast<int>(Item::zone)]) line(Item::zoneEdge, "zone edge");
+    if (!drawn[static_cast<int>(Item::ring)]) line(Item::ringEdge, "damaged ring (skin)");
     // Barriers as lines and as strips: one entry each, the strip's named
     // so only when both are drawn.
     line(Item::faultLine, "barrier");
@@ -259,7 +262,7 @@ void writeTick(PLINT, PLFLT value, char* text, PLINT length, PLPointer data) {
 
 }  // namespace
 
-MeshLayout meshLayout(const Model& model, const Geometry& g, const MeshData& mesh, const Window& win) {
+MeshLayout meshLayout(const Model& model, const Geometry& g, const MeshData& mesh, const Window& win, bool fills) {
     MeshLayout L;
     L.window = win;
     const Range xr{win.lower.x, win.upper.x}, yr{win.lower.y, win.upper.y};
@@ -293,7 +296,7 @@ MeshLayout meshLayout(const Model& model, const Geometry& g, const MeshData& mes
     }
     std::vector<bool> filled(g.subdomains.size() + 1, false);
     for (std::size_t d = 2; d <= g.subdomains.size(); ++d) filled[d] = true;  // all but the reservoir
-    for (OutlineLoop& loop : subdomainOutlines(mesh, filled)) {
+    for (OutlineLoop& loop : fills ? subdomainOutlines(mesh, filled) : std::vector<OutlineLoop>{}) {
         if (!meetsWindow(loop.points, win) || !visibleOnPage(loop.points, win)) continue;
         if (!loop.hole) drawn[static_cast<int>(fillItem(g.subdomains[loop.subdomain - 1].kind))] = true;
         L.fills.push_back(std::move(loop));
@@ -331,7 +334,7 @@ MeshLayout meshLayout(const Model& model, const Geometry& g, const MeshData& mes
 MeshPicture plotMesh(const std::filesystem::path& stem, const std::string& title, const Model& model,
                      const Geometry& g, const MeshData& mesh, const Window& win, const MeshField* field,
                      FigureFormats formats) {
-    MeshLayout L = meshLayout(model, g, mesh, win);
+    MeshLayout L = meshLayout(model, g, mesh, win, !field);
     // The colour bar and its numbers and label to the right of everything else.
     const double barLeft = L.page.width + 10.0;
     if (field) L.page.width += 150;
@@ -368,7 +371,7 @@ MeshPicture plotMesh(const std::filesystem::path& stem, const std::string& title
             }
         }
         // Sub-domains other than the reservoir, filled by their outlines.
-        for (const OutlineLoop& loop : field ? std::vector<OutlineLoop>{} : L.fills) {
+        for (const OutlineLoop& loop : L.fills) {
             std::vector<PLFLT> x, y;
             for (Point p : loop.points) x.push_back(p.x), y.push_back(p.y);
             pls.col0(loop.hole ? colour::background : fillColour(fillItem(g.subdomains[loop.subdomain - 1].kind)));

@@ -39,7 +39,10 @@ struct MeshLayout {
     LegendPlacement placement;
 };
 
-MeshLayout meshLayout(const Model& model, const Geometry& geometry, const MeshData& mesh, const Window& window);
+// fills: the sub-domains other than the reservoir filled (and in the
+// legend); a field picture, which colours every triangle, leaves them out.
+MeshLayout meshLayout(const Model& model, const Geometry& geometry, const MeshData& mesh, const Window& window,
+                      bool fills = true);
 
 // What a written mesh picture holds.
 struct MeshPicture {
