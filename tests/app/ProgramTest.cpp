@@ -139,7 +139,7 @@ TEST_F(Program, FieldPicturesShowTheDrawdownStoppedByAFault) {
     for (const char* stem : {"field-1h", "field-10h"}) {
         SCOPED_TRACE(stem);
         // Sound PNGs: the signature first, the IEND chunk last.
-        for (const std::string picture : {std::string(stem) + ".png", std::string(stem) + "-W1.png"}) {
+        for (const std::string& picture : {std::string(stem) + ".png", std::string(stem) + "-W1.png"}) {
             const std::string png = read(out / picture);
             ASSERT_GT(png.size(), 1000u) << picture;
             EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;

@@ -132,8 +132,12 @@ TEST(KeptFields, WellHistoriesAreThoseOfAllFieldsToTheBit) {
                 EXPECT_TRUE(s.pressures.empty()) << k.what << ", row " << j;
             }
         }
-        if (k.fields == FieldTimes::fromTime) EXPECT_GT(fields, 10) << k.what;
-        if (k.fields == FieldTimes::listed) EXPECT_EQ(fields, 3) << k.what;
+        if (k.fields == FieldTimes::fromTime) {
+            EXPECT_GT(fields, 10) << k.what;
+        }
+        if (k.fields == FieldTimes::listed) {
+            EXPECT_EQ(fields, 3) << k.what;
+        }
         EXPECT_EQ(report.nonFiniteNode, 0) << k.what;
     }
 }
