@@ -57,6 +57,12 @@ int programMain(int argc, char** argv) {
     runCmd->add_flag("--vtk,--field", run.vtkField,
                      "Also write the pressure of every mesh node at every time node as VTK files (field/, for "
                      "ParaView); --field is its former name");
+    runCmd->add_option("--field-png", run.fieldPngTimes,
+                       "Also draw the pressure field at these times (h of elapsed time, comma-separated; the nearest "
+                       "time node is taken) as field-<T>h.png, around each well as field-<T>h-<well>.png, with the "
+                       "nodes' pressures in field-<T>h.csv")
+        ->delimiter(',')
+        ->check(CLI::PositiveNumber);
     runCmd->add_option("--lock-timeout", run.lockTimeoutSeconds,
                        "Seconds to wait for another simulation to free the shared-memory blocks (default 600)")
         ->check(CLI::NonNegativeNumber);

@@ -25,6 +25,7 @@ struct RunOptions {
     std::string modelFile;
     std::string outputDir;  // empty: out/<model name>
     bool vtkField = false;  // VTK pressure field of every time node (--vtk)
+    std::vector<double> fieldPngTimes;  // pressure-field pictures at these times (h, --field-png)
     double lockTimeoutSeconds = kDefaultLockTimeoutSeconds;
     // Blocks of the run's own ("<documented name>.run-<process id>") instead
     // of the documented names: no wait for other simulations.

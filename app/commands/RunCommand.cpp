@@ -12,6 +12,7 @@
 #include "mesh/MeshStore.h"
 #include "mesh/MeshedModel.h"
 #include "model/ModelFile.h"
+#include "output/NumberText.h"
 #include "output/ProgramVersion.h"
 #include "output/OutputFolder.h"
 #include "run/ImpossibleResults.h"
@@ -87,6 +88,8 @@ int runAnalytical(const RunOptions& options, const Console& console, const Model
                       {"inversion", analytic::inversionName(inversion)},
                       {"notes", mapped.notes}};
     if (options.vtkField) console.warning("--vtk: the analytical engine has no mesh, so no field was written");
+    if (!options.fieldPngTimes.empty())
+        console.warning("--field-png: the analytical engine has no mesh, so no field picture was drawn");
     writeRunOutputs(folder, model, nullptr, result, choices, times, start,
                     [&console](const std::string& text) { console.note(text); });
     throwIfInterrupted();
@@ -104,6 +107,11 @@ int runCommand(const RunOptions& options, const Console& console) {
     const auto start = std::chrono::steady_clock::now();
     const Model model = readModelFile(options.modelFile);
     if (options.engine == "analytic") return runAnalytical(options, console, model, start);
+    // Times refused before anything is meshed or run.
+    const std::vector<FieldTime> fieldPictures = fieldTimes(model, options.fieldPngTimes);
+    for (const FieldTime& t : fieldPictures)
+        console.note("--field-png " + shortest(t.asked) + " h: the pressure field of the nearest time node, " +
+                     fieldTimeText(t.node) + " h, in " + fieldStem(t.asked) + ".png");
     OutputFolder folder(options.outputDir.empty() ? defaultOutputDir(options.modelFile, "") : options.outputDir);
 
     throwIfInterrupted();
@@ -132,7 +140,8 @@ int runCommand(const RunOptions& options, const Console& console) {
     settings.lockTimeoutSeconds = options.lockTimeoutSeconds;
     settings.solver = options.solver;
     settings.cancel = interruptFlag();
-    settings.fields = options.vtkField;  // only the VTK output reads the fields
+    settings.fields = options.vtkField;  // only the VTK output reads every field
+    for (const FieldTime& t : fieldPictures) settings.fieldTimes.push_back(t.node);
     if (!options.timeScheme.empty()) settings.timeScheme = parseTimeScheme(options.timeScheme);
     if (!options.timeSteps.empty()) settings.timeSteps = parseTimeSteps(options.timeSteps);
     // WELLTEST_PRIVATE_BLOCKS=1 gives the run the same set (Simulation.h).
@@ -164,6 +173,7 @@ int runCommand(const RunOptions& options, const Console& console) {
     times.simulation = result.seconds;
     OutputChoices choices;
     choices.vtkField = options.vtkField;
+    choices.fieldPictures = fieldPictures;
     choices.plots = options.plots;
     if (meshPictures.valid()) choices.meshPictures = [&meshPictures] { return meshPictures.get(); };
     writeRunOutputs(folder, model, meshed, result, choices, times, start,

@@ -1,5 +1,6 @@
 #include "plot/MeshPlot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -219,11 +220,40 @@ Legend legendOf(const std::vector<bool>& drawn) {
     line(Item::segment, "conductive segment");
     box(Item::zone, "zone");
     box(Item::ring, "damaged ring (skin)");
+    // Edges without their fill (a field picture colours the triangles).
+    if (!drawn[static_cast<int>(Item::zone)]) line(Item::zoneEdge, "zone edge");
+    if (!drawn[static_cast<int>(Item::ring)]) line(Item::ringEdge, "damaged ring (skin)");
     // Barriers as lines and as strips: one entry each, the strip's named
     // so only when both are drawn.
     line(Item::faultLine, "barrier");
     box(Item::barrier, drawn[static_cast<int>(Item::faultLine)] ? "barrier (strip)" : "barrier");
     return legend;
+}
+
+// The part of a convex polygon inside the window (Sutherland–Hodgman):
+// PLplot's own clipping of a filled polygon leaves out corners of the
+// window that a triangle reaching past two sides of it covers.
+std::vector<Point> clippedToWindow(std::vector<Point> poly, const Window& w) {
+    const auto clip = [&poly](auto inside, auto cross) {
+        std::vector<Point> out;
+        for (std::size_t k = 0; k < poly.size(); ++k) {
+            const Point a = poly[k], b = poly[(k + 1) % poly.size()];
+            if (inside(a)) out.push_back(a);
+            if (inside(a) != inside(b)) out.push_back(cross(a, b));
+        }
+        poly = std::move(out);
+    };
+    const auto atX = [](double x) {
+        return [x](Point a, Point b) { return Point{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
+    };
+    const auto atY = [](double y) {
+        return [y](Point a, Point b) { return Point{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
+    };
+    clip([&](Point p) { return p.x >= w.lower.x; }, atX(w.lower.x));
+    clip([&](Point p) { return p.x <= w.upper.x; }, atX(w.upper.x));
+    clip([&](Point p) { return p.y >= w.lower.y; }, atY(w.lower.y));
+    clip([&](Point p) { return p.y <= w.upper.y; }, atY(w.upper.y));
+    return poly;
 }
 
 void writeTick(PLINT, PLFLT value, char* text, PLINT length, PLPointer data) {
@@ -232,7 +262,7 @@ void writeTick(PLINT, PLFLT value, char* text, PLINT length, PLPointer data) {
 
 }  // namespace
 
-MeshLayout meshLayout(const Model& model, const Geometry& g, const MeshData& mesh, const Window& win) {
+MeshLayout meshLayout(const Model& model, const Geometry& g, const MeshData& mesh, const Window& win, bool fills) {
     MeshLayout L;
     L.window = win;
     const Range xr{win.lower.x, win.upper.x}, yr{win.lower.y, win.upper.y};
@@ -266,7 +296,7 @@ MeshLayout meshLayout(const Model& model, const Geometry& g, const MeshData& mes
     }
     std::vector<bool> filled(g.subdomains.size() + 1, false);
     for (std::size_t d = 2; d <= g.subdomains.size(); ++d) filled[d] = true;  // all but the reservoir
-    for (OutlineLoop& loop : subdomainOutlines(mesh, filled)) {
+    for (OutlineLoop& loop : fills ? subdomainOutlines(mesh, filled) : std::vector<OutlineLoop>{}) {
         if (!meetsWindow(loop.points, win) || !visibleOnPage(loop.points, win)) continue;
         if (!loop.hole) drawn[static_cast<int>(fillItem(g.subdomains[loop.subdomain - 1].kind))] = true;
         L.fills.push_back(std::move(loop));
@@ -302,11 +332,15 @@ MeshLayout meshLayout(const Model& model, const Geometry& g, const MeshData& mes
 }
 
 MeshPicture plotMesh(const std::filesystem::path& stem, const std::string& title, const Model& model,
-                     const Geometry& g, const MeshData& mesh, const Window& win) {
-    const MeshLayout L = meshLayout(model, g, mesh, win);
+                     const Geometry& g, const MeshData& mesh, const Window& win, const MeshField* field,
+                     FigureFormats formats) {
+    MeshLayout L = meshLayout(model, g, mesh, win, !field);
+    // The colour bar and its numbers and label to the right of everything else.
+    const double barLeft = L.page.width + 10.0;
+    if (field) L.page.width += 150;
     writeFigure(stem, L.page, [&](plstream& pls, FigureDevice device) {
         const double W = L.page.width, H = L.page.height;
-        const bool meshLines = device == FigureDevice::png || L.svgMeshLines;
+        const bool meshLines = !field && (device == FigureDevice::png || L.svgMeshLines);
         pls.adv(0);
         pls.vpor(L.frame.x0 / W, L.frame.x1 / W, L.frame.y0 / H, L.frame.y1 / H);
         pls.wind(win.lower.x, win.upper.x, win.lower.y, win.upper.y);
@@ -318,9 +352,24 @@ MeshPicture plotMesh(const std::filesystem::path& stem, const std::string& title
         pls.mtex("b", 3.0, 0.5, 0.5, "x (m)");
         pls.mtex("l", L.yLabelOffsetChars, 0.5, 0.5, "y (m)");
         std::string heading = title;
-        if (!meshLines) heading += " (mesh lines in the PNG)";
+        if (!field && !meshLines) heading += " (mesh lines in the PNG)";
         pls.mtex("t", 1.5, 0.5, 0.5, heading.c_str());
 
+        if (field) {
+            useSequentialColours(pls);
+            const PixelBox box = asBox(win);
+            for (const auto& t : mesh.triangles) {
+                const Point a = mesh.nodes[t[0] - 1], b = mesh.nodes[t[1] - 1], c = mesh.nodes[t[2] - 1];
+                if (!segmentMeetsBox(a, b, box) && !segmentMeetsBox(b, c, box) && !segmentMeetsBox(c, a, box)) continue;
+                const double mean = (field->values[t[0] - 1] + field->values[t[1] - 1] + field->values[t[2] - 1]) / 3.0;
+                const std::vector<Point> part = clippedToWindow({a, b, c}, win);
+                if (part.size() < 3) continue;
+                std::vector<PLFLT> x, y;
+                for (Point p : part) x.push_back(p.x), y.push_back(p.y);
+                pls.col1(std::clamp(field->scale.position(mean), 0.0, 1.0));
+                pls.fill(static_cast<PLINT>(x.size()), x.data(), y.data());
+            }
+        }
         // Sub-domains other than the reservoir, filled by their outlines.
         for (const OutlineLoop& loop : L.fills) {
             std::vector<PLFLT> x, y;
@@ -370,7 +419,10 @@ MeshPicture plotMesh(const std::filesystem::path& stem, const std::string& title
             pls.ptex(m.nameAt.x, m.nameAt.y, 1.0, 0.0, 0.0, m.name.c_str());
         }
         drawLegend(pls, L.legend, L.placement.box, L.placement.columns, W, H);
-    });
+        if (field)
+            drawColourBar(pls, field->scale, field->label, (barLeft + 10.0) / W, (barLeft + 35.0) / W, L.frame.y0 / H,
+                          L.frame.y1 / H);
+    }, formats);
     return {L.nodesInWindow, L.svgMeshLines};
 }
 

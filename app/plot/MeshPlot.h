@@ -7,6 +7,7 @@
 
 #include "geometry/GeometryBuilder.h"
 #include "mesh/MeshData.h"
+#include "plot/ColourScale.h"
 #include "plot/Figure.h"
 #include "plot/LegendPlacement.h"
 #include "plot/MeshWindows.h"
@@ -38,7 +39,10 @@ struct MeshLayout {
     LegendPlacement placement;
 };
 
-MeshLayout meshLayout(const Model& model, const Geometry& geometry, const MeshData& mesh, const Window& window);
+// fills: the sub-domains other than the reservoir filled (and in the
+// legend); a field picture, which colours every triangle, leaves them out.
+MeshLayout meshLayout(const Model& model, const Geometry& geometry, const MeshData& mesh, const Window& window,
+                      bool fills = true);
 
 // What a written mesh picture holds.
 struct MeshPicture {
@@ -46,8 +50,19 @@ struct MeshPicture {
     bool svgMeshLines = true;  // false: the SVG has the features only
 };
 
-// Writes stem.png and stem.svg.
+// A value per mesh node (in the order of MeshData::nodes) shown as colour
+// in place of the mesh lines and the sub-domain fills: each triangle filled
+// in the colour of the mean of its three nodes, a colour bar beside.
+struct MeshField {
+    std::vector<double> values;
+    ColourScale scale;
+    std::string label;  // of the colour bar, with the unit
+};
+
+// Writes stem.png and stem.svg (those of `formats`); with a field, the
+// field's colours under the features.
 MeshPicture plotMesh(const std::filesystem::path& stem, const std::string& title, const Model& model,
-                     const Geometry& geometry, const MeshData& mesh, const Window& window);
+                     const Geometry& geometry, const MeshData& mesh, const Window& window,
+                     const MeshField* field = nullptr, FigureFormats formats = {});
 
 }  // namespace welltest::app

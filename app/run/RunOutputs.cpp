@@ -105,6 +105,11 @@ std::vector<std::string> writeRunOutputs(const OutputFolder& folder, const Model
         files.push_back("field/pressure.pvd (" + std::to_string(n - 1) + " .vtu files)");
     }
 
+    if (!choices.fieldPictures.empty() && meshed) {
+        const std::vector<std::string> written = writeFieldPictures(folder, model, *meshed, result, choices.fieldPictures);
+        files.insert(files.end(), written.begin(), written.end());
+    }
+
     times.outputs = since(outputsStart);
     times.total = since(start);
     files.push_back("summary.json");

@@ -11,6 +11,7 @@
 #include "model/Model.h"
 #include "output/OutputFolder.h"
 #include "output/Summary.h"
+#include "run/FieldPictures.h"
 #include "run/Simulation.h"
 
 namespace welltest::app {
@@ -18,6 +19,9 @@ namespace welltest::app {
 struct OutputChoices {
     bool vtkField = false;  // pressure of every node at every time node
     bool plots = true;      // log-log, history and mesh pictures (PNG and SVG)
+    // Pressure-field pictures at these times (FieldPictures.h); the run kept
+    // their fields.
+    std::vector<FieldTime> fieldPictures;
     // What answered, for the summary, when it was not the library on a mesh
     // (the analytical engine); null: the library.
     nlohmann::ordered_json engine;

@@ -109,6 +109,11 @@ SimulationResult simulate(const Model& model, const SolverRecords& records, cons
     // The rows ReportedResults reports: time 0 and t ≥ fromTime (1 − 1e-9).
     options.fieldTimes = settings.fields ? FieldTimes::fromTime : FieldTimes::none;
     options.fieldsFromTime = reportedFirstTime(model) * (1.0 - 1e-9);
+    if (!settings.fields && !settings.fieldTimes.empty()) {
+        options.fieldTimes = FieldTimes::listed;
+        options.fieldTimeList = settings.fieldTimes.data();
+        options.fieldTimeCount = static_cast<int>(settings.fieldTimes.size());
+    }
     // λ refers to the radius of the first vertical or fractured well.
     options.doublePorosity.subdomains = records.doublePorosity.empty() ? nullptr : records.doublePorosity.data();
     options.doublePorosity.count = static_cast<int>(records.doublePorosity.size());

@@ -52,6 +52,9 @@ struct SimulationSettings {
     // the VTK field and Python's node pressures. Otherwise only the wells'
     // histories are kept, and the run's memory is linear in the nodes.
     bool fields = false;
+    // Otherwise, the fields of these time nodes (h) alone (`--field-png`):
+    // the run holds only them.
+    std::vector<double> fieldTimes;
 };
 
 ReservoirParams reservoirParams(const Model& model);

@@ -145,6 +145,10 @@ enum class FieldTimes : int {
     // Time node 0 and those at or after SolverOptions::fieldsFromTime; the
     // others as with `none`.
     fromTime = 2,
+    // Time node 0 and the nodes whose times are those of
+    // SolverOptions::fieldTimeList (to 1e-9 of the time); the others as with
+    // `none`. For a caller that wants a few chosen fields and no more.
+    listed = 3,
 };
 
 // What a run reports back when SolverOptions::report points somewhere.
@@ -372,6 +376,10 @@ struct SolverOptions {
     // first time (h) of FieldTimes::fromTime.
     FieldTimes fieldTimes = FieldTimes::all;
     double fieldsFromTime = 0.0;
+    // The times (h) of FieldTimes::listed, fieldTimeCount of them; read
+    // during the call only.
+    const double* fieldTimeList = nullptr;
+    int fieldTimeCount = 0;
 
     // How long the steps are (see TimeSteps), and the relative local error
     // per step that TimeSteps::adaptive holds them to (0 < tolerance < 0.1).

@@ -15,6 +15,13 @@ HistoryKeeping historyKeeping(const SolverOptions& options, const std::vector<We
     if (options.fieldTimes == FieldTimes::fromTime)
         for (int j = 0; j < timeNodeCount; ++j)
             k.keepField[j] = j == 0 || timeTable[j] >= options.fieldsFromTime;
+    if (options.fieldTimes == FieldTimes::listed)
+        for (int j = 0; j < timeNodeCount; ++j) {
+            k.keepField[j] = j == 0;
+            for (int i = 0; i < options.fieldTimeCount && options.fieldTimeList; ++i)
+                if (std::abs(timeTable[j] - options.fieldTimeList[i]) <= 1e-9 * std::abs(options.fieldTimeList[i]))
+                    k.keepField[j] = 1;
+        }
     for (const WellRecord& well : wells)
         for (int node : well.nodes) k.wellNodes.push_back(node);
     std::sort(k.wellNodes.begin(), k.wellNodes.end());

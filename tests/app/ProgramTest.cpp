@@ -1,7 +1,9 @@
 // The program end to end: run, mesh, loglog and gas as a user calls them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <map>
@@ -111,6 +113,71 @@ TEST_F(Program, RunWritesEveryResult) {
     // The library's banner and Netgen's chatter stay off standard output.
     EXPECT_EQ(read(dir_ / "stdout.txt").find("singlePhaseSolverNgMesh"), std::string::npos);
     EXPECT_EQ(read(dir_ / "stdout.txt").find("Meshing"), std::string::npos);
+}
+
+// A well 40 m from a sealing fault: --field-png draws the field at the
+// nearest time nodes, from the values of the CSV beside each picture, which
+// show the fault: lowest at the well, the side of the well drawn down more
+// than the mirror point away from the fault, and the far side barely moved.
+TEST_F(Program, FieldPicturesShowTheDrawdownStoppedByAFault) {
+    const json model = json::parse(R"({
+      "reservoir": { "initialPressure": 30, "permeability": 50, "thickness": 10, "viscosity": 1,
+                     "volumeFactor": 1.2, "porosity": 0.2, "totalCompressibility": 0.001 },
+      "schedule": { "stepsPerDecade": 5 },
+      "wells": [ { "name": "W1", "location": [0, 0], "radius": 0.1,
+                   "flowPeriods": [ { "duration": 20, "rate": 100 } ] } ],
+      "boundary": { "shape": "circle", "radius": 500 },
+      "barriers": [ { "name": "fault", "start": [40, -600], "end": [40, 600] } ]
+    })");
+    std::ofstream(dir_ / "fault.json") << model.dump(2);
+    const fs::path out = dir_ / "field-png";
+    ASSERT_EQ(welltest("run " + (dir_ / "fault.json").string() + " -o " + out.string() + " --field-png 1,10"), 0)
+        << read(dir_ / "stderr.txt");
+    const std::string console = read(dir_ / "stderr.txt");  // the notes
+    EXPECT_NE(console.find("--field-png 10 h: the pressure field of the nearest time node, 10 h"), std::string::npos)
+        << console;
+    for (const char* stem : {"field-1h", "field-10h"}) {
+        SCOPED_TRACE(stem);
+        // Sound PNGs: the signature first, the IEND chunk last.
+        for (const std::string& picture : {std::string(stem) + ".png", std::string(stem) + "-W1.png"}) {
+            const std::string png = read(out / picture);
+            ASSERT_GT(png.size(), 1000u) << picture;
+            EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << picture;
+            EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND") << picture;
+        }
+        std::ifstream csv(out / (std::string(stem) + ".csv"));
+        std::string header;
+        std::getline(csv, header);
+        EXPECT_EQ(header, "x (m),y (m),pressure (MPa)");
+        struct Node { double x, y, p; };
+        std::vector<Node> nodes;
+        for (std::string line; std::getline(csv, line);) {
+            Node n{};
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &n.x, &n.y, &n.p), 3) << line;
+            nodes.push_back(n);
+        }
+        ASSERT_GT(nodes.size(), 500u);
+        auto nearest = [&](double x, double y) {
+            const Node* best = &nodes[0];
+            for (const Node& n : nodes)
+                if (std::hypot(n.x - x, n.y - y) < std::hypot(best->x - x, best->y - y)) best = &n;
+            return *best;
+        };
+        const Node lowest = *std::min_element(nodes.begin(), nodes.end(), [](auto& a, auto& b) { return a.p < b.p; });
+        EXPECT_LT(std::hypot(lowest.x, lowest.y), 0.2) << "the lowest pressure is at the well";
+        EXPECT_LT(lowest.p, 29.0);
+        const double besideFault = nearest(30, 0).p, mirror = nearest(-30, 0).p, across = nearest(50, 0).p;
+        EXPECT_LT(besideFault, mirror) << "the fault holds the drawdown on the well's side";
+        EXPECT_GT(across, mirror) << "across the fault the pressure is higher";
+        EXPECT_GT(across, 29.99);
+    }
+
+    // A time past the run's end is refused, named, before anything is run.
+    EXPECT_NE(welltest("run " + (dir_ / "fault.json").string() + " -o " + (dir_ / "field-late").string() +
+                       " --field-png 10,25"), 0);
+    EXPECT_NE(read(dir_ / "stderr.txt").find("--field-png 25: outside the run"), std::string::npos)
+        << read(dir_ / "stderr.txt");
+    EXPECT_FALSE(fs::exists(dir_ / "field-late"));
 }
 
 TEST_F(Program, VersionAndEveryCommandsHelp) {

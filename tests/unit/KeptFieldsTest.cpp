@@ -75,6 +75,7 @@ TEST(KeptFields, WellHistoriesAreThoseOfAllFieldsToTheBit) {
         {"liquid, fast, BDF2, from 10 h", false, LinearSolver::cholesky, TimeScheme::bdf2, FieldTimes::fromTime},
         {"liquid, exact, Euler, from 10 h", false, LinearSolver::exactLU, TimeScheme::backwardEuler,
          FieldTimes::fromTime},
+        {"liquid, fast, BDF2, two listed", false, LinearSolver::cholesky, TimeScheme::bdf2, FieldTimes::listed},
         {"gas, fast, BDF2, no field", true, LinearSolver::cholesky, TimeScheme::bdf2, FieldTimes::none},
         {"gas, fast, Euler, from 10 h", true, LinearSolver::cholesky, TimeScheme::backwardEuler,
          FieldTimes::fromTime},
@@ -97,6 +98,11 @@ TEST(KeptFields, WellHistoriesAreThoseOfAllFieldsToTheBit) {
         options.report = &report;
         options.fieldTimes = k.fields;
         options.fieldsFromTime = 10.0;
+        // Two of the run's own time nodes, as a caller that asked for them.
+        const std::size_t listedRows[] = {20, 35};
+        const double listedTimes[] = {all.timeSlices.at(20).time, all.timeSlices.at(35).time};
+        options.fieldTimeList = listedTimes;
+        options.fieldTimeCount = 2;
         options.lineSinkContext = &keptLines;
         SolverCase kept = squareWithWell(k.gas ? 20000.0 : 100.0);
         run(kept, squareMesh(), options, k.gas);
@@ -116,7 +122,9 @@ TEST(KeptFields, WellHistoriesAreThoseOfAllFieldsToTheBit) {
         for (std::size_t j = 0; j < all.timeSlices.size(); ++j) {
             const TimeSlice& s = kept.timeSlices[j];
             EXPECT_EQ(s.time, all.timeSlices[j].time) << k.what;
-            const bool wanted = k.fields == FieldTimes::fromTime && (j == 0 || s.time >= 10.0);
+            const bool listed = j == 0 || j == listedRows[0] || j == listedRows[1];
+            const bool wanted = (k.fields == FieldTimes::fromTime && (j == 0 || s.time >= 10.0)) ||
+                                (k.fields == FieldTimes::listed && listed);
             if (wanted) {
                 ++fields;
                 EXPECT_EQ(s.pressures, all.timeSlices[j].pressures) << k.what << ", row " << j;
@@ -124,7 +132,12 @@ TEST(KeptFields, WellHistoriesAreThoseOfAllFieldsToTheBit) {
                 EXPECT_TRUE(s.pressures.empty()) << k.what << ", row " << j;
             }
         }
-        if (k.fields == FieldTimes::fromTime) EXPECT_GT(fields, 10) << k.what;
+        if (k.fields == FieldTimes::fromTime) {
+            EXPECT_GT(fields, 10) << k.what;
+        }
+        if (k.fields == FieldTimes::listed) {
+            EXPECT_EQ(fields, 3) << k.what;
+        }
         EXPECT_EQ(report.nonFiniteNode, 0) << k.what;
     }
 }
