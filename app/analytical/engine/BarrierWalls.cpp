@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "analytical/engine/ModelMapping.h"
 #include "model/ModelFile.h"
 
 namespace welltest::app {
@@ -24,11 +25,6 @@ std::string metres(double x) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4g m", x);
     return text;
-}
-
-[[noreturn]] void refuse(const std::string& path, const std::string& feature) {
-    throw ModelError(path, feature + " has no analytical form in the catalogue; run it with the numerical engine "
-                                     "(--engine numerical)");
 }
 
 // The compartment as bounds on each axis (±∞: no wall).
@@ -116,7 +112,7 @@ analytic::ImageWalls compartmentWalls(const analytic::ImageWalls& outer, const s
         a.p = a.axis == 1 ? std::min(b.x0, b.x1) : std::min(b.y0, b.y1);
         a.q = a.axis == 1 ? std::max(b.x0, b.x1) : std::max(b.y0, b.y1);
         if (std::fabs(a.c) <= 1.0)
-            refuse(b.path, "a barrier through the well (" + metres(std::fabs(c) * length) + " from its centre)");
+            refuseWithoutAnalyticalForm(b.path, "a barrier through the well (" + metres(std::fabs(c) * length) + " from its centre)");
         return a;
     };
 
@@ -174,9 +170,9 @@ analytic::ImageWalls compartmentWalls(const analytic::ImageWalls& outer, const s
         }
         const Aligned a = aligned(b);
         if (a.axis < 0)
-            refuse(b.path, "a barrier oblique to the image walls' axes (the rectangle's edges, or the first "
+            refuseWithoutAnalyticalForm(b.path, "a barrier oblique to the image walls' axes (the rectangle's edges, or the first "
                            "barrier) within the model's reach (" + metres(reach * length) + ")");
-        refuse(b.path, "a barrier ending inside the domain within the model's reach (the opening at its tip " +
+        refuseWithoutAnalyticalForm(b.path, "a barrier ending inside the domain within the model's reach (the opening at its tip " +
                            metres(opening(a) * length) + " from the well, the reach " + metres(reach * length) + ")");
     }
     return walls;

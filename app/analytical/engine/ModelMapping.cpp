@@ -13,7 +13,16 @@
 
 namespace welltest::app {
 
+[[noreturn]] void refuseWithoutAnalyticalForm(const std::string& path, const std::string& feature) {
+    throw ModelError(path, feature + " has no analytical form in the catalogue; run it with the numerical engine "
+                                     "(--engine numerical)");
+}
+
 namespace {
+
+[[noreturn]] void refuse(const std::string& path, const std::string& feature) {
+    refuseWithoutAnalyticalForm(path, feature);
+}
 
 using analytic::OuterBoundary;
 using analytic::WallCondition;
@@ -23,11 +32,6 @@ std::string number(double x) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", x);
     return text;
-}
-
-[[noreturn]] void refuse(const std::string& path, const std::string& feature) {
-    throw ModelError(path, feature + " has no analytical form in the catalogue; run it with the numerical engine "
-                                     "(--engine numerical)");
 }
 
 bool flows(const Well& w) {

@@ -51,4 +51,8 @@ struct AnalyticalModel {
 // cannot hold.
 AnalyticalModel analyticalModel(const Model& model);
 
+// The refusal of a feature the catalogue has no form for: a ModelError
+// naming the field, in the words every refusal of the engine uses.
+[[noreturn]] void refuseWithoutAnalyticalForm(const std::string& path, const std::string& feature);
+
 }  // namespace welltest::app
